@@ -1,0 +1,49 @@
+// The measurement query ("单次") and the display of its reply.
+
+#include "frmmain.h"
+#include "link/notifier.h"
+#include "measure/decode_measurement.h"
+#include "measure/query.h"
+#include "modbus/hex_text.h"
+
+namespace {
+
+QueryTexts queryTexts(const Ui::frmMain &ui)
+{
+    return {ui.txtStationID->text(), ui.txtFunID->text(), ui.txtStartID->text(),
+            ui.txtDataLength->text()};
+}
+
+} // namespace
+
+void frmMain::comDoOnce_Click()
+{
+    ui.PictureShow->setVisible(true);
+    if (const auto message = checkQueryFields(queryTexts(ui))) {
+        m_notifier.notify(*message);
+        return;
+    }
+    ui.txtState->clear();
+    if (!m_link.CheckPortForRequest())
+        return;
+    m_link.ResetReceive();
+    const modbus::Frame frame = buildQueryFrame(queryTexts(ui));
+    m_link.setReplyLen(readReplyLength(frame[5]));
+    m_link.ExpectReply(m_link.replyLen());
+    m_link.setCmdKind(CmdKind::Measurement);
+    m_link.SendFrame(frame);
+    ui.txtCommand->setText(modbus::sendTrace(frame));
+}
+
+void frmMain::showMeasurement(const MeasurementDisplay &display)
+{
+    for (size_t box = 0; box < txtValue.size(); ++box) {
+        if (display.texts[box])
+            txtValue[box]->setText(*display.texts[box]);
+        if (int(box) < display.blackBoxes) {
+            QPalette palette = txtValue[box]->palette();
+            palette.setColor(QPalette::Text, Qt::black);
+            txtValue[box]->setPalette(palette);
+        }
+    }
+}

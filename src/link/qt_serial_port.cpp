@@ -1,0 +1,89 @@
+#include "qt_serial_port.h"
+
+QtSerialPort::QtSerialPort(QObject *parent)
+    : SerialPort(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialPort::bytesArrived);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
+}
+
+bool QtSerialPort::open(const QString &device, qint32 baudRate)
+{
+    if (m_port.isOpen())
+        m_port.close();
+    m_port.setPortName(device);
+    m_port.setBaudRate(baudRate);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    return m_port.open(QIODevice::ReadWrite);
+}
+
+void QtSerialPort::close()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool QtSerialPort::isOpen() const
+{
+    return m_port.isOpen();
+}
+
+bool QtSerialPort::setBaudRate(qint32 baudRate)
+{
+    return m_port.setBaudRate(baudRate);
+}
+
+qint64 QtSerialPort::write(const QByteArray &bytes)
+{
+    return m_port.write(bytes);
+}
+
+QByteArray QtSerialPort::readAll()
+{
+    return m_port.readAll();
+}
+
+qint64 QtSerialPort::bytesAvailable() const
+{
+    return m_port.bytesAvailable();
+}
+
+void QtSerialPort::discardInput()
+{
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Input);
+}
+
+void QtSerialPort::discardOutput()
+{
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Output);
+}
+
+QString QtSerialPort::errorString() const
+{
+    return m_port.errorString();
+}
+
+// When the far end goes away (a USB adapter pulled, a pseudo-terminal's master closed),
+// QSerialPort keeps the port open and reports ReadError hundreds of thousands of times a
+// second. Close at the first such error and report it once: the next command then finds
+// the port closed and says so, and the tool sits idle meanwhile.
+void QtSerialPort::onError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::ResourceError:
+        if (m_port.isOpen()) {
+            m_port.close();
+            emit failed();
+        }
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,104 @@
+#include "serial_control.h"
+
+#include "serial_port.h"
+
+#include <QRegularExpression>
+
+QString lineSettingsText(qint32 rate)
+{
+    return QStringLiteral("%1,N,8,1").arg(rate);
+}
+
+SerialControl::SerialControl(SerialPort &port, ComMapping mapping, QObject *parent)
+    : QObject(parent)
+    , m_port(port)
+    , m_mapping(std::move(mapping))
+{
+    connect(&m_port, &SerialPort::bytesArrived, this, &SerialControl::onBytesArrived);
+    connect(&m_port, &SerialPort::failed, this, [this] { emit onComm(CommEvent::PortFailed); });
+}
+
+bool SerialControl::setCommPort(int commPort)
+{
+    if (m_port.isOpen() || commPort < 1)
+        return false;
+    m_commPort = commPort;
+    return true;
+}
+
+bool SerialControl::setSettings(const QString &settings)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,9}),N,8,1$"));
+    const auto match = form.match(settings);
+    const qint32 rate = match.hasMatch() ? match.captured(1).toInt() : 0;
+    if (rate <= 0)
+        return false;
+    if (m_port.isOpen() && !m_port.setBaudRate(rate))
+        return false;
+    m_baudRate = rate;
+    return true;
+}
+
+QString SerialControl::settings() const
+{
+    return lineSettingsText(m_baudRate);
+}
+
+bool SerialControl::setPortOpen(bool open)
+{
+    if (!open) {
+        m_port.close();
+        return !m_port.isOpen();
+    }
+    if (m_port.isOpen())
+        return true;
+    const QString device = m_mapping.devicePath(m_commPort);
+    if (device.isEmpty()) {
+        m_lastError = QStringLiteral("COM%1 stands for no device here").arg(m_commPort);
+        return false;
+    }
+    if (!m_port.open(device, m_baudRate)) {
+        m_lastError = m_port.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool SerialControl::portOpen() const
+{
+    return m_port.isOpen();
+}
+
+void SerialControl::clearInBuffer()
+{
+    m_port.discardInput();
+}
+
+void SerialControl::clearOutBuffer()
+{
+    m_port.discardOutput();
+}
+
+void SerialControl::setRThreshold(int n)
+{
+    m_rThreshold = std::max(n, 0);
+}
+
+QByteArray SerialControl::input()
+{
+    return m_port.readAll();
+}
+
+void SerialControl::output(const QByteArray &bytes)
+{
+    m_port.write(bytes);
+}
+
+// Bytes come in chunks of any size; the event comes once the threshold is reached. The
+// receive handler takes every byte that waits, so the next event again needs a whole
+// threshold's worth of new bytes.
+void SerialControl::onBytesArrived()
+{
+    if (m_rThreshold > 0 && m_port.bytesAvailable() >= m_rThreshold)
+        emit onComm(CommEvent::Receive);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The serial control: a port chosen by number, opened with a line settings text such as
+// "9600,N,8,1", and a receive event raised once at least RThreshold bytes wait.
+//
+// It always delivers raw bytes and reads every byte that waits, so it has no input mode or
+// input length to set. Setters return false where the setting is refused; callers that
+// "skip a failing step" simply go on.
+
+#include "com_mapping.h"
+
+#include <QObject>
+
+class SerialPort;
+
+enum class CommEvent : qint16 {
+    Receive = 2,      // RThreshold bytes (or more) wait
+    PortFailed = 1000 // the open port failed and was closed (device gone)
+};
+
+class SerialControl : public QObject
+{
+    Q_OBJECT
+
+public:
+    SerialControl(SerialPort &port, ComMapping mapping, QObject *parent = nullptr);
+
+    // Refused while the port is open, and for numbers below 1.
+    bool setCommPort(int commPort);
+    int commPort() const { return m_commPort; }
+
+    // Refused unless it reads "<rate>,N,8,1" with a rate above 0. Applied at once when open.
+    bool setSettings(const QString &settings);
+    QString settings() const;
+    qint32 baudRate() const { return m_baudRate; }
+
+    // Opening fails when the number maps to no device or the device cannot be opened
+    // (missing, held by another program); the port then stays closed.
+    bool setPortOpen(bool open);
+    bool portOpen() const;
+    QString lastError() const { return m_lastError; }
+
+    void clearInBuffer();
+    void clearOutBuffer();
+
+    // 0: no receive events. n: a Receive event once at least n bytes wait.
+    void setRThreshold(int n);
+    int rThreshold() const { return m_rThreshold; }
+
+    QByteArray input();
+    void output(const QByteArray &bytes);
+
+    const ComMapping &mapping() const { return m_mapping; }
+
+signals:
+    void onComm(CommEvent event);
+
+private:
+    void onBytesArrived();
+
+    SerialPort &m_port;
+    ComMapping m_mapping;
+    int m_commPort = 1;
+    qint32 m_baudRate = 9600;
+    int m_rThreshold = 0;
+    QString m_lastError;
+};
+
+// The line settings text of a rate: "9600,N,8,1".
+QString lineSettingsText(qint32 rate);

@@ -1,0 +1,108 @@
+#include "serial_link.h"
+
+#include "modbus/hex_text.h"
+
+#include <limits>
+
+SerialLink::SerialLink(SerialControl &control, Notifier &notifier, QObject *parent)
+    : QObject(parent)
+    , m_control(control)
+    , m_notifier(notifier)
+{
+    connect(&m_control, &SerialControl::onComm, this, &SerialLink::handleCommEvent);
+}
+
+void SerialLink::OpenOnComm()
+{
+    m_control.setRThreshold(1);
+}
+
+void SerialLink::ShowLinkState(Lamp lamp)
+{
+    m_lamp = lamp;
+    emit lampChanged(lamp);
+}
+
+bool SerialLink::CheckPortForRequest()
+{
+    if (m_control.portOpen()) {
+        ShowLinkState(Lamp::Yellow);
+        return true;
+    }
+    m_notifier.notify(QString::fromUtf16(kPortClosedMessage));
+    ShowLinkState(Lamp::NotConnected);
+    m_commOpened = false;
+    return false;
+}
+
+void SerialLink::ResetReceive()
+{
+    m_control.clearInBuffer();
+    m_control.setRThreshold(0);
+}
+
+void SerialLink::ExpectReply(int n)
+{
+    m_control.setRThreshold(n);
+}
+
+void SerialLink::SendFrame(const modbus::Frame &frame)
+{
+    m_control.output(modbus::toBytes(frame));
+}
+
+void SerialLink::SendIfOpen(const modbus::Frame &frame)
+{
+    if (m_control.portOpen()) {
+        ShowLinkState(Lamp::Connected);
+        SendFrame(frame);
+    } else {
+        ShowLinkState(Lamp::NotConnected);
+    }
+}
+
+void SerialLink::setRecvCount(qint32 count)
+{
+    m_recvCount = count;
+    emit recvCountChanged(count);
+}
+
+void SerialLink::setDecoder(CmdKind kind, Decoder decoder)
+{
+    m_decoders[kind] = std::move(decoder);
+}
+
+// Measurement and parameter replies carry values that end up on screen and, for the
+// calibration, may be written back to the module: a short or corrupted reply must not be
+// taken as values. The address answer keeps its loose rule (only its first four bytes are
+// specified), and other kinds have no decoder.
+bool SerialLink::replyIsTrusted(const QByteArray &reply) const
+{
+    switch (m_cmdKind) {
+    case CmdKind::Measurement:
+    case CmdKind::ParameterRead:
+        return modbus::hasValidCrc(reply, m_replyLen);
+    default:
+        return true;
+    }
+}
+
+void SerialLink::handleCommEvent(CommEvent event)
+{
+    if (m_recvCount < std::numeric_limits<qint32>::max())
+        ++m_recvCount;
+    emit recvCountChanged(m_recvCount);
+
+    if (event != CommEvent::Receive)
+        return;
+
+    const QByteArray reply = m_control.input();
+    m_control.clearInBuffer();
+    emit receiveTraceChanged(modbus::receiveTrace(reply));
+
+    if (!replyIsTrusted(reply))
+        return; // shown, counted, not taken: the lamp stays yellow, no good reply yet
+    if (const auto decoder = m_decoders.find(m_cmdKind); decoder != m_decoders.end())
+        decoder->second(reply);
+    ShowLinkState(Lamp::Connected);
+}

@@ -1,0 +1,3 @@
+#include "serial_port.h"
+
+SerialPort::~SerialPort() = default;

@@ -1,0 +1,30 @@
+#pragma once
+
+// Decoding a measurement reply into the texts of the four value boxes.
+//
+// Register k of the reply (two bytes, high first, unsigned) goes to slot offset + k, where
+// offset is 0 for start register 0 and 2 x (start - 1) otherwise. Slots 0-3 are the
+// carbon dioxide, temperature, humidity and illuminance boxes; other slots have none.
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+struct MeasurementDisplay
+{
+    // New text per box; nothing where the reply did not reach the box's slot.
+    std::array<std::optional<QString>, 4> texts;
+    // Boxes 0 .. blackBoxes-1 get their text colour set to black: the box numbered by the
+    // register's position in the reply, not by its slot.
+    int blackBoxes = 0;
+};
+
+// startText is txtStartID as it reads when the reply arrives. Reads only the bytes given: a
+// register whose two bytes did not both arrive is not decoded.
+MeasurementDisplay DecodeMeasurement(const QByteArray &reply, const QString &startText);
+
+// The text form of a register value in its slot: "#0.00" of value/100 for slots 1, 2, 4, 5,
+// decimal digits for the others.
+QString slotText(int slot, quint16 value);

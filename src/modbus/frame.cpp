@@ -1,0 +1,62 @@
+#include "frame.h"
+
+#include <algorithm>
+
+namespace modbus {
+
+std::uint16_t crc16Modbus(QByteArrayView bytes)
+{
+    std::uint16_t c = 0xFFFF;
+    for (char ch : bytes) {
+        c ^= static_cast<std::uint8_t>(ch);
+        for (int bit = 0; bit < 8; ++bit)
+            c = (c & 1) ? static_cast<std::uint16_t>((c >> 1) ^ 0xA001) : static_cast<std::uint16_t>(c >> 1);
+    }
+    return c;
+}
+
+CrcBytes Crc16(const Frame &cmdstring, std::int16_t j)
+{
+    const int count = std::clamp<int>(j + 1, 0, int(cmdstring.size()));
+    const auto c = crc16Modbus(
+        QByteArrayView(reinterpret_cast<const char *>(cmdstring.data()), count));
+    return {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8)};
+}
+
+void sealFrame(Frame &frame)
+{
+    const CrcBytes crc = Crc16(frame, 5);
+    frame[6] = crc.HiByte;
+    frame[7] = crc.LoByte;
+}
+
+Frame makeFrame(std::uint8_t station, std::uint8_t function, std::uint16_t address,
+                std::uint16_t countOrValue)
+{
+    Frame f{station,
+            function,
+            static_cast<std::uint8_t>(address >> 8),
+            static_cast<std::uint8_t>(address & 0xFF),
+            static_cast<std::uint8_t>(countOrValue >> 8),
+            static_cast<std::uint8_t>(countOrValue & 0xFF),
+            0,
+            0};
+    sealFrame(f);
+    return f;
+}
+
+QByteArray toBytes(const Frame &frame)
+{
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
+}
+
+bool hasValidCrc(QByteArrayView reply, qsizetype minLength)
+{
+    if (reply.size() < std::max<qsizetype>(minLength, 3))
+        return false;
+    const auto c = crc16Modbus(reply.first(reply.size() - 2));
+    return static_cast<std::uint8_t>(reply[reply.size() - 2]) == (c & 0xFF)
+           && static_cast<std::uint8_t>(reply[reply.size() - 1]) == (c >> 8);
+}
+
+} // namespace modbus

@@ -1,0 +1,45 @@
+#pragma once
+
+// The 8-byte Modbus RTU request frame and its CRC-16.
+//
+// Every request the tool sends is exactly eight bytes: station, function, four payload
+// bytes and the CRC-16/MODBUS of bytes 0-5, low-order byte first on the wire.
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <array>
+#include <cstdint>
+
+namespace modbus {
+
+using Frame = std::array<std::uint8_t, 8>;
+
+// Result of Crc16. The names are historical and say the opposite of what they hold:
+// HiByte is the CRC's low-order byte (frame index 6), LoByte its high-order byte (index 7).
+struct CrcBytes
+{
+    std::uint8_t HiByte = 0xFF;
+    std::uint8_t LoByte = 0xFF;
+};
+
+// CRC-16/MODBUS (reflected 0xA001, initial 0xFFFF, no final XOR) over any bytes.
+std::uint16_t crc16Modbus(QByteArrayView bytes);
+
+// CRC over cmdstring[0..j]. j below 0 covers no byte (both results 0xFF); j is capped at 7.
+CrcBytes Crc16(const Frame &cmdstring, std::int16_t j);
+
+// Puts the CRC of bytes 0-5 into bytes 6 and 7, as every command does before sending.
+void sealFrame(Frame &frame);
+
+// A register read or write: station, function, then two 16-bit fields high byte first.
+Frame makeFrame(std::uint8_t station, std::uint8_t function, std::uint16_t address,
+                std::uint16_t countOrValue);
+
+QByteArray toBytes(const Frame &frame);
+
+// True when the reply is at least minLength long and its last two bytes are the
+// CRC-16 of the bytes before them, low-order byte first.
+bool hasValidCrc(QByteArrayView reply, qsizetype minLength);
+
+} // namespace modbus

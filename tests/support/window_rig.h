@@ -1,0 +1,73 @@
+#pragma once
+
+// The real main window over the fake port and the recording notifier, in a directory of
+// its own (its comm.set and COMn links).
+
+#include "frmmain.h"
+#include "link/fake_serial_port.h"
+#include "recording_notifier.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+struct WindowRig
+{
+    QTemporaryDir dir;
+    FakeSerialPort port;
+    RecordingNotifier notifier;
+    std::unique_ptr<frmMain> window;
+
+    // commSet: the bytes of comm.set, or nothing for no file.
+    explicit WindowRig(const std::optional<QByteArray> &commSet = QByteArray("5,19200\r\n"))
+    {
+        if (commSet) {
+            QFile f(dir.filePath(QStringLiteral("comm.set")));
+            f.open(QIODevice::WriteOnly);
+            f.write(*commSet);
+        }
+    }
+
+    frmMain &open()
+    {
+        window = std::make_unique<frmMain>(dir.path(), port, notifier);
+        return *window;
+    }
+
+    template<typename T = QWidget>
+    T *w(const char *name) const
+    {
+        T *found = window->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no control named %s", name);
+        return found;
+    }
+    QString text(const char *name) const
+    {
+        if (auto *e = window->findChild<QLineEdit *>(QLatin1String(name)))
+            return e->text();
+        if (auto *t = window->findChild<QPlainTextEdit *>(QLatin1String(name)))
+            return t->toPlainText();
+        return w<QLabel>(name)->text();
+    }
+    void setText(const char *name, const QString &t) { w<QLineEdit>(name)->setText(t); }
+    void click(const char *name) { QTest::mouseClick(w<QPushButton>(name), Qt::LeftButton); }
+
+    // The lamp in front: the last of Picture2's lamps in stacking order.
+    QString lampInFront() const
+    {
+        const auto lamps = w<QWidget>("Picture2")->children();
+        for (auto it = lamps.crbegin(); it != lamps.crend(); ++it) {
+            if (auto *label = qobject_cast<QLabel *>(*it))
+                return label->objectName();
+        }
+        return {};
+    }
+};

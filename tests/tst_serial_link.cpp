@@ -1,0 +1,260 @@
+#include "link/fake_serial_port.h"
+#include "link/serial_control.h"
+#include "link/serial_link.h"
+#include "recording_notifier.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The serial control and link over the fake port: thresholds, events, lamps, the trust
+// check in front of the decoders.
+class tst_serial_link : public QObject
+{
+    Q_OBJECT
+
+    struct Rig
+    {
+        QTemporaryDir dir;
+        FakeSerialPort port;
+        RecordingNotifier notifier;
+        SerialControl control{port, ComMapping(dir.path())};
+        SerialLink link{control, notifier};
+        QList<QByteArray> decoded;
+
+        Rig()
+        {
+            control.setCommPort(5);
+            control.setSettings(QStringLiteral("19200,N,8,1"));
+            link.setDecoder(CmdKind::Measurement, [this](const QByteArray &r) { decoded << r; });
+            link.setDecoder(CmdKind::ParameterRead, [this](const QByteArray &r) { decoded << r; });
+            link.setDecoder(CmdKind::AddressRead, [this](const QByteArray &r) { decoded << r; });
+        }
+        void open()
+        {
+            QVERIFY(control.setPortOpen(true));
+            link.OpenOnComm();
+        }
+        // What a read command does once its checks passed.
+        void sendRead(CmdKind kind, const QByteArray &frame, int replyLen)
+        {
+            QVERIFY(link.CheckPortForRequest());
+            link.ResetReceive();
+            link.setReplyLen(qint16(replyLen));
+            link.ExpectReply(replyLen);
+            link.setCmdKind(kind);
+            modbus::Frame f{};
+            std::copy(frame.begin(), frame.end(), f.begin());
+            link.SendFrame(f);
+        }
+    };
+
+    static QByteArray goodReply() { return QByteArray::fromHex("010308019A09C4177000649ADE"); }
+
+private slots:
+    void opensTheMappedDeviceAtTheRate()
+    {
+        Rig rig;
+        rig.open();
+        QCOMPARE(rig.port.device(), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(rig.port.baudRate(), 19200);
+        QVERIFY(!rig.control.setCommPort(6)); // refused while open
+        QCOMPARE(rig.control.commPort(), 5);
+    }
+
+    void settingsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("9600") << "9600,N,8,1" << true;
+        QTest::newRow("2400") << "2400,N,8,1" << true;
+        QTest::newRow("rate 0") << "0,N,8,1" << false;
+        QTest::newRow("negative") << "-5,N,8,1" << false;
+        QTest::newRow("even parity") << "9600,E,8,1" << false;
+        QTest::newRow("garbage") << "fast" << false;
+    }
+    void settingsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        Rig rig;
+        QCOMPARE(rig.control.setSettings(text), accepted);
+        QCOMPARE(rig.control.settings(), accepted ? text : QStringLiteral("19200,N,8,1"));
+    }
+
+    // However the 13 bytes are chunked, exactly one receive event comes, at the 13th.
+    void thresholdOverChunks_data()
+    {
+        QTest::addColumn<QList<int>>("chunks");
+        QTest::newRow("whole") << QList<int>{13};
+        QTest::newRow("byte by byte") << QList<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+        QTest::newRow("12 then 1") << QList<int>{12, 1};
+        QTest::newRow("uneven") << QList<int>{3, 5, 2, 3};
+    }
+    void thresholdOverChunks()
+    {
+        QFETCH(QList<int>, chunks);
+        Rig rig;
+        rig.open();
+        rig.sendRead(CmdKind::Measurement, QByteArray::fromHex("0103000000044409"), 13);
+        const QByteArray reply = goodReply();
+        int at = 0;
+        for (int n : chunks) {
+            QCOMPARE(rig.decoded.size(), 0);
+            QCOMPARE(rig.link.lamp(), Lamp::Yellow);
+            rig.port.feed(reply.mid(at, n));
+            at += n;
+        }
+        QCOMPARE(rig.decoded, QList<QByteArray>{reply});
+        QCOMPARE(rig.link.recvCount(), 1);
+        QCOMPARE(rig.link.lamp(), Lamp::Connected);
+        QCOMPARE(rig.port.bytesAvailable(), 0);
+    }
+
+    void thresholdZeroRaisesNothing()
+    {
+        Rig rig;
+        rig.open();
+        rig.link.ResetReceive();
+        QSignalSpy events(&rig.control, &SerialControl::onComm);
+        rig.port.feed(goodReply());
+        QCOMPARE(events.size(), 0);
+        QCOMPARE(rig.link.recvCount(), 0);
+    }
+
+    // Right after opening, every byte is an event of its own; no decoder runs for CmdKind 0.
+    void afterOpeningEachByteIsAnEvent()
+    {
+        Rig rig;
+        rig.open();
+        QSignalSpy traces(&rig.link, &SerialLink::receiveTraceChanged);
+        rig.port.feed(QByteArray::fromHex("0A"));
+        rig.port.feed(QByteArray::fromHex("0F"));
+        QCOMPARE(rig.link.recvCount(), 2);
+        QCOMPARE(traces.size(), 2);
+        QCOMPARE(traces.last().first().toString(), QStringLiteral(" 0F"));
+        QVERIFY(rig.decoded.isEmpty());
+        QCOMPARE(rig.link.lamp(), Lamp::Connected);
+    }
+
+    void newQueryDiscardsHalfAReply()
+    {
+        Rig rig;
+        rig.open();
+        rig.sendRead(CmdKind::Measurement, QByteArray::fromHex("0103000000044409"), 13);
+        rig.port.feed(goodReply().first(6));
+        rig.sendRead(CmdKind::Measurement, QByteArray::fromHex("0103000000044409"), 13);
+        rig.port.feed(goodReply().first(7)); // 13 bytes since the first request, 7 since the second
+        QVERIFY(rig.decoded.isEmpty());
+        rig.port.feed(goodReply().mid(7));
+        QCOMPARE(rig.decoded, QList<QByteArray>{goodReply()});
+    }
+
+    // Shown and counted, but not taken as values, and the lamp stays yellow.
+    void untrustedReplyIsShownNotDecoded_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("decoded");
+        QByteArray bad = goodReply();
+        bad[12] = char(bad[12] ^ 0xFF);
+        QTest::newRow("measurement, bad crc") << int(CmdKind::Measurement) << bad << false;
+        QTest::newRow("parameter, bad crc") << int(CmdKind::ParameterRead) << bad << false;
+        QTest::newRow("measurement, good") << int(CmdKind::Measurement) << goodReply() << true;
+        // The address answer has no specified CRC: its first four bytes are taken.
+        QTest::newRow("address, bad crc") << int(CmdKind::AddressRead) << bad << true;
+    }
+    void untrustedReplyIsShownNotDecoded()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, decoded);
+        Rig rig;
+        rig.open();
+        rig.sendRead(CmdKind(kind), QByteArray::fromHex("0103000000044409"), 13);
+        QSignalSpy traces(&rig.link, &SerialLink::receiveTraceChanged);
+        rig.port.feed(reply);
+        QCOMPARE(traces.size(), 1);
+        QCOMPARE(rig.link.recvCount(), 1);
+        QCOMPARE(rig.decoded.size(), decoded ? 1 : 0);
+        QCOMPARE(rig.link.lamp(), decoded ? Lamp::Connected : Lamp::Yellow);
+    }
+
+    void replyShorterThanItsCommandIsNotDecoded()
+    {
+        Rig rig;
+        rig.open();
+        rig.sendRead(CmdKind::ParameterRead, QByteArray::fromHex("020300040001C5F8"), 7);
+        rig.link.ExpectReply(5); // a threshold below the reply length, as a late change would
+        rig.port.feed(QByteArray::fromHex("0283023131")); // 5-byte exception reply
+        QCOMPARE(rig.link.recvCount(), 1);
+        QVERIFY(rig.decoded.isEmpty());
+    }
+
+    void writeKindRunsNoDecoder()
+    {
+        Rig rig;
+        rig.open();
+        rig.link.setCmdKind(CmdKind::ParameterWrite);
+        rig.link.ResetReceive();
+        rig.link.ExpectReply(6);
+        rig.port.feed(QByteArray::fromHex("02060A042710D1DC"));
+        QVERIFY(rig.decoded.isEmpty());
+        QCOMPARE(rig.link.lamp(), Lamp::Connected);
+    }
+
+    void portClosedForARead()
+    {
+        Rig rig;
+        rig.link.setCommOpened(true);
+        QVERIFY(!rig.link.CheckPortForRequest());
+        QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
+        QCOMPARE(rig.notifier.notices.first().title, QString()); // the application's title
+        QCOMPARE(rig.link.lamp(), Lamp::NotConnected);
+        QVERIFY(!rig.link.commOpened());
+    }
+
+    void sendIfOpen()
+    {
+        Rig rig;
+        const modbus::Frame frame = modbus::makeFrame(0xFA, 0x25, 0x0200, 0x0001);
+        rig.link.setCommOpened(true);
+        rig.link.SendIfOpen(frame);
+        QCOMPARE(rig.link.lamp(), Lamp::NotConnected);
+        QVERIFY(rig.notifier.notices.isEmpty());
+        QVERIFY(rig.link.commOpened());
+        rig.open();
+        rig.link.SendIfOpen(frame);
+        QCOMPARE(rig.link.lamp(), Lamp::Connected);
+        QCOMPARE(rig.port.writes(), QList<QByteArray>{QByteArray::fromHex("FA250200000199FE")});
+    }
+
+    // An unplugged device is one event of another kind: counted, nothing else, port closed.
+    void unplugIsOneCountedEvent()
+    {
+        Rig rig;
+        rig.open();
+        rig.sendRead(CmdKind::Measurement, QByteArray::fromHex("0103000000044409"), 13);
+        QSignalSpy traces(&rig.link, &SerialLink::receiveTraceChanged);
+        rig.port.unplug();
+        QCOMPARE(rig.link.recvCount(), 1);
+        QCOMPARE(traces.size(), 0);
+        QCOMPARE(rig.link.lamp(), Lamp::Yellow);
+        QVERIFY(!rig.control.portOpen());
+        QVERIFY(!rig.link.CheckPortForRequest());
+    }
+
+    void recvCountStopsAtItsLimit()
+    {
+        Rig rig;
+        rig.open();
+        rig.link.setRecvCount(2147483646);
+        rig.port.feed("a");
+        rig.port.feed("b");
+        rig.port.feed("c");
+        QCOMPARE(rig.link.recvCount(), 2147483647);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_serial_link)
+#include "tst_serial_link.moc"
