@@ -18,6 +18,7 @@ frmMain::frmMain(const QString &toolDir, SerialPort &port, Notifier &notifier, Q
     setFixedSize(size());
 
     txtValue = {ui.txtValue_0, ui.txtValue_1, ui.txtValue_2, ui.txtValue_3};
+    txtsetValue = {ui.txtsetValue_0, ui.txtsetValue_1, ui.txtsetValue_2};
     ui.imgNotConnected->setPixmap(QPixmap::fromImage(lampPicture(Lamp::NotConnected)));
     ui.ImgYellow->setPixmap(QPixmap::fromImage(lampPicture(Lamp::Yellow)));
     ui.imgConnected->setPixmap(QPixmap::fromImage(lampPicture(Lamp::Connected)));
@@ -32,8 +33,19 @@ frmMain::~frmMain() = default;
 
 void frmMain::wireEvents()
 {
-    connect(ui.comDoOnce, &QPushButton::clicked, this, &frmMain::comDoOnce_Click);
     connect(ui.Combo1, &QComboBox::activated, this, &frmMain::Combo1_Click);
+    connect(ui.cmdCom, &QPushButton::clicked, this, &frmMain::cmdCom_Click);
+    connect(ui.comDoOnce, &QPushButton::clicked, this, &frmMain::comDoOnce_Click);
+    connect(ui.cmdOneM, &QPushButton::clicked, this, &frmMain::cmdOneM_Click);
+    connect(ui.cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
+    connect(&Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+    const std::array reads{ui.cmdREADS_0, ui.cmdREADS_1, ui.cmdREADS_2};
+    const std::array writes{ui.cmdSet_0, ui.cmdSet_1, ui.cmdSet_2};
+    for (int i = 0; i < 3; ++i) {
+        connect(reads[i], &QPushButton::clicked, this, [this, i] { cmdREADS_Click(i); });
+        connect(writes[i], &QPushButton::clicked, this, [this, i] { cmdSet_Click(i); });
+    }
+    connect(ui.cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
 
     connect(&m_link, &SerialLink::lampChanged, this, &frmMain::showLamp);
     connect(&m_link, &SerialLink::recvCountChanged, this,

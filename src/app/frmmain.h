@@ -3,7 +3,8 @@
 // The main window: the controls of frmmain.ui and the handlers that tie them to the rules
 // (measure/, device/) and to the serial link (link/). The handlers live in one file per
 // concern: frmmain_startup.cpp (start-up and port settings), frmmain_query.cpp (the
-// measurement query).
+// measurement query), frmmain_polling.cpp (cyclic polling), frmmain_parameters.cpp (the
+// calibration parameters), frmmain_address.cpp (the bus address).
 
 #include "link/serial_control.h"
 #include "link/serial_link.h"
@@ -37,10 +38,23 @@ private:
     // Start-up and port settings
     void Form_Load();
     void Combo1_Click();
+    void cmdCom_Click();
 
     // Measurement query
     void comDoOnce_Click();
     void showMeasurement(const MeasurementDisplay &display);
+
+    // Cyclic polling
+    void cmdOneM_Click();
+    void Timer2_Timer();
+    void cmdStopOnce_Click();
+
+    // Calibration parameters
+    void cmdREADS_Click(int index);
+    void cmdSet_Click(int index);
+
+    // Bus address
+    void cmdReadAdd_Click();
 
     void wireEvents();
     void showLamp(Lamp lamp);
@@ -53,7 +67,9 @@ private:
     QTimer Timer2; // the polling timer: created stopped, runs only while polling
 
     std::array<QLineEdit *, 4> txtValue{};
+    std::array<QLineEdit *, 3> txtsetValue{};
 
     qint16 CommNum = 0;
     qint16 CommRate = 0;
+    qint16 ParamIndex = 0; // the parameter whose read request went out last
 };

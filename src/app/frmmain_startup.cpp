@@ -63,3 +63,5 @@ void frmMain::Combo1_Click()
     m_link.OpenOnComm();
     m_link.setCommOpened(true);
 }
+
+void frmMain::cmdCom_Click() {}

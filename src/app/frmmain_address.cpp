@@ -1,0 +1,5 @@
+// The bus address ("读地址").
+
+#include "frmmain.h"
+
+void frmMain::cmdReadAdd_Click() {}
