@@ -54,6 +54,10 @@ void frmMain::wireEvents()
     m_link.setDecoder(CmdKind::Measurement, [this](const QByteArray &reply) {
         showMeasurement(DecodeMeasurement(reply, ui.txtStartID->text()));
     });
+    m_link.setDecoder(CmdKind::ParameterRead,
+                      [this](const QByteArray &reply) { showParameter(reply); });
+    m_link.setDecoder(CmdKind::AddressRead,
+                      [this](const QByteArray &reply) { showAddress(reply); });
 }
 
 // The lamps lie stacked in Picture2; bringing one to the front leaves the other two in

@@ -52,9 +52,11 @@ private:
     // Calibration parameters
     void cmdREADS_Click(int index);
     void cmdSet_Click(int index);
+    void showParameter(const QByteArray &reply);
 
     // Bus address
     void cmdReadAdd_Click();
+    void showAddress(const QByteArray &answer);
 
     void wireEvents();
     void showLamp(Lamp lamp);

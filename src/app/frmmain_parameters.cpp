@@ -1,7 +1,52 @@
 // The calibration parameters: read ("读出") and write ("写入", "设置").
 
+#include "device/decode_parameter.h"
+#include "device/parameters.h"
 #include "frmmain.h"
+#include "link/notifier.h"
+#include "measure/query.h"
+#include "modbus/hex_text.h"
 
-void frmMain::cmdREADS_Click(int) {}
+void frmMain::cmdREADS_Click(int index)
+{
+    ui.txtState->clear();
+    if (!m_link.CheckPortForRequest())
+        return;
+    m_link.ResetReceive();
+    const modbus::Frame frame
+        = buildParameterReadFrame(index, {ui.txtStationID->text(), ui.txtFunID->text()});
+    m_link.setReplyLen(readReplyLength(frame[5]));
+    m_link.ExpectReply(m_link.replyLen());
+    m_link.setCmdKind(CmdKind::ParameterRead);
+    m_link.SendFrame(frame);
+    ui.txtCommand->setText(modbus::sendTrace(frame));
+    // Last, so that the reply (handled only after this handler returns) lands in this row.
+    ParamIndex = static_cast<qint16>(index);
+}
 
-void frmMain::cmdSet_Click(int) {}
+void frmMain::cmdSet_Click(int index)
+{
+    // Every check comes before the first change: a refused write leaves the exchange in
+    // progress, the traces and the receive buffer as they were.
+    const ParameterWrite request
+        = buildParameterWrite(index, txtsetValue[index]->text(), ui.txtStationID->text());
+    if (const auto *refusal = std::get_if<QString>(&request)) {
+        m_notifier.notify(*refusal);
+        return;
+    }
+    const modbus::Frame &frame = std::get<modbus::Frame>(request);
+    m_link.setCmdKind(CmdKind::ParameterWrite);
+    ui.txtState->clear();
+    m_link.ResetReceive();
+    m_link.setReplyLen(kParameterWriteReplyLen);
+    const QString trace = modbus::sendTrace(frame);
+    m_link.ExpectReply(m_link.replyLen());
+    ui.txtCommand->setText(trace);
+    m_link.SendIfOpen(frame);
+}
+
+void frmMain::showParameter(const QByteArray &reply)
+{
+    if (const auto text = DecodeParameter(reply, ParamIndex))
+        txtsetValue[ParamIndex]->setText(*text);
+}
