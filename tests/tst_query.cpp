@@ -65,7 +65,7 @@ private slots:
         const QByteArray bytes = modbus::toBytes(f);
         QCOMPARE(bytes.first(frame.size()), frame);
         QVERIFY(modbus::hasValidCrc(bytes, 8));
-        QCOMPARE(readReplyLength(f[5]), replyLen);
+        QCOMPARE(modbus::readReplyLength(f[5]), replyLen);
     }
 };
 

@@ -4,7 +4,6 @@
 #include "device/parameters.h"
 #include "frmmain.h"
 #include "link/notifier.h"
-#include "measure/query.h"
 #include "modbus/hex_text.h"
 
 void frmMain::cmdREADS_Click(int index)
@@ -15,7 +14,7 @@ void frmMain::cmdREADS_Click(int index)
     m_link.ResetReceive();
     const modbus::Frame frame
         = buildParameterReadFrame(index, {ui.txtStationID->text(), ui.txtFunID->text()});
-    m_link.setReplyLen(readReplyLength(frame[5]));
+    m_link.setReplyLen(modbus::readReplyLength(frame[5]));
     m_link.ExpectReply(m_link.replyLen());
     m_link.setCmdKind(CmdKind::ParameterRead);
     m_link.SendFrame(frame);

@@ -28,7 +28,7 @@ void frmMain::comDoOnce_Click()
         return;
     m_link.ResetReceive();
     const modbus::Frame frame = buildQueryFrame(queryTexts(ui));
-    m_link.setReplyLen(readReplyLength(frame[5]));
+    m_link.setReplyLen(modbus::readReplyLength(frame[5]));
     m_link.ExpectReply(m_link.replyLen());
     m_link.setCmdKind(CmdKind::Measurement);
     m_link.SendFrame(frame);

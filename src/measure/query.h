@@ -23,9 +23,3 @@ std::optional<QString> checkQueryFields(const QueryTexts &texts);
 // Station, start and count rounded down, function rounded halves to even; a value outside
 // 0-255 leaves its byte 0. Start and count always go out with a high byte of 0.
 modbus::Frame buildQueryFrame(const QueryTexts &texts);
-
-// The length of a normal reply to a read of count registers.
-inline qint16 readReplyLength(std::uint8_t count)
-{
-    return static_cast<qint16>(2 * count + 5);
-}

@@ -38,6 +38,13 @@ Frame makeFrame(std::uint8_t station, std::uint8_t function, std::uint16_t addre
 
 QByteArray toBytes(const Frame &frame);
 
+// The length of a normal reply to a read of count registers: station, function, byte
+// count, two bytes a register, two CRC bytes.
+inline qint16 readReplyLength(std::uint8_t count)
+{
+    return static_cast<qint16>(2 * count + 5);
+}
+
 // True when the reply is at least minLength long and its last two bytes are the
 // CRC-16 of the bytes before them, low-order byte first.
 bool hasValidCrc(QByteArrayView reply, qsizetype minLength);
