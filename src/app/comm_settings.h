@@ -1,9 +1,14 @@
 #pragma once
 
-// comm.set: one line "<port>,<rate>" and CR LF, for example "4,19200\r\n".
+// comm.set, the tool's only configuration: one line "<port>,<rate>" and CR LF, for example
+// "4,19200\r\n", beside the executable. Start-up reads it, "保存设置" writes it.
+//
+// The rules are pure functions over bytes and texts; readCommSet and writeCommSet are the
+// thin file ends around them.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -11,7 +16,14 @@ struct CommSettings
 {
     qint16 commNum = 0;
     qint16 commRate = 0;
+
+    friend bool operator==(const CommSettings &, const CommSettings &) = default;
 };
+
+// What start-up takes when comm.set is missing (the normal first start), unreadable, or not
+// two 16-bit numbers: port 0, which has no entry in the port list, so the port stays closed,
+// and 9600 baud.
+inline constexpr CommSettings kFirstStartSettings{0, 9600};
 
 // The first two numbers of the file, separated by a comma or a line end; whatever follows
 // is not read. Nothing when there are not two integers that fit in 16 bits.
@@ -21,3 +33,15 @@ std::optional<CommSettings> parseCommSet(const QByteArray &content);
 QByteArray formatCommSet(const CommSettings &settings);
 
 QString commSetPath(const QString &toolDir);
+
+// The stored settings, or kFirstStartSettings when the file gives none.
+CommSettings readCommSet(const QString &path);
+
+// Replaces the file as a whole (a crash or a full disk leaves the old one). Nothing on
+// success, else the system's reason.
+std::optional<QString> writeCommSet(const QString &path, const CommSettings &settings);
+
+// The rate that "保存设置" applies: the selected entry of the rate list, or, with none
+// selected (a stored rate that is no entry, or a typed text), the list's text when it names
+// one of the entries. Nothing otherwise: no rate is guessed behind the operator's back.
+std::optional<qint16> chosenRate(const QStringList &entries, int selected, const QString &text);

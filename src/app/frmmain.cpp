@@ -25,6 +25,8 @@ frmMain::frmMain(const QString &toolDir, SerialPort &port, Notifier &notifier, Q
 
     Timer2.setInterval(0);
 
+    // Before wireEvents: the lists' choices must be up to date when Combo1_Click runs.
+    setUpPortLists();
     wireEvents();
     Form_Load();
 }

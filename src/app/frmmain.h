@@ -15,6 +15,7 @@
 
 #include <array>
 
+class ListChoice;
 class Notifier;
 class SerialPort;
 struct MeasurementDisplay;
@@ -36,6 +37,8 @@ public:
 
 private:
     // Start-up and port settings
+    void setUpPortLists();
+    void refreshPortToolTip(int position);
     void Form_Load();
     void Combo1_Click();
     void cmdCom_Click();
@@ -70,6 +73,9 @@ private:
 
     std::array<QLineEdit *, 4> txtValue{};
     std::array<QLineEdit *, 3> txtsetValue{};
+
+    ListChoice *m_portChoice = nullptr; // what is chosen in Combo1 and Combo2
+    ListChoice *m_rateChoice = nullptr;
 
     qint16 CommNum = 0;
     qint16 CommRate = 0;

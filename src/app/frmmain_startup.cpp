@@ -1,25 +1,54 @@
-// Start-up and the choice of the serial port.
+// Start-up and the choice of the serial port: Form_Load, the port list's Click (activated)
+// and "保存设置".
 
 #include "comm_settings.h"
 #include "frmmain.h"
 #include "link/notifier.h"
+#include "list_choice.h"
+#include "port_tool_tip.h"
 
-#include <QFile>
+namespace {
+
+QStringList entries(const QComboBox &list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts << list.itemText(i);
+    return texts;
+}
+
+} // namespace
+
+void frmMain::setUpPortLists()
+{
+    m_portChoice = new ListChoice(ui.Combo1);
+    m_rateChoice = new ListChoice(ui.Combo2);
+
+    for (int position = 0; position < ui.Combo1->count(); ++position)
+        refreshPortToolTip(position);
+    // A device comes and goes (a USB adapter, a COMn link): the entry the operator points at
+    // in the open list is looked up again right then.
+    connect(ui.Combo1, &QComboBox::highlighted, this, &frmMain::refreshPortToolTip);
+}
+
+void frmMain::refreshPortToolTip(int position)
+{
+    ui.Combo1->setItemData(position, portToolTip(m_control.mapping(), position + 1),
+                           Qt::ToolTipRole);
+}
 
 void frmMain::Form_Load()
 {
     ui.PictureShow->setVisible(true);
 
-    // A missing or unreadable comm.set is the normal first start: no port, 9600 baud.
-    CommSettings stored;
-    QFile file(commSetPath(m_toolDir));
-    if (file.open(QIODevice::ReadOnly))
-        stored = parseCommSet(file.read(256)).value_or(CommSettings{});
+    const CommSettings stored = readCommSet(commSetPath(m_toolDir));
     CommNum = stored.commNum;
     CommRate = stored.commRate;
 
     ui.txtStationID->setText(QStringLiteral("1"));
 
+    // The control always delivers raw bytes and reads all that wait, and raises no transmit
+    // events: of InputMode, InputLen and SThreshold there is nothing to set.
     m_control.setCommPort(CommNum);
     m_control.clearInBuffer();
     m_control.clearOutBuffer();
@@ -45,11 +74,13 @@ void frmMain::Form_Load()
     }
 }
 
+// The port is reopened at CommRate, the rate last read or saved: choosing a rate in the list
+// takes effect only with "保存设置".
 void frmMain::Combo1_Click()
 {
     if (m_control.portOpen())
         m_control.setPortOpen(false);
-    const int selected = ui.Combo1->currentIndex();
+    const int selected = m_portChoice->position();
     if (selected < 0) {
         m_notifier.notify(QStringLiteral("请选择端口"));
         return;
@@ -58,10 +89,50 @@ void frmMain::Combo1_Click()
     CommNum = static_cast<qint16>(m_control.commPort());
     m_control.setSettings(lineSettingsText(CommRate));
     if (m_control.portOpen())
-        return;
+        return; // closing failed: the port is still in use as it was
     m_control.setPortOpen(true);
     m_link.OpenOnComm();
+    // Also when opening failed: the next request finds the port closed and says so.
     m_link.setCommOpened(true);
 }
 
-void frmMain::cmdCom_Click() {}
+void frmMain::cmdCom_Click()
+{
+    if (m_control.portOpen())
+        m_control.setPortOpen(false);
+    const int selected = m_portChoice->position();
+    if (selected < 0) {
+        m_notifier.notify(QStringLiteral("请选择端口"));
+        return;
+    }
+    // With no entry chosen the list's own text counts, when it is one of the rates: the line
+    // must run at, and comm.set hold, the rate the operator sees.
+    const auto rate = chosenRate(entries(*ui.Combo2), m_rateChoice->position(),
+                                 ui.Combo2->currentText());
+    if (!rate) {
+        m_notifier.notify(QStringLiteral("请选择波特率"));
+        return;
+    }
+
+    m_control.setCommPort(selected + 1);
+    CommNum = static_cast<qint16>(m_control.commPort());
+    CommRate = *rate;
+    m_control.setSettings(lineSettingsText(CommRate));
+    if (m_control.portOpen()) {
+        m_notifier.notify(QStringLiteral("所选的串行端口已被其他设备所使用!"),
+                          QStringLiteral("系统信息"), NoticeIcon::Exclamation);
+        return;
+    }
+    m_control.setPortOpen(true);
+    m_link.OpenOnComm();
+    // Also when opening failed (another program holds the port): the settings are still
+    // what the operator chose, and the next request reports the closed port.
+    m_link.setCommOpened(true);
+
+    if (const auto error = writeCommSet(commSetPath(m_toolDir), {CommNum, CommRate})) {
+        m_notifier.notify(QStringLiteral("串口设置已应用，但未能保存：") + *error,
+                          QStringLiteral("系统信息"), NoticeIcon::Exclamation);
+        return;
+    }
+    m_notifier.notify(QStringLiteral("串口设置保存成功"), QStringLiteral("系统提示"));
+}

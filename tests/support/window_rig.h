@@ -7,6 +7,7 @@
 #include "link/fake_serial_port.h"
 #include "recording_notifier.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -59,6 +60,25 @@ struct WindowRig
     }
     void setText(const char *name, const QString &t) { w<QLineEdit>(name)->setText(t); }
     void click(const char *name) { QTest::mouseClick(w<QPushButton>(name), Qt::LeftButton); }
+
+    // The operator opens a list and clicks one of its entries.
+    void choose(const char *list, int entry)
+    {
+        auto *combo = w<QComboBox>(list);
+        combo->showPopup();
+        QAbstractItemView *view = combo->view();
+        const QModelIndex index = view->model()->index(entry, 0);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    }
+    // The operator replaces a list's text by typing: select all, erase, type.
+    void type(const char *list, const QString &text)
+    {
+        QLineEdit *edit = w<QComboBox>(list)->lineEdit();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
 
     // The lamp in front: the last of Picture2's lamps in stacking order.
     QString lampInFront() const

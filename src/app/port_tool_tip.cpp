@@ -1,0 +1,20 @@
+#include "port_tool_tip.h"
+
+#include "link/com_mapping.h"
+
+#include <QFileInfo>
+
+QString portToolTip(const ComMapping &mapping, int commPort)
+{
+    const QString port = QStringLiteral("COM%1").arg(commPort);
+    const QString device = mapping.devicePath(commPort);
+    if (device.isEmpty())
+        return QStringLiteral("%1 在本机没有对应的设备").arg(port);
+    QString tip = QStringLiteral("%1 对应 %2").arg(port, device);
+    const QFileInfo info(device);
+    if (info.isSymLink())
+        tip += QStringLiteral("（链接到 %1）").arg(info.symLinkTarget());
+    tip += mapping.isPresent(commPort) ? QStringLiteral("，设备存在")
+                                       : QStringLiteral("，设备不存在");
+    return tip;
+}
