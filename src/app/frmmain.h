@@ -43,8 +43,9 @@ private:
     void Combo1_Click();
     void cmdCom_Click();
 
-    // Measurement query
-    void comDoOnce_Click();
+    // Measurement query. A polling tick runs it too and needs to know how it ended.
+    enum class QueryEnd { Sent, FieldRefused, PortClosed };
+    QueryEnd comDoOnce_Click();
     void showMeasurement(const MeasurementDisplay &display);
 
     // Cyclic polling

@@ -16,16 +16,16 @@ QueryTexts queryTexts(const Ui::frmMain &ui)
 
 } // namespace
 
-void frmMain::comDoOnce_Click()
+frmMain::QueryEnd frmMain::comDoOnce_Click()
 {
     ui.PictureShow->setVisible(true);
     if (const auto message = checkQueryFields(queryTexts(ui))) {
         m_notifier.notify(*message);
-        return;
+        return QueryEnd::FieldRefused;
     }
     ui.txtState->clear();
     if (!m_link.CheckPortForRequest())
-        return;
+        return QueryEnd::PortClosed;
     m_link.ResetReceive();
     const modbus::Frame frame = buildQueryFrame(queryTexts(ui));
     m_link.setReplyLen(modbus::readReplyLength(frame[5]));
@@ -33,6 +33,7 @@ void frmMain::comDoOnce_Click()
     m_link.setCmdKind(CmdKind::Measurement);
     m_link.SendFrame(frame);
     ui.txtCommand->setText(modbus::sendTrace(frame));
+    return QueryEnd::Sent;
 }
 
 void frmMain::showMeasurement(const MeasurementDisplay &display)

@@ -1,0 +1,41 @@
+#include "polling.h"
+
+#include "modbus/typed_number.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kLowestPeriod = 50;
+constexpr double kHighestPeriod = 60000;
+constexpr double kHighestCount = 65535;
+
+// The caption is only ever written by the program, as decimal digits; anything else counts
+// as 0 rather than stopping the tick.
+double counterValue(const QString &caption)
+{
+    return modbus::numericValue(caption).value_or(0);
+}
+
+} // namespace
+
+PollingPeriod checkPollingPeriod(const QString &text)
+{
+    const auto value = modbus::numericValue(text);
+    if (!value)
+        return {0, QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!")};
+    const double integerPart = std::trunc(*value);
+    if (integerPart < kLowestPeriod || integerPart > kHighestPeriod)
+        return {0, QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!")};
+    return {static_cast<int>(modbus::roundHalfEven(*value)), std::nullopt};
+}
+
+QString sendCounterRolledOver(const QString &caption)
+{
+    return counterValue(caption) > kHighestCount ? QStringLiteral("0") : caption;
+}
+
+QString sendCounterIncremented(const QString &caption)
+{
+    return QString::number(std::floor(counterValue(caption)) + 1, 'f', 0);
+}
