@@ -1,0 +1,15 @@
+// Any bytes as comm.set: start-up either takes two 16-bit numbers from it or falls back to
+// the first-start settings, and never reads past what is there.
+
+#include "comm_settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray content(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (const auto settings = parseCommSet(content)) {
+        // What was read must survive a save and a new start unchanged.
+        if (parseCommSet(formatCommSet(*settings)) != settings)
+            __builtin_trap();
+    }
+    return 0;
+}
