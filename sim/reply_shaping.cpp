@@ -22,7 +22,8 @@ std::optional<QByteArray> applyFaults(QByteArray reply, int replyNumber, const R
 
 QList<TimedChunk> planChunks(const QByteArray &bytes, const ReplyTiming &timing)
 {
-    const qsizetype size = timing.chunkSize > 0 ? timing.chunkSize : qMax<qsizetype>(bytes.size(), 1);
+    const qsizetype size
+        = timing.chunkSize > 0 ? timing.chunkSize : qMax<qsizetype>(bytes.size(), 1);
     QList<TimedChunk> chunks;
     for (qsizetype at = 0; at < bytes.size(); at += size)
         chunks.append({bytes.mid(at, size), chunks.isEmpty() ? timing.delayMs : timing.chunkGapMs});

@@ -53,7 +53,8 @@ bool readFixed(const QCommandLineParser &parser, SimOptions &options, QString *e
             values[i] = quint16(*v);
     }
     if (!ok) {
-        *error = QStringLiteral("--fixed wants four register values 0-65535, e.g. 410,2500,6000,100");
+        *error
+            = QStringLiteral("--fixed wants four register values 0-65535, e.g. 410,2500,6000,100");
         return false;
     }
     options.fixed = values;

@@ -22,7 +22,8 @@ class tst_e2e_query : public QObject
 
         explicit Bench(const QStringList &faults = {})
             : sim(rig.dir.path(), QStringLiteral("COM4"),
-                  QStringList{QStringLiteral("--fixed"), QStringLiteral("410,2500,6000,100")} + faults)
+                  QStringList{QStringLiteral("--fixed"), QStringLiteral("410,2500,6000,100")}
+                      + faults)
         {}
 
         // co2sim up, then the window, which opens COM4 as it starts.
@@ -42,7 +43,9 @@ class tst_e2e_query : public QObject
     {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+        const auto seconds = [](const timeval &t) {
+            return double(t.tv_sec) + t.tv_usec / 1e6;
+        };
         return seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
 
@@ -66,7 +69,8 @@ private slots:
         verifyFixedValues(rig);
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgConnected"));
         QCOMPARE(rig.text("lblErrCounter"), QStringLiteral("1"));
-        QCOMPARE(bench.sim.loggedRequests(), QStringList{QStringLiteral("01 03 00 00 00 04 44 09")});
+        QCOMPARE(bench.sim.loggedRequests(),
+                 QStringList{QStringLiteral("01 03 00 00 00 04 44 09")});
         QVERIFY(rig.notifier.notices.isEmpty());
     }
 
@@ -78,7 +82,8 @@ private slots:
         QTest::newRow("chunks of 3, 30 ms apart") << QStringList{"--split", "3:30"};
         QTest::newRow("a byte at a time, 5 ms apart") << QStringList{"--split", "1:5"};
         QTest::newRow("paced at 9600 baud") << QStringList{"--baud", "9600"};
-        QTest::newRow("paced at 1200 baud, 100 ms late") << QStringList{"--baud", "1200", "--delay", "100"};
+        QTest::newRow("paced at 1200 baud, 100 ms late")
+            << QStringList{"--baud", "1200", "--delay", "100"};
         QTest::newRow("paced at 19200 baud in chunks of 4")
             << QStringList{"--baud", "19200", "--split", "4:10"};
     }
@@ -103,7 +108,8 @@ private slots:
         QTest::addColumn<QString>("tracePrefix");
         QTest::newRow("corrupted CRC")
             << QStringList{"--corrupt-crc"} << " 01 03 08 01 9A 09 C4 17 70 00 64 65 DE";
-        QTest::newRow("garbage before the reply") << QStringList{"--garbage"} << " FF 00 A5 01 03 08 01 9A";
+        QTest::newRow("garbage before the reply")
+            << QStringList{"--garbage"} << " FF 00 A5 01 03 08 01 9A";
     }
     void untrustedReplyIsShownNotTaken()
     {
@@ -113,7 +119,8 @@ private slots:
         QVERIFY(bench.open());
         auto &rig = bench.rig;
         rig.click("comDoOnce");
-        QTRY_VERIFY2(rig.text("txtState").startsWith(tracePrefix), qPrintable(rig.text("txtState")));
+        QTRY_VERIFY2(rig.text("txtState").startsWith(tracePrefix),
+                     qPrintable(rig.text("txtState")));
         for (const char *box : {"txtValue_0", "txtValue_1", "txtValue_2", "txtValue_3"})
             QCOMPARE(rig.text(box), QStringLiteral("0"));
         QCOMPARE(rig.text("lblErrCounter"), QStringLiteral("1"));
@@ -184,7 +191,8 @@ private slots:
         QVERIFY(!rig.window->control().portOpen());
         QCOMPARE(rig.text("lblErrCounter"), QStringLiteral("2")); // the reply and the failure
         rig.click("comDoOnce");
-        QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
+        QCOMPARE(rig.notifier.texts(),
+                 QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));
         QVERIFY(!rig.window->link().commOpened());
         QCOMPARE(rig.text("txtCommand"), QString::fromUtf16(kQuery));

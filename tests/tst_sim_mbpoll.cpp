@@ -20,10 +20,11 @@ class tst_sim_mbpoll : public QObject
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(m_mbpoll, QStringList{QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-b"),
-                                      QStringLiteral("19200"), QStringLiteral("-P"), QStringLiteral("none"),
-                                      QStringLiteral("-1")}
-                              + arguments + QStringList{device} + values);
+        p.start(m_mbpoll,
+                QStringList{QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-b"),
+                            QStringLiteral("19200"), QStringLiteral("-P"), QStringLiteral("none"),
+                            QStringLiteral("-1")}
+                    + arguments + QStringList{device} + values);
         if (!p.waitForFinished(30'000))
             qWarning("mbpoll did not finish");
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -111,15 +112,16 @@ private slots:
         SimProcess sim(dir.path(), QStringLiteral("ttyMODULE"));
         QVERIFY(sim.start());
         int exitCode = 0;
-        const QString written = mbpoll(sim.linkPath(),
-                                       {"-a", "1", "-t", "4", "-0", "-r", QString::number(address)},
-                                       &exitCode, {QString::number(value)});
+        const QString written
+            = mbpoll(sim.linkPath(), {"-a", "1", "-t", "4", "-0", "-r", QString::number(address)},
+                     &exitCode, {QString::number(value)});
         QVERIFY2(exitCode == 0 && written.contains(QLatin1String("Written 1 references")),
                  qPrintable(written));
-        const QString read = mbpoll(sim.linkPath(), {"-a", "1", "-t", "4", "-0", "-r", "4", "-c", "3"},
-                                    &exitCode);
+        const QString read
+            = mbpoll(sim.linkPath(), {"-a", "1", "-t", "4", "-0", "-r", "4", "-c", "3"}, &exitCode);
         QVERIFY2(read.contains(readBack), qPrintable(read));
-        const QByteArray write = modbus::toBytes(modbus::makeFrame(1, 6, quint16(address), quint16(value)));
+        const QByteArray write
+            = modbus::toBytes(modbus::makeFrame(1, 6, quint16(address), quint16(value)));
         QCOMPARE(sim.loggedRequests().value(0), QString::fromLatin1(write.toHex(' ').toUpper()));
     }
 };

@@ -31,14 +31,16 @@ private slots:
             << ReplyFaults{1, 0, 0} << QList{corrupt, corrupt, corrupt, corrupt, corrupt, corrupt};
         QTest::newRow("corrupt every 3rd")
             << ReplyFaults{3, 0, 0} << QList{good, good, corrupt, good, good, corrupt};
-        QTest::newRow("drop every 2nd") << ReplyFaults{0, 2, 0} << QList{good, none, good, none, good, none};
+        QTest::newRow("drop every 2nd")
+            << ReplyFaults{0, 2, 0} << QList{good, none, good, none, good, none};
         QTest::newRow("garbage every 4th")
             << ReplyFaults{0, 0, 4} << QList{good, good, good, noisy, good, good};
         QTest::newRow("garbage and corrupt together")
-            << ReplyFaults{2, 0, 2} << QList{good, kGarbage + corrupt, good, kGarbage + corrupt, good, kGarbage + corrupt};
+            << ReplyFaults{2, 0, 2}
+            << QList{good, kGarbage + corrupt, good, kGarbage + corrupt, good, kGarbage + corrupt};
         QTest::newRow("a drop wins over the others")
-            << ReplyFaults{1, 3, 1}
-            << QList{kGarbage + corrupt, kGarbage + corrupt, none, kGarbage + corrupt, kGarbage + corrupt, none};
+            << ReplyFaults{1, 3, 1} << QList{kGarbage + corrupt, kGarbage + corrupt, none,
+                                             kGarbage + corrupt, kGarbage + corrupt, none};
     }
     void faults()
     {
@@ -65,8 +67,10 @@ private slots:
         QTest::newRow("late, then chunks of 6")
             << ReplyTiming{100, 6, 7}
             << QList<TimedChunk>{{r.first(6), 100}, {r.mid(6, 6), 7}, {r.mid(12), 7}};
-        QTest::newRow("chunk as long as the reply") << ReplyTiming{0, 13, 20} << QList<TimedChunk>{{r, 0}};
-        QTest::newRow("chunk longer than the reply") << ReplyTiming{0, 200, 20} << QList<TimedChunk>{{r, 0}};
+        QTest::newRow("chunk as long as the reply")
+            << ReplyTiming{0, 13, 20} << QList<TimedChunk>{{r, 0}};
+        QTest::newRow("chunk longer than the reply")
+            << ReplyTiming{0, 200, 20} << QList<TimedChunk>{{r, 0}};
     }
     void chunks()
     {
@@ -82,18 +86,21 @@ private slots:
         QTest::addColumn<QString>("arrival");
         QTest::addColumn<QStringList>("frames");
 
-        QTest::newRow("one request at once") << "0103000000044409" << QStringList{"0103000000044409"};
+        QTest::newRow("one request at once")
+            << "0103000000044409" << QStringList{"0103000000044409"};
         QTest::newRow("a byte at a time")
             << "01|03|00|00|00|04|44|09" << QStringList{"0103000000044409"};
         QTest::newRow("two requests back to back")
-            << "0103000000044409010300060001640B" << QStringList{"0103000000044409", "010300060001640B"};
+            << "0103000000044409010300060001640B"
+            << QStringList{"0103000000044409", "010300060001640B"};
         QTest::newRow("request over two pieces, the next begun")
             << "0103000000|04440901|03" << QStringList{"0103000000044409"};
         QTest::newRow("fragment, gap, request")
             << "0103|~|0103000000044409" << QStringList{"0103", "0103000000044409"};
         QTest::newRow("garbage without a gap misaligns")
             << "FF00A50103000000044409" << QStringList{"FF00A50103000000"};
-        QTest::newRow("a gap with nothing gathered") << "~|0103000000044409" << QStringList{"0103000000044409"};
+        QTest::newRow("a gap with nothing gathered")
+            << "~|0103000000044409" << QStringList{"0103000000044409"};
     }
     void gathering()
     {

@@ -26,9 +26,8 @@ private slots:
         QTest::addColumn<int>("station");
         QTest::addColumn<QByteArray>("answer"); // empty: no answer at all
 
-        QTest::newRow("four measurements")
-            << QByteArray::fromHex("0103000000044409") << 1
-            << QByteArray::fromHex("010308019A09C4177000649ADE");
+        QTest::newRow("four measurements") << QByteArray::fromHex("0103000000044409") << 1
+                                           << QByteArray::fromHex("010308019A09C4177000649ADE");
         QTest::newRow("function 4 reads the same registers")
             << request("010400000004") << 1 << reply("010408019A09C417700064");
         QTest::newRow("all seven registers")
@@ -37,27 +36,34 @@ private slots:
             << request("010300060001") << 1 << reply("01030202BC");
         QTest::newRow("another station number")
             << request("070300020002") << 7 << reply("07030417700064");
-        QTest::newRow("register 7: exception 02") << request("010300070001") << 1 << reply("018302");
-        QTest::newRow("registers 5-8: exception 02") << request("010300050004") << 1 << reply("018302");
+        QTest::newRow("register 7: exception 02")
+            << request("010300070001") << 1 << reply("018302");
+        QTest::newRow("registers 5-8: exception 02")
+            << request("010300050004") << 1 << reply("018302");
         QTest::newRow("start beyond 255: exception 02")
             << request("010301000001") << 1 << reply("018302");
         QTest::newRow("function 4 out of range: exception 02")
             << request("010400070001") << 1 << reply("018402");
         QTest::newRow("count 0: exception 03") << request("010300000000") << 1 << reply("018303");
-        QTest::newRow("function 16: exception 01") << request("011000000001") << 1 << reply("019001");
-        QTest::newRow("function 1: exception 01") << request("010100000001") << 1 << reply("018101");
+        QTest::newRow("function 16: exception 01")
+            << request("011000000001") << 1 << reply("019001");
+        QTest::newRow("function 1: exception 01")
+            << request("010100000001") << 1 << reply("018101");
         QTest::newRow("write outside 0x0A04-0x0A06: exception 02")
             << request("01060A070001") << 1 << reply("018602");
         QTest::newRow("write to register 4 itself: exception 02")
             << request("010600040001") << 1 << reply("018602");
         QTest::newRow("another station: silence") << request("020300000004") << 1 << QByteArray();
-        QTest::newRow("broadcast address 0: silence") << request("000300000004") << 1 << QByteArray();
+        QTest::newRow("broadcast address 0: silence")
+            << request("000300000004") << 1 << QByteArray();
         QTest::newRow("bad CRC: silence")
             << QByteArray::fromHex("0103000000044408") << 1 << QByteArray();
         QTest::newRow("CRC bytes swapped: silence")
             << QByteArray::fromHex("0103000000040944") << 1 << QByteArray();
-        QTest::newRow("7 bytes: silence") << withCrc(QByteArray::fromHex("0103000004")) << 1 << QByteArray();
-        QTest::newRow("9 bytes: silence") << withCrc(QByteArray::fromHex("01030000000400")) << 1 << QByteArray();
+        QTest::newRow("7 bytes: silence")
+            << withCrc(QByteArray::fromHex("0103000004")) << 1 << QByteArray();
+        QTest::newRow("9 bytes: silence")
+            << withCrc(QByteArray::fromHex("01030000000400")) << 1 << QByteArray();
         QTest::newRow("nothing: silence") << QByteArray() << 1 << QByteArray();
         QTest::newRow("address request at station 1")
             << QByteArray::fromHex("FA250200000199FE") << 1 << reply("FA250101");
@@ -98,17 +104,21 @@ private slots:
         QFETCH(int, value);
         QFETCH(int, readBackRegister);
         RegisterMap registers = fixedModule();
-        const QByteArray write = modbus::toBytes(modbus::makeFrame(1, 6, quint16(address), quint16(value)));
+        const QByteArray write
+            = modbus::toBytes(modbus::makeFrame(1, 6, quint16(address), quint16(value)));
         QCOMPARE(answerRequest(write, registers, 1).value_or(QByteArray()), write);
 
-        const QByteArray read = modbus::toBytes(modbus::makeFrame(1, 3, quint16(readBackRegister), 1));
-        const QByteArray expected = withCrc(QByteArray::fromHex("010302")
-                                            + QByteArray{1, char(value >> 8)} + QByteArray{1, char(value & 0xFF)});
+        const QByteArray read
+            = modbus::toBytes(modbus::makeFrame(1, 3, quint16(readBackRegister), 1));
+        const QByteArray expected
+            = withCrc(QByteArray::fromHex("010302") + QByteArray{1, char(value >> 8)}
+                      + QByteArray{1, char(value & 0xFF)});
         QCOMPARE(answerRequest(read, registers, 1).value_or(QByteArray()), expected);
 
         // The measurements and the other parameters are untouched.
         const QByteArray all = modbus::toBytes(modbus::makeFrame(1, 3, 0, 7));
-        const QByteArray values = answerRequest(all, registers, 1).value_or(QByteArray()).mid(3, 14);
+        const QByteArray values
+            = answerRequest(all, registers, 1).value_or(QByteArray()).mid(3, 14);
         for (int r = 0; r < 7; ++r) {
             const int expectedValue = r == readBackRegister ? value : fixedModule().at(quint16(r));
             QCOMPARE(quint8(values[2 * r]) << 8 | quint8(values[2 * r + 1]), expectedValue);

@@ -38,9 +38,9 @@ SimProcess::~SimProcess()
 
 bool SimProcess::start()
 {
-    m_process.setArguments(QStringList{QStringLiteral("--link"), m_linkPath, QStringLiteral("--log"),
-                                       m_logPath}
-                           + m_options);
+    m_process.setArguments(
+        QStringList{QStringLiteral("--link"), m_linkPath, QStringLiteral("--log"), m_logPath}
+        + m_options);
     m_process.start();
     const QDeadlineTimer deadline(kStartMs);
     while (!m_process.canReadLine()) {
@@ -53,7 +53,8 @@ bool SimProcess::start()
     }
     const QString ready = QString::fromLocal8Bit(m_process.readLine()).trimmed();
     if (ready != m_linkPath) {
-        qWarning("co2sim printed \"%s\", not its link %s", qPrintable(ready), qPrintable(m_linkPath));
+        qWarning("co2sim printed \"%s\", not its link %s", qPrintable(ready),
+                 qPrintable(m_linkPath));
         return false;
     }
     return true;
