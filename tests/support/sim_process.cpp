@@ -23,12 +23,17 @@ SimProcess::SimProcess(const QString &dir, const QString &linkName, const QStrin
     , m_logPath(QDir(dir).filePath(linkName + QStringLiteral(".log")))
     , m_options(options)
 {
-    m_process.setProgram(QStringLiteral(CO2SIM_PATH));
+    m_process.setProgram(program());
     m_process.setReadChannel(QProcess::StandardOutput);
 #ifdef Q_OS_LINUX
     // A test killed by a time-out must not leave modules behind.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 #endif
+}
+
+QString SimProcess::program()
+{
+    return QStringLiteral(CO2SIM_PATH);
 }
 
 SimProcess::~SimProcess()

@@ -13,6 +13,9 @@ public:
     SimProcess(const QString &dir, const QString &linkName, const QStringList &options = {});
     ~SimProcess();
 
+    // The co2sim executable of this build.
+    static QString program();
+
     // Starts co2sim and waits until it prints its ready line (the link exists by then).
     // False, with the reason in a warning, when it does not come up.
     [[nodiscard]] bool start();
