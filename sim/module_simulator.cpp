@@ -2,8 +2,6 @@
 
 #include "request_handling.h"
 
-#include <QDir>
-
 namespace {
 
 // How long a hang-up waits for the other side to read the last reply, in polls 2 ms apart.
