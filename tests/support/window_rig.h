@@ -1,7 +1,8 @@
 #pragma once
 
-// The real main window over the fake port and the recording notifier, in a directory of
-// its own (its comm.set and COMn links).
+// The real main window over a port and the recording notifier, in a directory of its own
+// (its comm.set and COMn links). Window tests use the fake port; end-to-end tests the Qt
+// backend on co2sim's terminal.
 
 #include "frmmain.h"
 #include "link/fake_serial_port.h"
@@ -19,15 +20,16 @@
 
 #include <memory>
 
-struct WindowRig
+template<typename Port>
+struct BasicWindowRig
 {
     QTemporaryDir dir;
-    FakeSerialPort port;
+    Port port;
     RecordingNotifier notifier;
     std::unique_ptr<frmMain> window;
 
     // commSet: the bytes of comm.set, or nothing for no file.
-    explicit WindowRig(const std::optional<QByteArray> &commSet = QByteArray("5,19200\r\n"))
+    explicit BasicWindowRig(const std::optional<QByteArray> &commSet = QByteArray("5,19200\r\n"))
     {
         if (commSet) {
             QFile f(dir.filePath(QStringLiteral("comm.set")));
@@ -91,3 +93,5 @@ struct WindowRig
         return {};
     }
 };
+
+using WindowRig = BasicWindowRig<FakeSerialPort>;

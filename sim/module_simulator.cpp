@@ -1,0 +1,86 @@
+#include "module_simulator.h"
+
+#include "request_handling.h"
+
+namespace {
+
+// How long a hang-up waits for the other side to read the last reply, in polls 2 ms apart.
+// A test that checks the last reply before the line fails needs it read; a program that
+// does not read at all must not keep the module alive.
+constexpr int kHangupPollMs = 2;
+constexpr int kHangupMaxPolls = 500;
+
+} // namespace
+
+ModuleSimulator::ModuleSimulator(SimOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_framer([this] { return m_line.readPending(); }, m_options.baud)
+    , m_writer([this](QByteArrayView bytes) { m_line.write(bytes); }, m_options.baud)
+{
+    connect(&m_line, &PtyLine::bytesArrived, &m_framer, &RequestFramer::feed);
+    connect(&m_framer, &RequestFramer::requestFramed, this, &ModuleSimulator::onRequest);
+    connect(&m_writer, &PacedWriter::sent, this, &ModuleSimulator::onReplySent);
+
+    if (m_options.fixed) {
+        m_registers.setMeasurements(*m_options.fixed);
+    } else {
+        m_drift.step(m_registers);
+        m_driftTimer.setInterval(1000);
+        connect(&m_driftTimer, &QTimer::timeout, this, [this] { m_drift.step(m_registers); });
+    }
+    m_hangupPoll.setInterval(kHangupPollMs);
+    connect(&m_hangupPoll, &QTimer::timeout, this, &ModuleSimulator::hangUpOnceRead);
+}
+
+bool ModuleSimulator::start(QString *error)
+{
+    if (!m_options.logPath.isEmpty()) {
+        m_log.setFileName(m_options.logPath);
+        if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            *error = QStringLiteral("%1: %2").arg(m_options.logPath, m_log.errorString());
+            return false;
+        }
+    }
+    if (!m_line.open(error))
+        return false;
+    if (!m_options.linkPath.isEmpty() && !m_line.linkAs(m_options.linkPath, error))
+        return false;
+    if (!m_options.fixed)
+        m_driftTimer.start();
+    return true;
+}
+
+QString ModuleSimulator::path() const
+{
+    return m_options.linkPath.isEmpty() ? m_line.terminalPath() : m_options.linkPath;
+}
+
+void ModuleSimulator::onRequest(const QByteArray &request)
+{
+    if (m_log.isOpen())
+        m_log.write(request.toHex(' ').toUpper() + '\n');
+
+    const auto reply = answerRequest(request, m_registers, m_options.station);
+    if (!reply || !m_line.isOpen())
+        return;
+    ++m_replies;
+    const auto onLine = applyFaults(*reply, m_replies, m_options.faults);
+    m_writer.send(onLine ? planChunks(*onLine, m_options.timing) : QList<TimedChunk>{}, m_replies);
+}
+
+void ModuleSimulator::onReplySent(int replyNumber)
+{
+    if (m_options.hangupAfter > 0 && replyNumber == m_options.hangupAfter)
+        m_hangupPoll.start();
+}
+
+void ModuleSimulator::hangUpOnceRead()
+{
+    if (m_line.unreadByPeer() > 0 && ++m_hangupPolls < kHangupMaxPolls)
+        return;
+    m_hangupPoll.stop();
+    m_driftTimer.stop();
+    m_line.hangUp();
+    emit finished();
+}

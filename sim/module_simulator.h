@@ -1,0 +1,54 @@
+#pragma once
+
+// The simulated module, wired together:
+//
+//   PtyLine --bytes--> RequestFramer --request--> log, answerRequest (RegisterMap)
+//     --reply--> applyFaults, planChunks --> PacedWriter --bytes--> PtyLine
+//
+// A timer drifts the measurements unless they are fixed. After the reply that the hang-up
+// option names, the line is hung up and finished() tells the program to exit.
+
+#include "measurement_drift.h"
+#include "paced_writer.h"
+#include "pty_line.h"
+#include "register_map.h"
+#include "request_framer.h"
+#include "sim_options.h"
+
+#include <QFile>
+#include <QObject>
+#include <QTimer>
+
+class ModuleSimulator : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ModuleSimulator(SimOptions options, QObject *parent = nullptr);
+
+    // Opens the terminal, makes the link and the log. False with *error on failure.
+    bool start(QString *error);
+
+    // The path programs open: the link when there is one, else the terminal.
+    QString path() const;
+
+signals:
+    void finished();
+
+private:
+    void onRequest(const QByteArray &request);
+    void onReplySent(int replyNumber);
+    void hangUpOnceRead();
+
+    SimOptions m_options;
+    PtyLine m_line;
+    RequestFramer m_framer;
+    PacedWriter m_writer;
+    RegisterMap m_registers;
+    MeasurementDrift m_drift;
+    QTimer m_driftTimer;
+    QTimer m_hangupPoll;
+    int m_hangupPolls = 0;
+    QFile m_log;
+    int m_replies = 0;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+// What the module answers to one request frame: a pure function over bytes, so that every
+// case can be checked with a table.
+//
+//   read (function 3 or 4) of registers 0-6     -> station, function, 2n, values, CRC
+//   write (function 6) to 0x0A04-0x0A06          -> sets register 4-6, echoes the request
+//   the address request FA 25 02 00 00 01 99 FE -> FA 25 01 <station> CRC, at any station
+//   anything else for this station               -> an exception reply (01, 02 or 03)
+//   a bad CRC, a frame that is not 8 bytes, another station -> silence
+
+#include "register_map.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+// The fixed request with which an operator finds a module whose address is unknown.
+inline constexpr char kAddressRequest[] = "\xFA\x25\x02\x00\x00\x01\x99\xFE";
+
+// Register addresses at which function 6 writes the calibration parameters 4-6.
+inline constexpr quint16 kParameterWriteBase = 0x0A00;
+
+// The reply to send, or nothing when the module stays silent. A write changes registers.
+std::optional<QByteArray> answerRequest(QByteArrayView request, RegisterMap &registers,
+                                        quint8 station);
+
+// bytes followed by their CRC-16/MODBUS, low-order byte first.
+QByteArray withCrc(QByteArray bytes);

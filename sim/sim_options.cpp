@@ -1,0 +1,142 @@
+#include "sim_options.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+// A whole number in [low, high], or nothing.
+std::optional<int> number(const QString &text, int low, int high)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok || v < low || v > high)
+        return std::nullopt;
+    return v;
+}
+
+struct Reader
+{
+    const QCommandLineParser &parser;
+    QString *error;
+
+    // Sets *target from --name when given; false (with the error) when it does not read.
+    bool read(const char *name, int low, int high, int *target)
+    {
+        const QString option = QLatin1String(name);
+        if (!parser.isSet(option))
+            return true;
+        const auto v = number(parser.value(option), low, high);
+        if (!v) {
+            *error = QStringLiteral("--%1 wants a whole number from %2 to %3, not \"%4\"")
+                         .arg(option)
+                         .arg(low)
+                         .arg(high)
+                         .arg(parser.value(option));
+            return false;
+        }
+        *target = *v;
+        return true;
+    }
+};
+
+bool readFixed(const QCommandLineParser &parser, SimOptions &options, QString *error)
+{
+    if (!parser.isSet(QStringLiteral("fixed")))
+        return true;
+    const QStringList parts = parser.value(QStringLiteral("fixed")).split(QLatin1Char(','));
+    std::array<quint16, 4> values{};
+    bool ok = parts.size() == int(values.size());
+    for (int i = 0; ok && i < parts.size(); ++i) {
+        const auto v = number(parts[i], 0, 0xFFFF);
+        ok = v.has_value();
+        if (ok)
+            values[i] = quint16(*v);
+    }
+    if (!ok) {
+        *error
+            = QStringLiteral("--fixed wants four register values 0-65535, e.g. 410,2500,6000,100");
+        return false;
+    }
+    options.fixed = values;
+    return true;
+}
+
+bool readSplit(const QCommandLineParser &parser, SimOptions &options, QString *error)
+{
+    if (!parser.isSet(QStringLiteral("split")))
+        return true;
+    const QStringList parts = parser.value(QStringLiteral("split")).split(QLatin1Char(':'));
+    const auto size = number(parts.value(0), 1, 255);
+    const auto gap = parts.size() > 1 ? number(parts[1], 0, 60000) : std::optional<int>(20);
+    if (parts.size() > 2 || !size || !gap) {
+        *error = QStringLiteral("--split wants N or N:GAPMS, e.g. 4:20");
+        return false;
+    }
+    options.timing.chunkSize = *size;
+    options.timing.chunkGapMs = *gap;
+    return true;
+}
+
+} // namespace
+
+void addSimOptions(QCommandLineParser &parser)
+{
+    parser.addOptions({
+        {QStringLiteral("link"), QStringLiteral("Make PATH a symbolic link to the terminal."),
+         QStringLiteral("PATH")},
+        {QStringLiteral("station"), QStringLiteral("Station address (default 1)."),
+         QStringLiteral("N")},
+        {QStringLiteral("fixed"),
+         QStringLiteral("Fixed measurements instead of drifting ones: CO2 ppm, temperature x100, "
+                        "humidity x100, illuminance."),
+         QStringLiteral("CO2,TEMPx100,HUMx100,LUX")},
+        {QStringLiteral("baud"),
+         QStringLiteral("Pace reply bytes at N baud, 10 bits a character (default: unpaced)."),
+         QStringLiteral("N")},
+        {QStringLiteral("delay"), QStringLiteral("Answer MS milliseconds late."),
+         QStringLiteral("MS")},
+        {QStringLiteral("split"),
+         QStringLiteral("Send each reply in chunks of N bytes, GAPMS apart (default 20)."),
+         QStringLiteral("N[:GAPMS]")},
+        {QStringLiteral("corrupt-crc"), QStringLiteral("Corrupt the CRC of every reply.")},
+        {QStringLiteral("corrupt-every"), QStringLiteral("Corrupt the CRC of every N-th reply."),
+         QStringLiteral("N")},
+        {QStringLiteral("drop-every"), QStringLiteral("Do not send every N-th reply."),
+         QStringLiteral("N")},
+        {QStringLiteral("garbage"), QStringLiteral("Send garbage bytes before every reply.")},
+        {QStringLiteral("garbage-every"),
+         QStringLiteral("Send garbage bytes before every N-th reply."), QStringLiteral("N")},
+        {QStringLiteral("hangup-after"),
+         QStringLiteral("Hang up (close the terminal) once the N-th reply is out, and exit."),
+         QStringLiteral("N")},
+        {QStringLiteral("log"),
+         QStringLiteral("Write every request received to FILE, one line of hex each."),
+         QStringLiteral("FILE")},
+    });
+}
+
+std::optional<SimOptions> readSimOptions(const QCommandLineParser &parser, QString *error)
+{
+    SimOptions o;
+    o.linkPath = parser.value(QStringLiteral("link"));
+    o.logPath = parser.value(QStringLiteral("log"));
+    if (parser.isSet(QStringLiteral("corrupt-crc")))
+        o.faults.corruptEvery = 1;
+    if (parser.isSet(QStringLiteral("garbage")))
+        o.faults.garbageEvery = 1;
+
+    int station = o.station;
+    constexpr int kMany = 1'000'000;
+    Reader r{parser, error};
+    const bool ok = r.read("station", 1, 255, &station) && r.read("baud", 1, 4'000'000, &o.baud)
+                    && r.read("delay", 0, 600'000, &o.timing.delayMs)
+                    && r.read("corrupt-every", 1, kMany, &o.faults.corruptEvery)
+                    && r.read("drop-every", 1, kMany, &o.faults.dropEvery)
+                    && r.read("garbage-every", 1, kMany, &o.faults.garbageEvery)
+                    && r.read("hangup-after", 1, kMany, &o.hangupAfter)
+                    && readFixed(parser, o, error) && readSplit(parser, o, error);
+    if (!ok)
+        return std::nullopt;
+    o.station = quint8(station);
+    return o;
+}

@@ -1,0 +1,125 @@
+#include "frame_gatherer.h"
+#include "reply_shaping.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(ReplyFaults)
+Q_DECLARE_METATYPE(ReplyTiming)
+Q_DECLARE_METATYPE(TimedChunk)
+
+// co2sim's faults and timing plan for replies, and how it cuts what it receives into requests.
+class tst_sim_reply_shaping : public QObject
+{
+    Q_OBJECT
+
+    static QByteArray reply() { return QByteArray::fromHex("010308019A09C4177000649ADE"); }
+
+private slots:
+    // The same faults over replies 1-6: which are hit and what goes on the line.
+    void faults_data()
+    {
+        QTest::addColumn<ReplyFaults>("faults");
+        QTest::addColumn<QList<QByteArray>>("onLine"); // replies 1-6; empty: dropped
+
+        const QByteArray good = reply();
+        const QByteArray corrupt = QByteArray::fromHex("010308019A09C41770006465DE");
+        const QByteArray noisy = kGarbage + good;
+        const QByteArray none;
+
+        QTest::newRow("no faults") << ReplyFaults{} << QList{good, good, good, good, good, good};
+        QTest::newRow("corrupt every reply")
+            << ReplyFaults{1, 0, 0} << QList{corrupt, corrupt, corrupt, corrupt, corrupt, corrupt};
+        QTest::newRow("corrupt every 3rd")
+            << ReplyFaults{3, 0, 0} << QList{good, good, corrupt, good, good, corrupt};
+        QTest::newRow("drop every 2nd")
+            << ReplyFaults{0, 2, 0} << QList{good, none, good, none, good, none};
+        QTest::newRow("garbage every 4th")
+            << ReplyFaults{0, 0, 4} << QList{good, good, good, noisy, good, good};
+        QTest::newRow("garbage and corrupt together")
+            << ReplyFaults{2, 0, 2}
+            << QList{good, kGarbage + corrupt, good, kGarbage + corrupt, good, kGarbage + corrupt};
+        QTest::newRow("a drop wins over the others")
+            << ReplyFaults{1, 3, 1} << QList{kGarbage + corrupt, kGarbage + corrupt, none,
+                                             kGarbage + corrupt, kGarbage + corrupt, none};
+    }
+    void faults()
+    {
+        QFETCH(ReplyFaults, faults);
+        QFETCH(QList<QByteArray>, onLine);
+        for (int n = 1; n <= onLine.size(); ++n) {
+            const auto got = applyFaults(reply(), n, faults);
+            QVERIFY2(got.has_value() == !onLine[n - 1].isEmpty(), qPrintable(QString::number(n)));
+            QCOMPARE(got.value_or(QByteArray()), onLine[n - 1]);
+        }
+    }
+
+    void chunks_data()
+    {
+        QTest::addColumn<ReplyTiming>("timing");
+        QTest::addColumn<QList<TimedChunk>>("chunks");
+
+        const QByteArray r = reply();
+        QTest::newRow("whole, at once") << ReplyTiming{} << QList<TimedChunk>{{r, 0}};
+        QTest::newRow("whole, late") << ReplyTiming{250, 0, 0} << QList<TimedChunk>{{r, 250}};
+        QTest::newRow("chunks of 5, 20 ms apart")
+            << ReplyTiming{0, 5, 20}
+            << QList<TimedChunk>{{r.first(5), 0}, {r.mid(5, 5), 20}, {r.mid(10), 20}};
+        QTest::newRow("late, then chunks of 6")
+            << ReplyTiming{100, 6, 7}
+            << QList<TimedChunk>{{r.first(6), 100}, {r.mid(6, 6), 7}, {r.mid(12), 7}};
+        QTest::newRow("chunk as long as the reply")
+            << ReplyTiming{0, 13, 20} << QList<TimedChunk>{{r, 0}};
+        QTest::newRow("chunk longer than the reply")
+            << ReplyTiming{0, 200, 20} << QList<TimedChunk>{{r, 0}};
+    }
+    void chunks()
+    {
+        QFETCH(ReplyTiming, timing);
+        QFETCH(QList<TimedChunk>, chunks);
+        QCOMPARE(planChunks(reply(), timing), chunks);
+    }
+
+    // Received bytes in the pieces they arrive in ("|" a piece boundary, "~" a quiet gap)
+    // and the frames they make.
+    void gathering_data()
+    {
+        QTest::addColumn<QString>("arrival");
+        QTest::addColumn<QStringList>("frames");
+
+        QTest::newRow("one request at once")
+            << "0103000000044409" << QStringList{"0103000000044409"};
+        QTest::newRow("a byte at a time")
+            << "01|03|00|00|00|04|44|09" << QStringList{"0103000000044409"};
+        QTest::newRow("two requests back to back")
+            << "0103000000044409010300060001640B"
+            << QStringList{"0103000000044409", "010300060001640B"};
+        QTest::newRow("request over two pieces, the next begun")
+            << "0103000000|04440901|03" << QStringList{"0103000000044409"};
+        QTest::newRow("fragment, gap, request")
+            << "0103|~|0103000000044409" << QStringList{"0103", "0103000000044409"};
+        QTest::newRow("garbage without a gap misaligns")
+            << "FF00A50103000000044409" << QStringList{"FF00A50103000000"};
+        QTest::newRow("a gap with nothing gathered")
+            << "~|0103000000044409" << QStringList{"0103000000044409"};
+    }
+    void gathering()
+    {
+        QFETCH(QString, arrival);
+        QFETCH(QStringList, frames);
+        FrameGatherer gatherer;
+        QStringList got;
+        for (const QString &piece : arrival.split(u'|')) {
+            if (piece == u"~") {
+                if (const QByteArray f = gatherer.endOfFrame(); !f.isEmpty())
+                    got << QString::fromLatin1(f.toHex().toUpper());
+                continue;
+            }
+            for (const QByteArray &f : gatherer.add(QByteArray::fromHex(piece.toLatin1())))
+                got << QString::fromLatin1(f.toHex().toUpper());
+        }
+        QCOMPARE(got, frames);
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_sim_reply_shaping)
+#include "tst_sim_reply_shaping.moc"
