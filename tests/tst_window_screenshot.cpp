@@ -4,7 +4,8 @@
 
 // The window as an X server shows it, after start-up, saved as CO2_SCREENSHOT (window.png at
 // the top of the build tree) so that anyone can look at it. Run under Xvfb.
-class tst_window_screenshot : public QObject {
+class tst_window_screenshot : public QObject
+{
     Q_OBJECT
 
 private slots:

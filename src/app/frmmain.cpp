@@ -1,9 +1,7 @@
 #include "frmmain.h"
 
-#include "lamp_pictures.h"
 #include "link/notifier.h"
 #include "measure/decode_measurement.h"
-#include "program_icon.h"
 #include "window_faces.h"
 
 frmMain::frmMain(const QString &toolDir, SerialPort &port, Notifier &notifier, QWidget *parent)
@@ -15,26 +13,10 @@ frmMain::frmMain(const QString &toolDir, SerialPort &port, Notifier &notifier, Q
 {
     useStandInFaces();
     ui.setupUi(this);
-    setWindowIcon(programIcon());
-    // Minimise and close, no maximise; the client area never changes size.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    setUpWindow();
 
     txtValue = {ui.txtValue_0, ui.txtValue_1, ui.txtValue_2, ui.txtValue_3};
-    // Each picture is stretched to its image's size pixel for pixel, without smoothing, so
-    // that the lamps stay crisp: the red one, 15 pixels wide, loses a column of its 16.
-    const auto showPicture = [](QLabel *image, Lamp lamp) {
-        image->setPixmap(QPixmap::fromImage(lampPicture(lamp).scaled(
-            image->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
-    };
-    showPicture(ui.imgNotConnected, Lamp::NotConnected);
-    showPicture(ui.ImgYellow, Lamp::Yellow);
-    showPicture(ui.imgConnected, Lamp::Connected);
-
     Timer2.setInterval(0);
-    // The first control of the Tab order has the focus when the window opens.
-    ui.Picture2->setFocus();
 
     wireEvents();
     Form_Load();
@@ -49,7 +31,7 @@ void frmMain::wireEvents()
 
     connect(&m_link, &SerialLink::lampChanged, this, &frmMain::showLamp);
     connect(&m_link, &SerialLink::recvCountChanged, this,
-        [this](qint32 count) { ui.lblErrCounter->setText(QString::number(count)); });
+            [this](qint32 count) { ui.lblErrCounter->setText(QString::number(count)); });
     connect(&m_link, &SerialLink::receiveTraceChanged, ui.txtState, &QPlainTextEdit::setPlainText);
     m_link.setDecoder(CmdKind::Measurement, [this](const QByteArray &reply) {
         showMeasurement(DecodeMeasurement(reply, ui.txtStartID->text()));

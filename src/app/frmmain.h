@@ -2,8 +2,8 @@
 
 // The main window: the controls of frmmain.ui and the handlers that tie them to the rules
 // (measure/, device/) and to the serial link (link/). The handlers live in one file per
-// concern: frmmain_startup.cpp (start-up and port settings), frmmain_query.cpp (the
-// measurement query).
+// concern: frmmain_window.cpp (the window's frame, icon and lamps), frmmain_startup.cpp
+// (start-up and port settings), frmmain_query.cpp (the measurement query).
 
 #include "link/serial_control.h"
 #include "link/serial_link.h"
@@ -34,6 +34,9 @@ public:
     qint16 commRate() const { return CommRate; }
 
 private:
+    // The window itself: frame, icon, lamp pictures, first focus
+    void setUpWindow();
+
     // Start-up and port settings
     void Form_Load();
     void Combo1_Click();

@@ -19,12 +19,13 @@ namespace {
 constexpr int kSize = 16;
 
 // The disc: its columns, first to last, in each of its rows; rows 0 and 15 lie outside.
-struct Span {
+struct Span
+{
     int row;
     int first;
     int last;
 };
-constexpr std::array<Span, 14> kDisc {{
+constexpr std::array<Span, 14> kDisc{{
     {1, 5, 10},
     {2, 4, 11},
     {3, 3, 12},
@@ -45,7 +46,8 @@ constexpr std::array<Span, 14> kDisc {{
 constexpr int kHighlightFirst = 5;
 constexpr int kHighlightLast = 6;
 
-struct LampColours {
+struct LampColours
+{
     QRgb outline;
     std::optional<QRgb> step; // just outside each step of the outline
     QRgb fill;
@@ -64,15 +66,25 @@ LampColours coloursOf(Lamp lamp)
 {
     switch (lamp) {
     case Lamp::NotConnected:
-        return {opaque(0x000000), std::nullopt, opaque(0xFF0000), opaque(0xFFFFFF), kTransparent};
+        return {.outline = opaque(0x000000),
+                .step = std::nullopt,
+                .fill = opaque(0xFF0000),
+                .highlight = opaque(0xFFFFFF),
+                .outside = kTransparent};
     case Lamp::Yellow:
-        return {opaque(0x1F1E00), opaque(0xDAD4AA), opaque(0xFAEE02), opaque(0xFEFDDF),
-            opaque(0xD4D0C8)};
+        return {.outline = opaque(0x1F1E00),
+                .step = opaque(0xDAD4AA),
+                .fill = opaque(0xFAEE02),
+                .highlight = opaque(0xFEFDDF),
+                .outside = opaque(0xD4D0C8)};
     case Lamp::Connected:
         break;
     }
-    return {
-        opaque(0x56A202), opaque(0x77CE1B), opaque(0x28FA02), opaque(0xFFFFFF), opaque(0xD4D0C8)};
+    return {.outline = opaque(0x56A202),
+            .step = opaque(0x77CE1B),
+            .fill = opaque(0x28FA02),
+            .highlight = opaque(0xFFFFFF),
+            .outside = opaque(0xD4D0C8)};
 }
 
 bool inDisc(int row, int column)
@@ -84,7 +96,7 @@ bool inDisc(int row, int column)
     return false;
 }
 
-constexpr std::array<std::array<int, 2>, 4> kNeighbours {{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
+constexpr std::array<std::array<int, 2>, 4> kNeighbours{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
 
 bool onOutline(int row, int column)
 {
@@ -112,7 +124,7 @@ bool outsideAStep(int row, int column)
 bool inHighlight(int row, int column)
 {
     return row >= kHighlightFirst && row <= kHighlightLast && column >= kHighlightFirst
-        && column <= kHighlightLast;
+           && column <= kHighlightLast;
 }
 
 } // namespace

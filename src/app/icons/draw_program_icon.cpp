@@ -41,7 +41,8 @@ void drawIcon(QPainter &p, int size)
     const qreal radius = caption ? 86 : 92;
     const QRectF dial(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
     const qreal band = atLeast(30, 3);
-    struct Segment {
+    struct Segment
+    {
         int from;
         int span;
         QRgb colour;
