@@ -30,6 +30,11 @@ void frmMain::setUpWindow()
     showPicture(ui.ImgYellow, Lamp::Yellow);
     showPicture(ui.imgConnected, Lamp::Connected);
 
+    // The lists open with no entry selected, their fields showing the usual port and rate;
+    // start-up then selects the stored ones.
+    ui.Combo1->setEditText(QStringLiteral("COM4"));
+    ui.Combo2->setEditText(QStringLiteral("19200"));
+
     // The first control of the Tab order has the focus when the window opens.
     ui.Picture2->setFocus();
 }
