@@ -1,8 +1,8 @@
 #include "frmmain.h"
 
-#include "lamp_pictures.h"
 #include "link/notifier.h"
 #include "measure/decode_measurement.h"
+#include "window_faces.h"
 
 frmMain::frmMain(const QString &toolDir, SerialPort &port, Notifier &notifier, QWidget *parent)
     : QWidget(parent)
@@ -11,18 +11,12 @@ frmMain::frmMain(const QString &toolDir, SerialPort &port, Notifier &notifier, Q
     , m_control(port, ComMapping(toolDir))
     , m_link(m_control, notifier)
 {
+    useStandInFaces();
     ui.setupUi(this);
-    // Minimise and close, no maximise; the client area never changes size.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    setUpWindow();
 
     txtValue = {ui.txtValue_0, ui.txtValue_1, ui.txtValue_2, ui.txtValue_3};
     txtsetValue = {ui.txtsetValue_0, ui.txtsetValue_1, ui.txtsetValue_2};
-    ui.imgNotConnected->setPixmap(QPixmap::fromImage(lampPicture(Lamp::NotConnected)));
-    ui.ImgYellow->setPixmap(QPixmap::fromImage(lampPicture(Lamp::Yellow)));
-    ui.imgConnected->setPixmap(QPixmap::fromImage(lampPicture(Lamp::Connected)));
-
     Timer2.setInterval(0);
 
     // Before wireEvents: the lists' choices must be up to date when Combo1_Click runs.

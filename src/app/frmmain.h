@@ -2,9 +2,10 @@
 
 // The main window: the controls of frmmain.ui and the handlers that tie them to the rules
 // (measure/, device/) and to the serial link (link/). The handlers live in one file per
-// concern: frmmain_startup.cpp (start-up and port settings), frmmain_query.cpp (the
-// measurement query), frmmain_polling.cpp (cyclic polling), frmmain_parameters.cpp (the
-// calibration parameters), frmmain_address.cpp (the bus address).
+// concern: frmmain_window.cpp (the window's frame, icon and lamps), frmmain_startup.cpp
+// (start-up and port settings), frmmain_query.cpp (the measurement query),
+// frmmain_polling.cpp (cyclic polling), frmmain_parameters.cpp (the calibration parameters),
+// frmmain_address.cpp (the bus address).
 
 #include "link/serial_control.h"
 #include "link/serial_link.h"
@@ -36,6 +37,9 @@ public:
     qint16 commRate() const { return CommRate; }
 
 private:
+    // The window itself: frame, icon, lamp pictures, first focus
+    void setUpWindow();
+
     // Start-up and port settings
     void setUpPortLists();
     void refreshPortToolTip(int position);

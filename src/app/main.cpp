@@ -3,7 +3,6 @@
 #include "message_box_notifier.h"
 
 #include <QApplication>
-#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -15,9 +14,6 @@ int main(int argc, char *argv[])
     // The tool is portable: comm.set and any COMn links live beside the executable.
     frmMain window(QCoreApplication::applicationDirPath(), port, notifier);
     notifier.setWindow(&window);
-
-    const QRect screen = window.screen()->availableGeometry();
-    window.move(screen.center() - window.rect().center());
     window.show();
     return app.exec();
 }

@@ -1,0 +1,40 @@
+// The window itself, beyond what frmmain.ui holds: its frame, icon, lamp pictures and the
+// control that has the focus when it opens.
+
+#include "frmmain.h"
+#include "lamp_pictures.h"
+#include "program_icon.h"
+
+#include <QScreen>
+#include <QStyle>
+
+void frmMain::setUpWindow()
+{
+    setWindowIcon(programIcon());
+
+    // Minimise and close, no maximise; the client area never changes size, nothing in it moves
+    // or scales, and it opens centred on the screen.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    setGeometry(QStyle::alignedRect(
+        Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
+
+    // Each picture is stretched to its image's size pixel for pixel, without smoothing, so
+    // that the lamps stay crisp: the red one, 15 pixels wide, loses a column of its 16.
+    const auto showPicture = [](QLabel *image, Lamp lamp) {
+        image->setPixmap(QPixmap::fromImage(lampPicture(lamp).scaled(
+            image->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    };
+    showPicture(ui.imgNotConnected, Lamp::NotConnected);
+    showPicture(ui.ImgYellow, Lamp::Yellow);
+    showPicture(ui.imgConnected, Lamp::Connected);
+
+    // The lists open with no entry selected, their fields showing the usual port and rate;
+    // start-up then selects the stored ones.
+    ui.Combo1->setEditText(QStringLiteral("COM4"));
+    ui.Combo2->setEditText(QStringLiteral("19200"));
+
+    // The first control of the Tab order has the focus when the window opens.
+    ui.Picture2->setFocus();
+}
