@@ -39,7 +39,8 @@ class tst_e2e_polling : public QObject
             ++decoded;
             const QByteArray reply = QByteArray::fromHex(rig.text("txtState").toLatin1());
             const QString co2 = rig.text("txtValue_0");
-            if (reply.size() < 5 || co2 != QString::number(quint8(reply[3]) * 256 + quint8(reply[4])))
+            if (reply.size() < 5
+                || co2 != QString::number(quint8(reply[3]) * 256 + quint8(reply[4])))
                 misreadings << rig.text("txtState") + QStringLiteral(" shown as ") + co2;
             readings.insert(QStringList{co2, rig.text("txtValue_1"), rig.text("txtValue_2"),
                                         rig.text("txtValue_3")}
@@ -96,7 +97,8 @@ private slots:
         QVERIFY2(sent >= 3000 / kPeriodMs / 4, qPrintable(QString::number(sent))); // sanity
         QCOMPARE(logged, QStringList(sent, QLatin1String(kQuery)));
         QVERIFY2(qAbs(events - logged.size()) <= 1,
-                 qPrintable(QStringLiteral("%1 events, %2 requests").arg(events).arg(logged.size())));
+                 qPrintable(
+                     QStringLiteral("%1 events, %2 requests").arg(events).arg(logged.size())));
         QVERIFY2(qAbs(watch.decoded - logged.size()) <= 1,
                  qPrintable(QStringLiteral("%1 decoded, %2 requests")
                                 .arg(watch.decoded)
@@ -133,7 +135,8 @@ private slots:
         const int decodedBefore = watch.decoded;
         qInfo("before the unplug: %d requests sent, %d received by co2sim, %d replies decoded",
               requestsSent(rig), loggedBefore, decodedBefore);
-        QVERIFY2(decodedBefore >= kRepliesBeforeUnplug - 1, qPrintable(QString::number(decodedBefore)));
+        QVERIFY2(decodedBefore >= kRepliesBeforeUnplug - 1,
+                 qPrintable(QString::number(decodedBefore)));
 
         ticks.clear();
         QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 5, 30000);
