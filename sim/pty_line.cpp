@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -127,8 +128,15 @@ void PtyLine::write(QByteArrayView bytes)
 
 qsizetype PtyLine::unreadByPeer() const
 {
+    if (m_slave < 0)
+        return 0;
+    // What the master writes reaches the terminal's input queue through a kernel work item
+    // that can run milliseconds later on a busy machine, and TIOCINQ counts only that queue.
+    // Polling the terminal waits for the hand-over, so bytes just written count as unread.
+    pollfd terminal{m_slave, POLLIN, 0};
+    ::poll(&terminal, 1, 0);
     int waiting = 0;
-    if (m_slave < 0 || ::ioctl(m_slave, TIOCINQ, &waiting) != 0)
+    if (::ioctl(m_slave, TIOCINQ, &waiting) != 0)
         return 0;
     return waiting;
 }

@@ -1,12 +1,6 @@
-#include "link/qt_serial_port.h"
-#include "sim_process.h"
-#include "window_rig.h"
+#include "sim_bench.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
-
-#include <sys/resource.h>
 
 // "单次" end to end: the real window and the Qt serial backend against co2sim on a
 // pseudo-terminal linked as COM4 in the window's directory.
@@ -15,41 +9,19 @@ class tst_e2e_query : public QObject
     Q_OBJECT
 
     // The window on COM4 at 19200 baud, co2sim with fixed measurements behind it.
-    struct Bench
+    struct Bench : SimBench
     {
-        BasicWindowRig<QtSerialPort> rig{QByteArray("4,19200\r\n")};
-        SimProcess sim;
-
         explicit Bench(const QStringList &faults = {})
-            : sim(rig.dir.path(), QStringLiteral("COM4"),
-                  QStringList{QStringLiteral("--fixed"), QStringLiteral("410,2500,6000,100")}
-                      + faults)
+            : SimBench(QByteArray("4,19200\r\n"), QStringLiteral("COM4"),
+                       QStringList{QStringLiteral("--fixed"), QStringLiteral("410,2500,6000,100")}
+                           + faults)
         {}
-
-        // co2sim up, then the window, which opens COM4 as it starts.
-        bool open()
-        {
-            if (!sim.start())
-                return false;
-            rig.open();
-            return rig.window->control().portOpen();
-        }
     };
 
     static constexpr char16_t kQuery[] = u"01 03 00 00 00 04 44 09 ";
     static constexpr char16_t kReply[] = u" 01 03 08 01 9A 09 C4 17 70 00 64 9A DE";
 
-    static double cpuSeconds()
-    {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const auto seconds = [](const timeval &t) {
-            return double(t.tv_sec) + t.tv_usec / 1e6;
-        };
-        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    }
-
-    static void verifyFixedValues(const BasicWindowRig<QtSerialPort> &rig)
+    static void verifyFixedValues(const SimWindowRig &rig)
     {
         QCOMPARE(rig.text("txtValue_0"), QStringLiteral("410"));
         QCOMPARE(rig.text("txtValue_1"), QStringLiteral("25.00"));
@@ -181,9 +153,7 @@ private slots:
         const double cpuBefore = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        QEventLoop idle;
-        QTimer::singleShot(1500, &idle, &QEventLoop::quit);
-        idle.exec();
+        runEventLoopFor(1500);
         const double share = (cpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0);
         qInfo("CPU after the hang-up: %.2f %% of a core over %lld ms", 100 * share, wall.elapsed());
         QVERIFY2(share < 0.10, qPrintable(QStringLiteral("%1 % of a core").arg(100 * share)));
