@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class ListChoice;
 class Notifier;
@@ -46,6 +47,8 @@ private:
     void Form_Load();
     void Combo1_Click();
     void cmdCom_Click();
+    std::optional<int> closePortForNewChoice();
+    void openChosenPort();
 
     // Measurement query. A polling tick runs it too and needs to know how it ended.
     enum class QueryEnd { Sent, FieldRefused, PortClosed };

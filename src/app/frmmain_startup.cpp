@@ -74,37 +74,50 @@ void frmMain::Form_Load()
     }
 }
 
+// Both port handlers start alike: close the port, then stop with "请选择端口" when no entry
+// of the port list is chosen. Returns the chosen position.
+std::optional<int> frmMain::closePortForNewChoice()
+{
+    if (m_control.portOpen())
+        m_control.setPortOpen(false);
+    const int selected = m_portChoice->position();
+    if (selected < 0) {
+        m_notifier.notify(QStringLiteral("请选择端口"));
+        return std::nullopt;
+    }
+    return selected;
+}
+
+// Opens the port and arms the link. CommOpened is set also when opening failed (another
+// program holds the port, the device is gone): the next request finds the port closed and
+// says so.
+void frmMain::openChosenPort()
+{
+    m_control.setPortOpen(true);
+    m_link.OpenOnComm();
+    m_link.setCommOpened(true);
+}
+
 // The port is reopened at CommRate, the rate last read or saved: choosing a rate in the list
 // takes effect only with "保存设置".
 void frmMain::Combo1_Click()
 {
-    if (m_control.portOpen())
-        m_control.setPortOpen(false);
-    const int selected = m_portChoice->position();
-    if (selected < 0) {
-        m_notifier.notify(QStringLiteral("请选择端口"));
+    const auto selected = closePortForNewChoice();
+    if (!selected)
         return;
-    }
-    m_control.setCommPort(selected + 1);
+    m_control.setCommPort(*selected + 1);
     CommNum = static_cast<qint16>(m_control.commPort());
     m_control.setSettings(lineSettingsText(CommRate));
     if (m_control.portOpen())
         return; // closing failed: the port is still in use as it was
-    m_control.setPortOpen(true);
-    m_link.OpenOnComm();
-    // Also when opening failed: the next request finds the port closed and says so.
-    m_link.setCommOpened(true);
+    openChosenPort();
 }
 
 void frmMain::cmdCom_Click()
 {
-    if (m_control.portOpen())
-        m_control.setPortOpen(false);
-    const int selected = m_portChoice->position();
-    if (selected < 0) {
-        m_notifier.notify(QStringLiteral("请选择端口"));
+    const auto selected = closePortForNewChoice();
+    if (!selected)
         return;
-    }
     // With no entry chosen the list's own text counts, when it is one of the rates: the line
     // must run at, and comm.set hold, the rate the operator sees.
     const auto rate = chosenRate(entries(*ui.Combo2), m_rateChoice->position(),
@@ -114,7 +127,7 @@ void frmMain::cmdCom_Click()
         return;
     }
 
-    m_control.setCommPort(selected + 1);
+    m_control.setCommPort(*selected + 1);
     CommNum = static_cast<qint16>(m_control.commPort());
     CommRate = *rate;
     m_control.setSettings(lineSettingsText(CommRate));
@@ -123,11 +136,7 @@ void frmMain::cmdCom_Click()
                           QStringLiteral("系统信息"), NoticeIcon::Exclamation);
         return;
     }
-    m_control.setPortOpen(true);
-    m_link.OpenOnComm();
-    // Also when opening failed (another program holds the port): the settings are still
-    // what the operator chose, and the next request reports the closed port.
-    m_link.setCommOpened(true);
+    openChosenPort();
 
     if (const auto error = writeCommSet(commSetPath(m_toolDir), {CommNum, CommRate})) {
         m_notifier.notify(QStringLiteral("串口设置已应用，但未能保存：") + *error,
