@@ -74,6 +74,9 @@ private slots:
     // A write that fails half-way (a full disk) leaves the old file as it was.
     void failedWriteKeepsTheOldFile()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("a full disk is played with a POSIX file size limit");
+#else
         QTemporaryDir dir;
         const QString path = commSetPath(dir.path());
         writeBytes(path, "4,19200\r\n");
@@ -87,6 +90,7 @@ private slots:
         QVERIFY(!error->isEmpty());
         QCOMPARE(readBytes(path), QByteArray("4,19200\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("comm.set")});
+#endif
     }
 
     void chosenRate_data()

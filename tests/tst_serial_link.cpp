@@ -56,7 +56,11 @@ private slots:
     {
         Rig rig;
         rig.open();
+#ifdef Q_OS_WIN
+        QCOMPARE(rig.port.device(), QStringLiteral("COM5"));
+#else
         QCOMPARE(rig.port.device(), QStringLiteral("/dev/ttyUSB0"));
+#endif
         QCOMPARE(rig.port.baudRate(), 19200);
         QVERIFY(!rig.control.setCommPort(6)); // refused while open
         QCOMPARE(rig.control.commPort(), 5);

@@ -9,15 +9,20 @@ class tst_window_startup : public QObject
 {
     Q_OBJECT
 
-    enum class Failure { Directory, DiskFull };
+    enum class Failure { Directory, DiskFull, FolderBlocked };
 
 private slots:
-    // COM4 is a link beside the tool, as an installer sets it up for a USB adapter.
+    // COM4 is a link beside the tool, as an installer sets it up for a USB adapter (on
+    // Windows, the system's COM4).
     void startsOnTheStoredPort()
     {
         WindowRig rig(QByteArray("4,19200\r\n"));
+#ifdef Q_OS_WIN
+        const QString com4 = QStringLiteral("COM4");
+#else
         const QString com4 = rig.dir.filePath(QStringLiteral("COM4"));
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), com4));
+#endif
         frmMain &window = rig.open();
 
         QCOMPARE(rig.w<QComboBox>("Combo1")->currentText(), QStringLiteral("COM4"));
@@ -264,6 +269,23 @@ private slots:
         QVERIFY(rig.port.writes().isEmpty());
     }
 
+    // An installed tool's settings folder (~/.config/co2tool) does not exist before the first
+    // save: the tool starts as on a first start, and the save makes the folder.
+    void firstSaveMakesTheSettingsFolder()
+    {
+        WindowRig rig(std::nullopt);
+        const QString folder = rig.dir.filePath(QStringLiteral("config/co2tool"));
+        rig.window = std::make_unique<frmMain>(folder, rig.port, rig.notifier);
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!rig.port.isOpen());
+        rig.choose("Combo1", 9);
+        rig.click("cmdCom");
+        QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("串口设置保存成功")});
+        QFile file(QDir(folder).filePath(QStringLiteral("comm.set")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("10,9600\r\n"));
+    }
+
     // A save that cannot write says so, keeps the port applied and the old file as it was.
     // (A comm.set that is writable in a directory that is not still saves, in place; that
     // cannot be shown here, where the tests run as root.)
@@ -271,7 +293,10 @@ private slots:
     {
         QTest::addColumn<Failure>("failure");
         QTest::newRow("comm.set is a directory") << Failure::Directory;
+#ifdef Q_OS_UNIX
         QTest::newRow("the disk takes no more") << Failure::DiskFull;
+#endif
+        QTest::newRow("a file where the settings folder goes") << Failure::FolderBlocked;
     }
     void saveThatCannotWrite()
     {
@@ -282,13 +307,24 @@ private slots:
             QVERIFY(QFile::remove(path));
             QVERIFY(QDir(rig.dir.path()).mkdir(QStringLiteral("comm.set")));
         }
-        frmMain &window = rig.open();
+        // The settings folder config/co2tool, not yet made, below a file named config.
+        const QString blocked = rig.dir.filePath(QStringLiteral("config"));
+        if (failure == Failure::FolderBlocked) {
+            QVERIFY(QFile::copy(path, blocked));
+            rig.window = std::make_unique<frmMain>(blocked + QStringLiteral("/co2tool"), rig.port,
+                                                   rig.notifier);
+        } else {
+            rig.open();
+        }
+        frmMain &window = *rig.window;
         rig.choose("Combo1", 9);
         rig.choose("Combo2", 1);
         {
+#ifdef Q_OS_UNIX
             std::optional<FileSizeLimit> limit;
             if (failure == Failure::DiskFull)
                 limit.emplace(4);
+#endif
             rig.click("cmdCom");
         }
         QCOMPARE(rig.notifier.notices.size(), 1);
@@ -307,12 +343,17 @@ private slots:
             QVERIFY(QFileInfo(path).isDir());
         else
             QCOMPARE(commSetBytes(rig), QByteArray("4,19200\r\n"));
+        if (failure == Failure::FolderBlocked)
+            QVERIFY(QFileInfo(blocked).isFile());
     }
 
     // Each port entry names its device and whether it is there; the entry pointed at in the
     // open list is looked up again.
     void portToolTips()
     {
+#ifdef Q_OS_WIN
+        QSKIP("COMn links and /dev names are Linux's; Windows names its own COMn");
+#endif
         WindowRig rig(QByteArray("4,19200\r\n"));
         const QString com7 = rig.dir.filePath(QStringLiteral("COM7"));
         const QString com8 = rig.dir.filePath(QStringLiteral("COM8"));

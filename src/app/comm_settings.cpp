@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -61,6 +62,9 @@ CommSettings readCommSet(const QString &path)
 
 std::optional<QString> writeCommSet(const QString &path, const CommSettings &settings)
 {
+    // An installed tool's settings folder does not exist before its first save. Should it not
+    // be made (a file in its place), opening below fails and gives the reason.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     // Where the directory does not let us create the temporary file but comm.set itself is
     // writable, write it in place as a plain file would be.

@@ -1,7 +1,8 @@
 #pragma once
 
 // comm.set, the tool's only configuration: one line "<port>,<rate>" and CR LF, for example
-// "4,19200\r\n", beside the executable. Start-up reads it, "保存设置" writes it.
+// "4,19200\r\n", in the tool's settings folder (settings_dir.h). Start-up reads it,
+// "保存设置" writes it.
 //
 // The rules are pure functions over bytes and texts; readCommSet and writeCommSet are the
 // thin file ends around them.
@@ -37,8 +38,8 @@ QString commSetPath(const QString &toolDir);
 // The stored settings, or kFirstStartSettings when the file gives none.
 CommSettings readCommSet(const QString &path);
 
-// Replaces the file as a whole (a crash or a full disk leaves the old one). Nothing on
-// success, else the system's reason.
+// Replaces the file as a whole (a crash or a full disk leaves the old one), creating its
+// folder when missing. Nothing on success, else the system's reason.
 std::optional<QString> writeCommSet(const QString &path, const CommSettings &settings);
 
 // The rate that "保存设置" applies: the selected entry of the rate list, or, with none

@@ -1,7 +1,8 @@
 #pragma once
 
 // While it lives, no file of this process may grow past a few bytes: writes beyond fail
-// as on a full disk, for root as for anyone (file modes do not stop root).
+// as on a full disk, for root as for anyone (file modes do not stop root). POSIX only: tests
+// that use it are behind Q_OS_UNIX.
 
 #include <QtGlobal>
 
