@@ -66,7 +66,18 @@ void ModuleSimulator::onRequest(const QByteArray &request)
         return;
     ++m_replies;
     const auto onLine = applyFaults(*reply, m_replies, m_options.faults);
-    m_writer.send(onLine ? planChunks(*onLine, m_options.timing) : QList<TimedChunk>{}, m_replies);
+    m_writer.send(onLine ? planChunks(*onLine, m_options.timing) : QList<TimedChunk>{}, m_replies,
+                  turnaroundNs(request.size()));
+}
+
+// On a real line at the paced rate, the module hears a request's last byte as many
+// character times after the master sent it as the request has bytes, and takes it as a
+// frame once 3.5 characters of silence have followed. On the terminal the request arrives
+// all at once as it is written, so its reply waits for both: a master then sees the
+// exchange take as long as on the wire.
+qint64 ModuleSimulator::turnaroundNs(qsizetype requestBytes) const
+{
+    return qint64((double(requestBytes) + 3.5) * double(PacedWriter::characterNs(m_options.baud)));
 }
 
 void ModuleSimulator::onReplySent(int replyNumber)

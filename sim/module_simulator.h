@@ -5,6 +5,9 @@
 //   PtyLine --bytes--> RequestFramer --request--> log, answerRequest (RegisterMap)
 //     --reply--> applyFaults, planChunks --> PacedWriter --bytes--> PtyLine
 //
+// Paced at a baud rate, the line carries the request in time too: its reply begins once
+// the request would have crossed the wire and 3.5 characters of silence have ended it.
+//
 // A timer drifts the measurements unless they are fixed. After the reply that the hang-up
 // option names, the line is hung up and finished() tells the program to exit.
 
@@ -38,6 +41,7 @@ signals:
 private:
     void onRequest(const QByteArray &request);
     void onReplySent(int replyNumber);
+    qint64 turnaroundNs(qsizetype requestBytes) const;
     void hangUpOnceRead();
 
     SimOptions m_options;

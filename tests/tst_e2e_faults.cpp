@@ -2,8 +2,10 @@
 #include "sim_process.h"
 #include "window_rig.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QSerialPort>
+#include <QThread>
 
 // Faults end to end: the real window and the Qt serial backend against co2sim, whose
 // replies come broken up, corrupted, not at all, as an exception or behind line noise; a
@@ -136,6 +138,23 @@ private slots:
         QCOMPARE(line.sim.loggedRequests().size(), 3);
         QVERIFY(rig.window->control().portOpen());
         QVERIFY(rig.notifier.notices.isEmpty());
+    }
+
+    // The request goes on the wire within the click, not once the event loop comes round to
+    // it after the repaints the click caused: a window slow to repaint (a loaded machine)
+    // must not hold the request back. Here the loop does not run at all until co2sim has it.
+    void requestLeavesWithinTheClick()
+    {
+        Line line;
+        QVERIFY(line.sim.start());
+        auto &rig = line.rig;
+        rig.open();
+        rig.click("comDoOnce");
+        const QDeadlineTimer deadline(20'000);
+        while (line.sim.loggedRequests().isEmpty() && !deadline.hasExpired())
+            QThread::msleep(2);
+        QCOMPARE(line.sim.loggedRequests(), QStringList{QStringLiteral("01 03 00 00 00 04 44 09")});
+        QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(kReply));
     }
 
     // Another program has the port when the tool starts. The tool starts all the same,
