@@ -255,7 +255,7 @@ int main(int argc, char *argv[])
     out(QStringLiteral("| baud  | wire limit | co2tool median | co2tool p99 | decoded median | libmodbus median | libmodbus p99 | lost/failed |"));
     out(QStringLiteral("|-------|-----------:|---------------:|------------:|---------------:|-----------------:|--------------:|------------:|"));
     for (const ExchangeRow &r : rows) {
-        out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8/%9 |")
+        out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |")
                 .arg(r.baud, -5)
                 .arg(ms(wireLimitMs(r.baud)), 10)
                 .arg(ms(median(r.toolShown)), 14)
@@ -263,22 +263,23 @@ int main(int argc, char *argv[])
                 .arg(ms(median(r.toolDecoded)), 14)
                 .arg(ms(median(r.libmodbus)), 16)
                 .arg(ms(quantile(r.libmodbus, 0.99)), 13)
-                .arg(r.toolLost)
-                .arg(r.libmodbusFailed));
+                .arg(QStringLiteral("%1/%2").arg(r.toolLost).arg(r.libmodbusFailed), 11));
     }
     out(QString());
-    out(QStringLiteral("| co2tool                                         | figure |"));
-    out(QStringLiteral("|-------------------------------------------------|-------:|"));
-    out(QStringLiteral("| cold start to window shown, median of %1 (ms)     | %2 |")
-            .arg(starts, -2)
-            .arg(ms(median(startMs)), 6));
-    out(QStringLiteral("| cold start, first run (ms)                      | %1 |").arg(ms(startMs.front()), 6));
-    out(QStringLiteral("| resident memory, window idle (MiB)              | %1 |")
-            .arg(QString::number(median(residentMiB), 'f', 1), 6));
-    out(QStringLiteral("| CPU, polling at 50 ms at 9600 baud (%% of a core) | %1 |")
-            .arg(QString::number(100 * load.pollingShare, 'f', 1), 6));
-    out(QStringLiteral("| CPU, idle after an unplug (%% of a core)          | %1 |")
-            .arg(QString::number(100 * load.idleShare, 'f', 2), 6));
+    const auto figure = [](const QString &what, const QString &value) {
+        out(QStringLiteral("| %1 | %2 |").arg(what, -52).arg(value, 7));
+    };
+    figure(QStringLiteral("co2tool"), QStringLiteral("figure"));
+    out(QStringLiteral("|%1|%2:|").arg(QString(54, u'-'), QString(8, u'-')));
+    figure(QStringLiteral("cold start to the window shown, median of %1 (ms)").arg(starts),
+           ms(median(startMs)));
+    figure(QStringLiteral("cold start, the first of them (ms)"), ms(startMs.front()));
+    figure(QStringLiteral("resident memory, window idle after start (MiB)"),
+           QString::number(median(residentMiB), 'f', 1));
+    figure(QStringLiteral("CPU while polling at 50 ms, 9600 baud (% of a core)"),
+           QString::number(100 * load.pollingShare, 'f', 1));
+    figure(QStringLiteral("CPU idle after an unplug (% of a core)"),
+           QString::number(100 * load.idleShare, 'f', 2));
     out(QString());
     out(QStringLiteral("Polling: %1 requests sent, %2 events in %3 s. Load average at the end %4.")
             .arg(load.pollingSent)
