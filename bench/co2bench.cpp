@@ -250,7 +250,8 @@ int main(int argc, char *argv[])
     out(QStringLiteral("milliseconds, %1 exchanges per side and rate, alternating in blocks of %2.")
             .arg(exchanges)
             .arg(kBlock));
-    out(QStringLiteral("co2tool: click on \"单次\" to the first value box repainted (decoded: values set)."));
+    out(QStringLiteral("co2tool: from the release of the click on \"单次\" to the first value box repainted"));
+    out(QStringLiteral("(decoded: to the values set in the boxes)."));
     out(QString());
     out(QStringLiteral("| baud  | wire limit | co2tool median | co2tool p99 | decoded median | libmodbus median | libmodbus p99 | lost/failed |"));
     out(QStringLiteral("|-------|-----------:|---------------:|------------:|---------------:|-----------------:|--------------:|------------:|"));
