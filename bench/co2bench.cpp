@@ -120,7 +120,8 @@ std::optional<ExchangeRow> timeExchanges(Rig &rig, SimProcess &sim, int baud, in
         }
         rig.window->control().setPortOpen(false);
         if (!peer.connect()) {
-            out(QStringLiteral("libmodbus could not open %1: %2").arg(sim.linkPath(), peer.lastError()));
+            out(QStringLiteral("libmodbus could not open %1: %2")
+                    .arg(sim.linkPath(), peer.lastError()));
             return std::nullopt;
         }
         for (int i = 0; i < kBlock + (done == 0 ? 20 : 0); ++i) {
@@ -192,7 +193,8 @@ int main(int argc, char *argv[])
          QStringLiteral("K"), QStringLiteral("10")},
     });
     parser.process(app);
-    const int exchanges = qMax(kBlock, parser.value(QStringLiteral("exchanges")).toInt() / kBlock * kBlock);
+    const int asked = parser.value(QStringLiteral("exchanges")).toInt();
+    const int exchanges = qMax(kBlock, asked / kBlock * kBlock);
     const int pollSeconds = qMax(1, parser.value(QStringLiteral("poll-seconds")).toInt());
     const int starts = qMax(1, parser.value(QStringLiteral("starts")).toInt());
 
@@ -246,15 +248,19 @@ int main(int argc, char *argv[])
     }
 
     out(QString());
-    out(QStringLiteral("Measurement query, 4 registers (8-byte request, 13-byte reply), co2sim paced at the rate;"));
+    out(QStringLiteral("Measurement query, 4 registers (8-byte request, 13-byte reply), "
+                       "co2sim paced at the rate;"));
     out(QStringLiteral("milliseconds, %1 exchanges per side and rate, alternating in blocks of %2.")
             .arg(exchanges)
             .arg(kBlock));
-    out(QStringLiteral("co2tool: from the release of the click on \"单次\" to the first value box repainted"));
+    out(QStringLiteral("co2tool: from the release of the click on \"单次\" to the first value "
+                       "box repainted"));
     out(QStringLiteral("(decoded: to the values set in the boxes)."));
     out(QString());
-    out(QStringLiteral("| baud  | wire limit | co2tool median | co2tool p99 | decoded median | libmodbus median | libmodbus p99 | lost/failed |"));
-    out(QStringLiteral("|-------|-----------:|---------------:|------------:|---------------:|-----------------:|--------------:|------------:|"));
+    out(QStringLiteral("| baud  | wire limit | co2tool median | co2tool p99 | decoded median "
+                       "| libmodbus median | libmodbus p99 | lost/failed |"));
+    out(QStringLiteral("|-------|-----------:|---------------:|------------:|---------------:"
+                       "|-----------------:|--------------:|------------:|"));
     for (const ExchangeRow &r : rows) {
         out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |")
                 .arg(r.baud, -5)
