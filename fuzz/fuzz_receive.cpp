@@ -1,17 +1,63 @@
 // Random byte streams, in random chunks, through the receive path: the serial control's
 // threshold, the link's receive handler with its trust check, and the three decoders,
 // under a random command kind, start-register text, parameter index and threshold.
+//
+// The port hands every read out in a heap buffer of exactly its size: a QByteArray's own
+// buffer usually has room to spare (and a terminating zero), where a read past the received
+// bytes would go unnoticed. Here AddressSanitizer reports it.
 
 #include "device/address.h"
 #include "device/decode_parameter.h"
-#include "link/fake_serial_port.h"
 #include "link/serial_control.h"
 #include "link/serial_link.h"
+#include "link/serial_port.h"
 #include "measure/decode_measurement.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 namespace {
+
+class ExactBufferPort final : public SerialPort
+{
+public:
+    bool open(const QString &, qint32) override { return m_open = true; }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    bool setBaudRate(qint32) override { return true; }
+    qint64 write(const QByteArray &bytes) override { return bytes.size(); }
+    QByteArray readAll() override
+    {
+        if (m_waiting.empty())
+            return {};
+        // Lives as long as the port, longer than any reply made from it.
+        auto &buffer = m_handedOut.emplace_back(new char[m_waiting.size()]);
+        std::memcpy(buffer.get(), m_waiting.data(), m_waiting.size());
+        const auto bytes = QByteArray::fromRawData(buffer.get(), qsizetype(m_waiting.size()));
+        m_waiting.clear();
+        return bytes;
+    }
+    qint64 bytesAvailable() const override { return qint64(m_waiting.size()); }
+    void discardInput() override { m_waiting.clear(); }
+    void discardOutput() override {}
+    QString errorString() const override { return {}; }
+
+    void feed(const std::vector<char> &bytes)
+    {
+        if (!m_open)
+            return;
+        m_waiting.insert(m_waiting.end(), bytes.begin(), bytes.end());
+        emit bytesArrived();
+    }
+
+private:
+    bool m_open = false;
+    std::vector<char> m_waiting;
+    std::vector<std::unique_ptr<char[]>> m_handedOut;
+};
 
 class SilentNotifier final : public Notifier
 {
@@ -25,7 +71,7 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
-    FakeSerialPort port;
+    ExactBufferPort port;
     SilentNotifier notifier;
     SerialControl control(port, ComMapping(QStringLiteral("/nonexistent")));
     SerialLink link(control, notifier);
@@ -54,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const auto chunk = in.ConsumeBytes<char>(in.ConsumeIntegralInRange<std::size_t>(1, 32));
         if (in.ConsumeIntegralInRange<int>(0, 15) == 0)
             link.ExpectReply(in.ConsumeIntegralInRange<int>(0, 40)); // a new command's threshold
-        port.feed(QByteArray(chunk.data(), qsizetype(chunk.size())));
+        port.feed(chunk);
     }
     return 0;
 }

@@ -9,6 +9,11 @@ namespace {
 // does not read at all must not keep the module alive.
 constexpr int kHangupPollMs = 2;
 constexpr int kHangupMaxPolls = 500;
+// The terminal hands what the module writes to the other side a moment later (the kernel
+// moves it on in a worker), so right after the write "nothing unread" may also mean "not
+// there yet"; on a loaded machine that moment can last milliseconds. Unless the reply has
+// been seen waiting, nothing must have waited for this many polls in a row.
+constexpr int kHangupQuietPolls = 25;
 
 } // namespace
 
@@ -66,7 +71,18 @@ void ModuleSimulator::onRequest(const QByteArray &request)
         return;
     ++m_replies;
     const auto onLine = applyFaults(*reply, m_replies, m_options.faults);
-    m_writer.send(onLine ? planChunks(*onLine, m_options.timing) : QList<TimedChunk>{}, m_replies);
+    m_writer.send(onLine ? planChunks(*onLine, m_options.timing) : QList<TimedChunk>{}, m_replies,
+                  turnaroundNs(request.size()));
+}
+
+// On a real line at the paced rate, the module hears a request's last byte as many
+// character times after the master sent it as the request has bytes, and takes it as a
+// frame once 3.5 characters of silence have followed. On the terminal the request arrives
+// all at once as it is written, so its reply waits for both: a master then sees the
+// exchange take as long as on the wire.
+qint64 ModuleSimulator::turnaroundNs(qsizetype requestBytes) const
+{
+    return qint64((double(requestBytes) + 3.5) * double(PacedWriter::characterNs(m_options.baud)));
 }
 
 void ModuleSimulator::onReplySent(int replyNumber)
@@ -77,7 +93,16 @@ void ModuleSimulator::onReplySent(int replyNumber)
 
 void ModuleSimulator::hangUpOnceRead()
 {
-    if (m_line.unreadByPeer() > 0 && ++m_hangupPolls < kHangupMaxPolls)
+    ++m_hangupPolls;
+    if (m_line.unreadByPeer() > 0) {
+        m_hangupSawUnread = true;
+        m_hangupQuietPolls = 0;
+    } else {
+        ++m_hangupQuietPolls;
+    }
+    const bool read = m_hangupQuietPolls > 0
+                      && (m_hangupSawUnread || m_hangupQuietPolls >= kHangupQuietPolls);
+    if (!read && m_hangupPolls < kHangupMaxPolls)
         return;
     m_hangupPoll.stop();
     m_driftTimer.stop();

@@ -5,6 +5,9 @@
 //   PtyLine --bytes--> RequestFramer --request--> log, answerRequest (RegisterMap)
 //     --reply--> applyFaults, planChunks --> PacedWriter --bytes--> PtyLine
 //
+// Paced at a baud rate, the line carries the request in time too: its reply begins once
+// the request would have crossed the wire and 3.5 characters of silence have ended it.
+//
 // A timer drifts the measurements unless they are fixed. After the reply that the hang-up
 // option names, the line is hung up and finished() tells the program to exit.
 
@@ -38,6 +41,7 @@ signals:
 private:
     void onRequest(const QByteArray &request);
     void onReplySent(int replyNumber);
+    qint64 turnaroundNs(qsizetype requestBytes) const;
     void hangUpOnceRead();
 
     SimOptions m_options;
@@ -49,6 +53,8 @@ private:
     QTimer m_driftTimer;
     QTimer m_hangupPoll;
     int m_hangupPolls = 0;
+    int m_hangupQuietPolls = 0;     // polls in a row that found the reply read
+    bool m_hangupSawUnread = false; // a poll found it waiting
     QFile m_log;
     int m_replies = 0;
 };

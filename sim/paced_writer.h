@@ -2,8 +2,13 @@
 
 // Puts replies on the line in time: each chunk after its silence, and its bytes at the
 // baud rate, byte k of a chunk handed over when its tenth bit would have arrived
-// ((k + 1) character times after the chunk began). Unpaced, a chunk goes out at once.
-// Replies go out one after another in the order they were queued.
+// ((k + 1) character times after the chunk began, and after the reply's lead for its first
+// chunk). Unpaced, a chunk goes out at once. Replies go out one after another in the order
+// they were queued.
+//
+// The event loop's timers count whole milliseconds, while a character at 19200 baud takes
+// about half of one: a timer wakes the writer up to a millisecond early and it sleeps the
+// rest, so that no byte is late by a timer's rounding.
 
 #include "reply_shaping.h"
 
@@ -24,7 +29,11 @@ public:
     PacedWriter(Sink sink, int baud, QObject *parent = nullptr);
 
     // Queues one reply; sent(tag) follows once its last byte is out (at once for none).
-    void send(const QList<TimedChunk> &chunks, int tag);
+    // leadNs: time on the line before the reply's first character begins (paced only).
+    void send(const QList<TimedChunk> &chunks, int tag, qint64 leadNs = 0);
+
+    // The time of one character (10 bits) at baud, in nanoseconds; 0 unpaced.
+    static qint64 characterNs(int baud) { return baud > 0 ? 10'000'000'000LL / baud : 0; }
 
 signals:
     void sent(int tag);
@@ -33,7 +42,8 @@ private:
     struct Step
     {
         TimedChunk chunk;
-        int tag = -1; // set on a reply's last step
+        int tag = -1;      // set on a reply's last step
+        qint64 leadNs = 0; // set on a reply's first step
     };
 
     void pump();

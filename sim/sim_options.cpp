@@ -91,7 +91,9 @@ void addSimOptions(QCommandLineParser &parser)
                         "humidity x100, illuminance."),
          QStringLiteral("CO2,TEMPx100,HUMx100,LUX")},
         {QStringLiteral("baud"),
-         QStringLiteral("Pace reply bytes at N baud, 10 bits a character (default: unpaced)."),
+         QStringLiteral("Pace the line at N baud, 10 bits a character: a reply begins once "
+                        "the request would have crossed the wire and 3.5 characters of silence "
+                        "ended it, and its bytes follow at that rate (default: unpaced)."),
          QStringLiteral("N")},
         {QStringLiteral("delay"), QStringLiteral("Answer MS milliseconds late."),
          QStringLiteral("MS")},

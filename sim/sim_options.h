@@ -17,7 +17,7 @@ struct SimOptions
     QString linkPath; // empty: no link, the terminal's own path
     quint8 station = 1;
     std::optional<std::array<quint16, 4>> fixed; // measurements that do not drift
-    int baud = 0;                                // reply bytes paced at this rate; 0: unpaced
+    int baud = 0;                                // the line paced at this rate; 0: unpaced
     ReplyTiming timing;
     ReplyFaults faults;
     int hangupAfter = 0; // 0: never

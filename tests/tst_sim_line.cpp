@@ -57,15 +57,17 @@ private slots:
         const QByteArray r = reply();
         QTest::newRow("at once") << QStringList{} << q << r << 0;
         QTest::newRow("150 ms late") << QStringList{"--delay", "150"} << q << r << 150;
-        // 13 bytes of 10 bits at 1200 baud: 108 ms.
-        QTest::newRow("paced at 1200 baud") << QStringList{"--baud", "1200"} << q << r << 108;
+        // At 1200 baud, 10 bits a character: the 8-byte request crossing the wire, 3.5
+        // characters of silence, 13 bytes of reply: 204 ms.
+        QTest::newRow("paced at 1200 baud") << QStringList{"--baud", "1200"} << q << r << 204;
         QTest::newRow("chunks of 4, 40 ms apart")
             << QStringList{"--split", "4:40"} << q << r << 120;
         QTest::newRow("chunks of 5 with the default gap")
             << QStringList{"--split", "5"} << q << r << 40;
-        // 54 ms of pacing at 2400 baud, two gaps of 20 ms, 50 ms late.
+        // 102 ms of line time at 2400 baud (request, silence, reply), two gaps of 20 ms,
+        // 50 ms late.
         QTest::newRow("late, paced and split")
-            << QStringList{"--delay", "50", "--baud", "2400", "--split", "5:20"} << q << r << 144;
+            << QStringList{"--delay", "50", "--baud", "2400", "--split", "5:20"} << q << r << 192;
         QTest::newRow("garbage first")
             << QStringList{"--garbage"} << q << QByteArray::fromHex("FF00A5") + r << 0;
         QTest::newRow("corrupted CRC") << QStringList{"--corrupt-crc"} << q

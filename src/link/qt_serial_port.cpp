@@ -36,9 +36,14 @@ bool QtSerialPort::setBaudRate(qint32 baudRate)
     return m_port.setBaudRate(baudRate);
 }
 
+// QSerialPort only queues what it is given and writes it once the event loop reports the
+// port writable, which is after the repaints that the sending handler caused: the request
+// would leave a repaint late. flush() hands it to the system now, without blocking.
 qint64 QtSerialPort::write(const QByteArray &bytes)
 {
-    return m_port.write(bytes);
+    const qint64 queued = m_port.write(bytes);
+    m_port.flush();
+    return queued;
 }
 
 QByteArray QtSerialPort::readAll()
