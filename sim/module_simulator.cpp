@@ -9,11 +9,6 @@ namespace {
 // does not read at all must not keep the module alive.
 constexpr int kHangupPollMs = 2;
 constexpr int kHangupMaxPolls = 500;
-// The terminal hands what the module writes to the other side a moment later (the kernel
-// moves it on in a worker), so right after the write "nothing unread" may also mean "not
-// there yet"; on a loaded machine that moment can last milliseconds. Unless the reply has
-// been seen waiting, nothing must have waited for this many polls in a row.
-constexpr int kHangupQuietPolls = 25;
 
 } // namespace
 
@@ -93,16 +88,8 @@ void ModuleSimulator::onReplySent(int replyNumber)
 
 void ModuleSimulator::hangUpOnceRead()
 {
-    ++m_hangupPolls;
-    if (m_line.unreadByPeer() > 0) {
-        m_hangupSawUnread = true;
-        m_hangupQuietPolls = 0;
-    } else {
-        ++m_hangupQuietPolls;
-    }
-    const bool read = m_hangupQuietPolls > 0
-                      && (m_hangupSawUnread || m_hangupQuietPolls >= kHangupQuietPolls);
-    if (!read && m_hangupPolls < kHangupMaxPolls)
+    // unreadByPeer() counts bytes still on their way to the terminal too (see PtyLine).
+    if (m_line.unreadByPeer() > 0 && ++m_hangupPolls < kHangupMaxPolls)
         return;
     m_hangupPoll.stop();
     m_driftTimer.stop();

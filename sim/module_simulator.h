@@ -53,8 +53,6 @@ private:
     QTimer m_driftTimer;
     QTimer m_hangupPoll;
     int m_hangupPolls = 0;
-    int m_hangupQuietPolls = 0;     // polls in a row that found the reply read
-    bool m_hangupSawUnread = false; // a poll found it waiting
     QFile m_log;
     int m_replies = 0;
 };
