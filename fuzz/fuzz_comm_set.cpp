@@ -7,8 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     // libFuzzer's own buffer, exactly the input's size: a read past its end is reported (a
     // copy into a QByteArray would have a terminating zero behind it).
-    const auto content = QByteArray::fromRawData(reinterpret_cast<const char *>(data),
-                                                 qsizetype(size));
+    const auto content
+        = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     if (const auto settings = parseCommSet(content)) {
         // What was read must survive a save and a new start unchanged.
         if (parseCommSet(formatCommSet(*settings)) != settings)

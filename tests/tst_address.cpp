@@ -18,9 +18,12 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<std::optional<QString>>("text");
         QTest::newRow("5") << QByteArray::fromHex("FA2501050000") << std::optional<QString>("5");
-        QTest::newRow("0 not refused") << QByteArray::fromHex("FA2501000000") << std::optional<QString>("0");
-        QTest::newRow("250 not refused") << QByteArray::fromHex("FA2501FA0000") << std::optional<QString>("250");
-        QTest::newRow("four bytes suffice") << QByteArray::fromHex("FA25010F") << std::optional<QString>("15");
+        QTest::newRow("0 not refused")
+            << QByteArray::fromHex("FA2501000000") << std::optional<QString>("0");
+        QTest::newRow("250 not refused")
+            << QByteArray::fromHex("FA2501FA0000") << std::optional<QString>("250");
+        QTest::newRow("four bytes suffice")
+            << QByteArray::fromHex("FA25010F") << std::optional<QString>("15");
         QTest::newRow("three bytes") << QByteArray::fromHex("FA2501") << std::optional<QString>();
         QTest::newRow("empty") << QByteArray() << std::optional<QString>();
     }

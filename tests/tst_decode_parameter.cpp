@@ -21,7 +21,8 @@ private slots:
         QTest::newRow("2: 700") << 2 << QByteArray::fromHex("02030202BC") << "700";
         QTest::newRow("1: 65531 unsigned") << 1 << QByteArray::fromHex("020302FFFB") << "65531";
         QTest::newRow("1: 0") << 1 << QByteArray::fromHex("0203020000") << "0";
-        QTest::newRow("bytes after 4 not used") << 2 << QByteArray::fromHex("02030202BC6AF1") << "700";
+        QTest::newRow("bytes after 4 not used")
+            << 2 << QByteArray::fromHex("02030202BC6AF1") << "700";
     }
     void texts()
     {

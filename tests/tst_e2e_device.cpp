@@ -11,8 +11,8 @@ class tst_e2e_device : public QObject
     {
         Bench()
             : SimBench(QByteArray("4,19200\r\n"), QStringLiteral("COM4"),
-                       {QStringLiteral("--station"), QStringLiteral("5"),
-                        QStringLiteral("--fixed"), QStringLiteral("410,2500,6000,100")})
+                       {QStringLiteral("--station"), QStringLiteral("5"), QStringLiteral("--fixed"),
+                        QStringLiteral("410,2500,6000,100")})
         {}
     };
 
@@ -54,11 +54,15 @@ private slots:
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("request"); // without its CRC
         QTest::addColumn<QString>("readBack");
-        QTest::newRow("range scaling coefficient")
-            << 0 << "1.2345" << "05 06 0A 04 30 39" << "1.2345";
-        QTest::newRow("offset, negative: two's complement")
-            << 1 << "-5" << "05 06 0A 05 FF FB" << "65531";
-        QTest::newRow("alarm") << 2 << "850" << "05 06 0A 06 03 52" << "850";
+        QTest::newRow("range scaling coefficient") << 0 << "1.2345"
+                                                   << "05 06 0A 04 30 39"
+                                                   << "1.2345";
+        QTest::newRow("offset, negative: two's complement") << 1 << "-5"
+                                                            << "05 06 0A 05 FF FB"
+                                                            << "65531";
+        QTest::newRow("alarm") << 2 << "850"
+                               << "05 06 0A 06 03 52"
+                               << "850";
     }
     // The module keeps what is written; reading it back shows the same value.
     void writtenParameterReadsBack()

@@ -71,30 +71,30 @@ private slots:
         QTest::addColumn<bool>("taken");    // whether the values were taken
 
         QTest::newRow("reply in chunks of 5, 150 ms apart")
-            << QStringList{"--split", "5:150"} << "0" << "4" << 13 << QString::fromUtf16(kReply)
-            << true;
+            << QStringList{"--split", "5:150"} << "0"
+            << "4" << 13 << QString::fromUtf16(kReply) << true;
         QTest::newRow("a byte at a time at 9600 baud, 20 ms apart")
-            << QStringList{"--baud", "9600", "--split", "1:20"} << "0" << "4" << 13
-            << QString::fromUtf16(kReply) << true;
+            << QStringList{"--baud", "9600", "--split", "1:20"} << "0"
+            << "4" << 13 << QString::fromUtf16(kReply) << true;
         QTest::newRow("corrupted CRC")
-            << QStringList{"--corrupt-every", "2"} << "0" << "4" << 13
-            << " 01 03 08 01 9A 09 C4 17 70 00 64 65 DE" << false;
-        QTest::newRow("silence")
-            << QStringList{"--drop-every", "2"} << "0" << "4" << 0 << QString() << false;
+            << QStringList{"--corrupt-every", "2"} << "0"
+            << "4" << 13 << " 01 03 08 01 9A 09 C4 17 70 00 64 65 DE" << false;
+        QTest::newRow("silence") << QStringList{"--drop-every", "2"} << "0"
+                                 << "4" << 0 << QString() << false;
         // Start 7 is past the module's registers: it answers exception 02 in 5 bytes, which
         // never reach the threshold of 7 that one register asks for.
-        QTest::newRow("exception reply below the threshold")
-            << QStringList{} << "7" << "1" << 5 << QString() << false;
+        QTest::newRow("exception reply below the threshold") << QStringList{} << "7"
+                                                             << "1" << 5 << QString() << false;
         // Unpaced, the noise and the reply come in one piece: 16 bytes, whose last two are no
         // CRC of the others.
         QTest::newRow("garbage before the reply")
-            << QStringList{"--garbage-every", "2"} << "0" << "4" << 16
-            << " FF 00 A5 01 03 08 01 9A 09 C4 17 70 00 64 9A DE" << false;
+            << QStringList{"--garbage-every", "2"} << "0"
+            << "4" << 16 << " FF 00 A5 01 03 08 01 9A 09 C4 17 70 00 64 9A DE" << false;
         // Paced, the threshold of 13 is reached before the reply's end: what comes after the
         // event waits, and the next command discards it.
         QTest::newRow("garbage before the reply, paced")
-            << QStringList{"--garbage-every", "2", "--baud", "19200"} << "0" << "4" << 16
-            << " FF 00 A5 01 03 08 01 9A 09 C4 17 70 00" << false;
+            << QStringList{"--garbage-every", "2", "--baud", "19200"} << "0"
+            << "4" << 16 << " FF 00 A5 01 03 08 01 9A 09 C4 17 70 00" << false;
     }
     void faultyReplyBetweenGoodOnes()
     {

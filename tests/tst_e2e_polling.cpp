@@ -84,7 +84,7 @@ private slots:
         const int sent = requestsSent(rig);
         QTRY_COMPARE_WITH_TIMEOUT(bench.sim.loggedRequests().size(), sent, 15000);
         // A reply short of the count shows in the check below.
-        (void)QTest::qWaitFor([&] { return link.recvCount() - 1 >= sent; }, 5000);
+        (void) QTest::qWaitFor([&] { return link.recvCount() - 1 >= sent; }, 5000);
         const QStringList logged = bench.sim.loggedRequests();
         const int events = link.recvCount() - 1; // the event counter counts from 1 at "循环"
 
@@ -96,13 +96,13 @@ private slots:
 
         QVERIFY2(sent >= 3000 / kPeriodMs / 4, qPrintable(QString::number(sent))); // sanity
         QCOMPARE(logged, QStringList(sent, QLatin1String(kQuery)));
-        QVERIFY2(qAbs(events - logged.size()) <= 1,
-                 qPrintable(
-                     QStringLiteral("%1 events, %2 requests").arg(events).arg(logged.size())));
-        QVERIFY2(qAbs(watch.decoded - logged.size()) <= 1,
-                 qPrintable(QStringLiteral("%1 decoded, %2 requests")
-                                .arg(watch.decoded)
-                                .arg(logged.size())));
+        QVERIFY2(
+            qAbs(events - logged.size()) <= 1,
+            qPrintable(QStringLiteral("%1 events, %2 requests").arg(events).arg(logged.size())));
+        QVERIFY2(
+            qAbs(watch.decoded - logged.size()) <= 1,
+            qPrintable(
+                QStringLiteral("%1 decoded, %2 requests").arg(watch.decoded).arg(logged.size())));
         QVERIFY2(watch.misreadings.isEmpty(), qPrintable(watch.misreadings.join(u'\n')));
         QCOMPARE(rig.text("lblErrCounter"), QString::number(link.recvCount()));
         QVERIFY(rig.notifier.notices.isEmpty());

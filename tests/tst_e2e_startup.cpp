@@ -50,8 +50,7 @@ private slots:
     {
         SimBench bench(QByteArray("4,19200\r\n"), QStringLiteral("COM4"),
                        fixed("410,2500,6000,100"));
-        SimProcess second(bench.rig.dir.path(), QStringLiteral("COM7"),
-                          fixed("1234,2000,5000,50"));
+        SimProcess second(bench.rig.dir.path(), QStringLiteral("COM7"), fixed("1234,2000,5000,50"));
         QVERIFY(second.start());
         QVERIFY(bench.open());
         auto &rig = bench.rig;

@@ -31,11 +31,16 @@ private slots:
     {
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<QByteArray>("sealed");
-        QTest::newRow("station 1, 4 registers") << QByteArray::fromHex("010300000004") << QByteArray::fromHex("0103000000044409");
-        QTest::newRow("station 2, 4 registers") << QByteArray::fromHex("020300000004") << QByteArray::fromHex("020300000004443A");
-        QTest::newRow("station 1, 1 register") << QByteArray::fromHex("010300000001") << QByteArray::fromHex("010300000001840A");
-        QTest::newRow("start 2, count 2") << QByteArray::fromHex("010300020002") << QByteArray::fromHex("01030002000265CB");
-        QTest::newRow("address request") << QByteArray::fromHex("FA2502000001") << QByteArray::fromHex("FA250200000199FE");
+        QTest::newRow("station 1, 4 registers")
+            << QByteArray::fromHex("010300000004") << QByteArray::fromHex("0103000000044409");
+        QTest::newRow("station 2, 4 registers")
+            << QByteArray::fromHex("020300000004") << QByteArray::fromHex("020300000004443A");
+        QTest::newRow("station 1, 1 register")
+            << QByteArray::fromHex("010300000001") << QByteArray::fromHex("010300000001840A");
+        QTest::newRow("start 2, count 2")
+            << QByteArray::fromHex("010300020002") << QByteArray::fromHex("01030002000265CB");
+        QTest::newRow("address request")
+            << QByteArray::fromHex("FA2502000001") << QByteArray::fromHex("FA250200000199FE");
     }
     void crc16IntoFrame()
     {
@@ -81,7 +86,13 @@ private slots:
     {
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("text");
-        for (auto [v, t] : {std::pair{0, "00"}, {9, "09"}, {10, "0A"}, {15, "0F"}, {16, "10"}, {160, "A0"}, {255, "FF"}})
+        for (auto [v, t] : {std::pair{0, "00"},
+                            {9, "09"},
+                            {10, "0A"},
+                            {15, "0F"},
+                            {16, "10"},
+                            {160, "A0"},
+                            {255, "FF"}})
             QTest::newRow(t) << v << QString::fromLatin1(t);
     }
     void formatHex()
@@ -117,7 +128,8 @@ private slots:
         QTest::newRow("shorter than expected") << good.first(7) << 13 << false;
         QTest::newRow("garbage after a good reply") << good + QByteArray("\x01", 1) << 13 << false;
         QTest::newRow("too short for a crc") << QByteArray::fromHex("FFFF") << 0 << false;
-        QTest::newRow("exception reply, own length") << QByteArray::fromHex("018302C0F1") << 5 << true;
+        QTest::newRow("exception reply, own length")
+            << QByteArray::fromHex("018302C0F1") << 5 << true;
     }
     void replyCrcCheck()
     {

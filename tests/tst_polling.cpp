@@ -13,8 +13,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("interval");
         QTest::addColumn<QString>("message");
-        const QString notNumber = QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!");
-        const QString outOfRange = QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!");
+        const QString notNumber
+            = QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!");
+        const QString outOfRange
+            = QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!");
         QTest::newRow("default 1000") << "1000" << 1000 << QString();
         QTest::newRow("50 lowest") << "50" << 50 << QString();
         QTest::newRow("49.9 integer part 49") << "49.9" << -1 << outOfRange;
@@ -46,10 +48,18 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("rolledOver");
         QTest::addColumn<QString>("incremented");
-        QTest::newRow("after start") << "1" << "1" << "2";
-        QTest::newRow("65535 still counts up") << "65535" << "65535" << "65536";
-        QTest::newRow("65536 starts again") << "65536" << "0" << "1";
-        QTest::newRow("no number") << "x" << "x" << "1";
+        QTest::newRow("after start") << "1"
+                                     << "1"
+                                     << "2";
+        QTest::newRow("65535 still counts up") << "65535"
+                                               << "65535"
+                                               << "65536";
+        QTest::newRow("65536 starts again") << "65536"
+                                            << "0"
+                                            << "1";
+        QTest::newRow("no number") << "x"
+                                   << "x"
+                                   << "1";
     }
     void sendCounter()
     {

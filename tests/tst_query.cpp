@@ -30,7 +30,8 @@ private slots:
         QTest::newRow("count 0") << QStringList{"1", "3", "0", "0"} << range;
         QTest::newRow("count -1") << QStringList{"1", "3", "0", "-1"} << range;
         QTest::newRow("count 0.5") << QStringList{"1", "3", "0", "0.5"} << range;
-        QTest::newRow("station out of byte range passes") << QStringList{"300", "3", "0", "4"} << QString();
+        QTest::newRow("station out of byte range passes")
+            << QStringList{"300", "3", "0", "4"} << QString();
     }
     void checks()
     {
@@ -45,16 +46,26 @@ private slots:
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<int>("replyLen");
-        QTest::newRow("defaults") << QStringList{"1", "3", "0", "4"} << QByteArray::fromHex("0103000000044409") << 13;
-        QTest::newRow("start 2 count 2") << QStringList{"1", "3", "2", "2"} << QByteArray::fromHex("01030002000265CB") << 9;
-        QTest::newRow("count 1") << QStringList{"1", "3", "0", "1"} << QByteArray::fromHex("010300000001840A") << 7;
-        QTest::newRow("count 7.9") << QStringList{"1", "3", "0", "7.9"} << QByteArray::fromHex("010300000007") << 19;
-        QTest::newRow("function 3.5 sends 4") << QStringList{"1", "3.5", "0", "4"} << QByteArray::fromHex("010400000004") << 13;
-        QTest::newRow("function 2.5 sends 2") << QStringList{"1", "2.5", "0", "4"} << QByteArray::fromHex("010200000004") << 13;
-        QTest::newRow("station 256 sends 0") << QStringList{"256", "3", "0", "4"} << QByteArray::fromHex("000300000004") << 13;
-        QTest::newRow("station -1 sends 0") << QStringList{"-1", "3", "0", "4"} << QByteArray::fromHex("000300000004") << 13;
-        QTest::newRow("station 1.9 sends 1") << QStringList{"1.9", "3", "0", "4"} << QByteArray::fromHex("010300000004") << 13;
-        QTest::newRow("start 300 sends 0") << QStringList{"1", "3", "300", "4"} << QByteArray::fromHex("010300000004") << 13;
+        QTest::newRow("defaults") << QStringList{"1", "3", "0", "4"}
+                                  << QByteArray::fromHex("0103000000044409") << 13;
+        QTest::newRow("start 2 count 2")
+            << QStringList{"1", "3", "2", "2"} << QByteArray::fromHex("01030002000265CB") << 9;
+        QTest::newRow("count 1") << QStringList{"1", "3", "0", "1"}
+                                 << QByteArray::fromHex("010300000001840A") << 7;
+        QTest::newRow("count 7.9")
+            << QStringList{"1", "3", "0", "7.9"} << QByteArray::fromHex("010300000007") << 19;
+        QTest::newRow("function 3.5 sends 4")
+            << QStringList{"1", "3.5", "0", "4"} << QByteArray::fromHex("010400000004") << 13;
+        QTest::newRow("function 2.5 sends 2")
+            << QStringList{"1", "2.5", "0", "4"} << QByteArray::fromHex("010200000004") << 13;
+        QTest::newRow("station 256 sends 0")
+            << QStringList{"256", "3", "0", "4"} << QByteArray::fromHex("000300000004") << 13;
+        QTest::newRow("station -1 sends 0")
+            << QStringList{"-1", "3", "0", "4"} << QByteArray::fromHex("000300000004") << 13;
+        QTest::newRow("station 1.9 sends 1")
+            << QStringList{"1.9", "3", "0", "4"} << QByteArray::fromHex("010300000004") << 13;
+        QTest::newRow("start 300 sends 0")
+            << QStringList{"1", "3", "300", "4"} << QByteArray::fromHex("010300000004") << 13;
     }
     void frames()
     {

@@ -212,7 +212,8 @@ private slots:
         Rig rig;
         rig.link.setCommOpened(true);
         QVERIFY(!rig.link.CheckPortForRequest());
-        QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
+        QCOMPARE(rig.notifier.texts(),
+                 QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
         QCOMPARE(rig.notifier.notices.first().title, QString()); // the application's title
         QCOMPARE(rig.link.lamp(), Lamp::NotConnected);
         QVERIFY(!rig.link.commOpened());

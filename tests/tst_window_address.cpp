@@ -19,7 +19,8 @@ private slots:
     {
         WindowRig rig;
         rig.open();
-        rig.port.feed(QByteArray(1, 0x00)); // a stray byte before any command leaves a receive trace
+        rig.port.feed(
+            QByteArray(1, 0x00)); // a stray byte before any command leaves a receive trace
         QVERIFY(!rig.text("txtState").isEmpty());
         rig.click("cmdReadAdd");
         QCOMPARE(rig.port.writes(), QList<QByteArray>{request()});

@@ -240,20 +240,20 @@ private slots:
             QVERIFY2(ink.top() >= box.top() && ink.bottom() <= box.bottom(), "ink cut off");
             // Each word must stay clear of the boxes stacked over the label.
             const QWidget *container = label->parentWidget();
-            const QList<QWidget *> siblings = container->findChildren<QWidget *>(
-                Qt::FindDirectChildrenOnly);
+            const QList<QWidget *> siblings
+                = container->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
             static const QRegularExpression word(QStringLiteral("\\S+"));
             for (const QRegularExpressionMatch &match : word.globalMatch(text)) {
-                const int left = needed.left()
-                                 + metrics.horizontalAdvance(text.left(match.capturedStart()));
-                const QRect wordBox = QRect(left, ink.top(),
-                                            metrics.horizontalAdvance(match.captured()),
-                                            ink.height())
-                                          .translated(label->pos());
+                const int left
+                    = needed.left() + metrics.horizontalAdvance(text.left(match.capturedStart()));
+                const QRect wordBox
+                    = QRect(left, ink.top(), metrics.horizontalAdvance(match.captured()),
+                            ink.height())
+                          .translated(label->pos());
                 for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
-                    QVERIFY2(!siblings[i]->geometry().intersects(wordBox),
-                             qPrintable(match.captured() + u" under "_qs
-                                        + siblings[i]->objectName()));
+                    QVERIFY2(
+                        !siblings[i]->geometry().intersects(wordBox),
+                        qPrintable(match.captured() + u" under "_qs + siblings[i]->objectName()));
                 }
             }
         } else if (qobject_cast<QGroupBox *>(control)) {
@@ -291,9 +291,11 @@ private slots:
         QTest::newRow("frame") << u"Frame7"_qs << song;
         QTest::newRow("value box") << u"txtValue_2"_qs << song;
         QTest::newRow("query button") << u"comDoOnce"_qs << song;
-        QTest::newRow("Arial") << u"lblDanWei_0"_qs << QStringList{u"Arial"_qs, u"Liberation Sans"_qs};
-        QTest::newRow("Perpetua")
-            << u"lblDanWei_5"_qs << QStringList{u"Perpetua Titling MT"_qs, u"Noto Serif CJK SC"_qs};
+        QTest::newRow("Arial") << u"lblDanWei_0"_qs
+                               << QStringList{u"Arial"_qs, u"Liberation Sans"_qs};
+        QTest::newRow("Perpetua") << u"lblDanWei_5"_qs
+                                  << QStringList{u"Perpetua Titling MT"_qs,
+                                                 u"Noto Serif CJK SC"_qs};
     }
 
     void facesStandInForTheMissingOnes()

@@ -55,7 +55,8 @@ private slots:
         QFETCH(QString, text);
         WindowRig rig;
         rig.open();
-        rig.port.feed(QByteArray(1, 0x00)); // a stray byte before any command leaves a receive trace
+        rig.port.feed(
+            QByteArray(1, 0x00)); // a stray byte before any command leaves a receive trace
         QVERIFY(!rig.text("txtState").isEmpty());
 
         rig.click(readButton(index));
@@ -113,7 +114,8 @@ private slots:
         rig.open();
         rig.setText("txtFunID", QStringLiteral("4"));
         rig.click("cmdREADS_2");
-        QCOMPARE(rig.port.writes(), QList<QByteArray>{withCrc(QByteArray::fromHex("010400060001"))});
+        QCOMPARE(rig.port.writes(),
+                 QList<QByteArray>{withCrc(QByteArray::fromHex("010400060001"))});
     }
 
     // The port message and the red lamp; the previous request stays on show.
@@ -124,7 +126,8 @@ private slots:
         rig.click("cmdReadAdd");
         rig.port.unplug();
         rig.click("cmdREADS_1");
-        QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
+        QCOMPARE(rig.notifier.texts(),
+                 QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));
         QVERIFY(!rig.window->link().commOpened());
         QCOMPARE(rig.text("txtCommand"), QStringLiteral("FA 25 02 00 00 01 99 FE "));
@@ -192,15 +195,24 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString value = QStringLiteral("你输入的值有误!");
         const QString station = QStringLiteral("你输入的设备地址格式有误!");
-        QTest::newRow("empty value") << 2 << "" << "1" << value;
-        QTest::newRow("letters") << 1 << "abc" << "1" << value;
-        QTest::newRow("-0.3 rounds to 65536") << 1 << "-0.3" << "1" << value;
-        QTest::newRow("5.0001 above 5") << 0 << "5.0001" << "1" << value;
-        QTest::newRow("65536") << 2 << "65536" << "1" << value;
-        QTest::newRow("station empty") << 2 << "700" << "" << station;
-        QTest::newRow("station 0") << 2 << "700" << "0" << station;
-        QTest::newRow("station 0.5") << 2 << "700" << "0.5" << station;
-        QTest::newRow("station 256") << 2 << "700" << "256" << station;
+        QTest::newRow("empty value") << 2 << ""
+                                     << "1" << value;
+        QTest::newRow("letters") << 1 << "abc"
+                                 << "1" << value;
+        QTest::newRow("-0.3 rounds to 65536") << 1 << "-0.3"
+                                              << "1" << value;
+        QTest::newRow("5.0001 above 5") << 0 << "5.0001"
+                                        << "1" << value;
+        QTest::newRow("65536") << 2 << "65536"
+                               << "1" << value;
+        QTest::newRow("station empty") << 2 << "700"
+                                       << "" << station;
+        QTest::newRow("station 0") << 2 << "700"
+                                   << "0" << station;
+        QTest::newRow("station 0.5") << 2 << "700"
+                                     << "0.5" << station;
+        QTest::newRow("station 256") << 2 << "700"
+                                     << "256" << station;
     }
     void refusedWriteChangesNothing()
     {

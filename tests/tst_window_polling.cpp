@@ -60,8 +60,10 @@ private slots:
     {
         QTest::addColumn<QString>("period");
         QTest::addColumn<QString>("message");
-        QTest::newRow("letters") << "abc" << "你输入的定时时长格式有误，应该为数字，值范围为100-60000!";
-        QTest::newRow("60001") << "60001" << "你输入的定时时长格式有误，应该为数字，值范围为50-60000!";
+        QTest::newRow("letters") << "abc"
+                                 << "你输入的定时时长格式有误，应该为数字，值范围为100-60000!";
+        QTest::newRow("60001") << "60001"
+                               << "你输入的定时时长格式有误，应该为数字，值范围为50-60000!";
     }
     void refusedPeriodKeepsPollingAtTheOldInterval()
     {
@@ -203,7 +205,8 @@ private slots:
 
         rig.port.unplug();
         tick(rig);
-        QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
+        QCOMPARE(rig.notifier.texts(),
+                 QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
         QVERIFY(!rig.window->link().commOpened());
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));
         QCOMPARE(rig.text("lblCounter"), QStringLiteral("3"));

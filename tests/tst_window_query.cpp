@@ -53,7 +53,8 @@ private slots:
         rig.port.feed(reply410());
         rig.setText("txtDataLength", QStringLiteral("8"));
         rig.click("comDoOnce");
-        QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-7!")});
+        QCOMPARE(rig.notifier.texts(),
+                 QStringList{QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-7!")});
         QCOMPARE(rig.notifier.notices.first().title, QString());
         QCOMPARE(rig.port.writes().size(), 1);
         QCOMPARE(rig.text("txtCommand"), QStringLiteral("01 03 00 00 00 04 44 09 "));
@@ -84,7 +85,8 @@ private slots:
         rig.port.feed(reply410());
         rig.port.unplug();
         rig.click("comDoOnce");
-        QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
+        QCOMPARE(rig.notifier.texts(),
+                 QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));
         QVERIFY(!rig.window->link().commOpened());
         QCOMPARE(rig.text("txtState"), QString());

@@ -47,15 +47,20 @@ private slots:
         QTest::addColumn<int>("lineRate");
         QTest::addColumn<int>("rateEntry"); // -1: none
 
-        QTest::newRow("rate 0 runs at 9600") << std::optional<QByteArray>("4,0\r\n") << 3 << 9600 << 1;
-        QTest::newRow("rate not in the list") << std::optional<QByteArray>("4,2400\r\n") << 3 << 2400 << -1;
-        QTest::newRow("rate the line refuses") << std::optional<QByteArray>("4,-1\r\n") << 3 << 9600 << -1;
+        QTest::newRow("rate 0 runs at 9600")
+            << std::optional<QByteArray>("4,0\r\n") << 3 << 9600 << 1;
+        QTest::newRow("rate not in the list")
+            << std::optional<QByteArray>("4,2400\r\n") << 3 << 2400 << -1;
+        QTest::newRow("rate the line refuses")
+            << std::optional<QByteArray>("4,-1\r\n") << 3 << 9600 << -1;
         QTest::newRow("COM16") << std::optional<QByteArray>("16,4800\r\n") << 15 << 4800 << 0;
-        QTest::newRow("port with no entry") << std::optional<QByteArray>("20,9600\r\n") << -1 << 9600 << 1;
+        QTest::newRow("port with no entry")
+            << std::optional<QByteArray>("20,9600\r\n") << -1 << 9600 << 1;
         QTest::newRow("port 0") << std::optional<QByteArray>("0,14400\r\n") << -1 << 14400 << 2;
         QTest::newRow("missing: the first start") << std::optional<QByteArray>() << -1 << 9600 << 1;
         QTest::newRow("garbage") << std::optional<QByteArray>("COM4\r\n") << -1 << 9600 << 1;
-        QTest::newRow("rate past 16 bits") << std::optional<QByteArray>("4,38400\r\n") << -1 << 9600 << 1;
+        QTest::newRow("rate past 16 bits")
+            << std::optional<QByteArray>("4,38400\r\n") << -1 << 9600 << 1;
     }
     // What start-up leaves: the port open on the stored entry, or closed with CommOpened
     // false (polling idles) when there is none; station "1"; no message; comm.set untouched.
@@ -155,7 +160,8 @@ private slots:
         // CommOpened keeps its value: the next request reports the closed port.
         QVERIFY(window.link().commOpened());
         rig.click("comDoOnce");
-        QCOMPARE(rig.notifier.texts().last(), QStringLiteral("打开串口出错，请确定串口是否已被占用"));
+        QCOMPARE(rig.notifier.texts().last(),
+                 QStringLiteral("打开串口出错，请确定串口是否已被占用"));
         QVERIFY(!window.link().commOpened());
     }
 
@@ -243,7 +249,8 @@ private slots:
         rig.port.setCloseFails(true);
         rig.choose("Combo2", 1);
         rig.click("cmdCom");
-        QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("所选的串行端口已被其他设备所使用!")});
+        QCOMPARE(rig.notifier.texts(),
+                 QStringList{QStringLiteral("所选的串行端口已被其他设备所使用!")});
         QCOMPARE(rig.notifier.notices.first().title, QStringLiteral("系统信息"));
         QCOMPARE(rig.notifier.notices.first().icon, NoticeIcon::Exclamation);
         QCOMPARE(commSetBytes(rig), QByteArray("4,19200\r\n"));
@@ -264,7 +271,8 @@ private slots:
         QCOMPARE(commSetBytes(rig), QByteArray("7,19200\r\n"));
         QVERIFY(window.link().commOpened());
         rig.click("comDoOnce");
-        QCOMPARE(rig.notifier.texts().last(), QStringLiteral("打开串口出错，请确定串口是否已被占用"));
+        QCOMPARE(rig.notifier.texts().last(),
+                 QStringLiteral("打开串口出错，请确定串口是否已被占用"));
         QVERIFY(!window.link().commOpened());
         QVERIFY(rig.port.writes().isEmpty());
     }
@@ -361,7 +369,8 @@ private slots:
         QVERIFY(QFile::link(rig.dir.filePath(QStringLiteral("gone")), com8));
         rig.open();
         auto *ports = rig.w<QComboBox>("Combo1");
-        const auto tip = [&](int entry) { return ports->itemData(entry, Qt::ToolTipRole).toString(); };
+        const auto tip
+            = [&](int entry) { return ports->itemData(entry, Qt::ToolTipRole).toString(); };
 
         QVERIFY(tip(4).contains(QStringLiteral("/dev/ttyUSB0")));
         QVERIFY(tip(6).contains(com7));

@@ -191,14 +191,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
         const QStringList order{
-            u"Picture2"_qs,      u"txtFunID"_qs,      u"txtDataLength"_qs, u"txtStartID"_qs,
-            u"txtStationID"_qs,  u"cmdStopOnce"_qs,   u"cmdOneM"_qs,       u"comDoOnce"_qs,
-            u"txtTimerSet"_qs,   u"Combo2"_qs,        u"cmdCom"_qs,        u"Combo1"_qs,
-            u"txtCommand"_qs,    u"txtState"_qs,      u"txtsetValue_0"_qs, u"cmdSet_0"_qs,
-            u"cmdSet_1"_qs,      u"cmdSet_2"_qs,      u"txtsetValue_1"_qs, u"txtsetValue_2"_qs,
-            u"cmdREADS_0"_qs,    u"cmdREADS_1"_qs,    u"cmdREADS_2"_qs,    u"cmdReadAdd"_qs,
-            u"txtSetID_0"_qs,    u"txtSetID_1"_qs,    u"PictureShow"_qs,   u"txtValue_0"_qs,
-            u"txtValue_3"_qs,    u"txtValue_2"_qs,    u"txtValue_1"_qs,
+            u"Picture2"_qs,     u"txtFunID"_qs,    u"txtDataLength"_qs, u"txtStartID"_qs,
+            u"txtStationID"_qs, u"cmdStopOnce"_qs, u"cmdOneM"_qs,       u"comDoOnce"_qs,
+            u"txtTimerSet"_qs,  u"Combo2"_qs,      u"cmdCom"_qs,        u"Combo1"_qs,
+            u"txtCommand"_qs,   u"txtState"_qs,    u"txtsetValue_0"_qs, u"cmdSet_0"_qs,
+            u"cmdSet_1"_qs,     u"cmdSet_2"_qs,    u"txtsetValue_1"_qs, u"txtsetValue_2"_qs,
+            u"cmdREADS_0"_qs,   u"cmdREADS_1"_qs,  u"cmdREADS_2"_qs,    u"cmdReadAdd"_qs,
+            u"txtSetID_0"_qs,   u"txtSetID_1"_qs,  u"PictureShow"_qs,   u"txtValue_0"_qs,
+            u"txtValue_3"_qs,   u"txtValue_2"_qs,  u"txtValue_1"_qs,
         };
         // The window opens on the first; Tab goes round once, back to the first.
         QCOMPARE(focusedControl(), order.first());

@@ -28,7 +28,8 @@ class frmMain : public QWidget
 
 public:
     // toolDir holds comm.set and any COMn links; port is the serial hardware.
-    frmMain(const QString &toolDir, SerialPort &port, Notifier &notifier, QWidget *parent = nullptr);
+    frmMain(const QString &toolDir, SerialPort &port, Notifier &notifier,
+            QWidget *parent = nullptr);
     ~frmMain() override;
 
     SerialLink &link() { return m_link; }

@@ -120,8 +120,8 @@ void frmMain::cmdCom_Click()
         return;
     // With no entry chosen the list's own text counts, when it is one of the rates: the line
     // must run at, and comm.set hold, the rate the operator sees.
-    const auto rate = chosenRate(entries(*ui.Combo2), m_rateChoice->position(),
-                                 ui.Combo2->currentText());
+    const auto rate
+        = chosenRate(entries(*ui.Combo2), m_rateChoice->position(), ui.Combo2->currentText());
     if (!rate) {
         m_notifier.notify(QStringLiteral("请选择波特率"));
         return;

@@ -15,10 +15,10 @@ void frmMain::setUpWindow()
     // Minimise and close, no maximise; the client area never changes size, nothing in it moves
     // or scales, and it opens centred on the screen.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    setGeometry(QStyle::alignedRect(
-        Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    screen()->availableGeometry()));
 
     // Each picture is stretched to its image's size pixel for pixel, without smoothing, so
     // that the lamps stay crisp: the red one, 15 pixels wide, loses a column of its 16.

@@ -22,9 +22,9 @@ using namespace Qt::StringLiterals;
 // installs.
 void useStandInFaces()
 {
-    QFont::insertSubstitutions(
-        u"宋体"_s, {u"SimSun"_s, u"AR PL UMing CN"_s, u"Noto Serif CJK SC"_s});
+    QFont::insertSubstitutions(u"宋体"_s,
+                               {u"SimSun"_s, u"AR PL UMing CN"_s, u"Noto Serif CJK SC"_s});
     QFont::insertSubstitutions(u"Arial"_s, {u"Liberation Sans"_s, u"Arimo"_s});
-    QFont::insertSubstitutions(
-        u"Perpetua Titling MT"_s, {u"Noto Serif CJK SC"_s, u"AR PL UMing CN"_s, u"SimSun"_s});
+    QFont::insertSubstitutions(u"Perpetua Titling MT"_s,
+                               {u"Noto Serif CJK SC"_s, u"AR PL UMing CN"_s, u"SimSun"_s});
 }

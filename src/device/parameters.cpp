@@ -40,8 +40,7 @@ std::optional<quint16> parameterRegisterValue(int index, const QString &valueTex
     return static_cast<quint16>(r);
 }
 
-ParameterWrite buildParameterWrite(int index, const QString &valueText,
-                                   const QString &stationText)
+ParameterWrite buildParameterWrite(int index, const QString &valueText, const QString &stationText)
 {
     const std::optional<quint16> value = parameterRegisterValue(index, valueText);
     if (!value)

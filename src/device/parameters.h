@@ -35,8 +35,7 @@ using ParameterWrite = std::variant<modbus::Frame, QString>;
 // a register value that rounds outside 0-65535 ("你输入的值有误!"), and a station whose
 // integer part is not 1-255 ("你输入的设备地址格式有误!"). Station 0 is refused because it is
 // the broadcast address: every module on the bus would take the new calibration.
-ParameterWrite buildParameterWrite(int index, const QString &valueText,
-                                   const QString &stationText);
+ParameterWrite buildParameterWrite(int index, const QString &valueText, const QString &stationText);
 
 // The register value a write of valueText to parameter index sends, or nothing when refused.
 std::optional<quint16> parameterRegisterValue(int index, const QString &valueText);

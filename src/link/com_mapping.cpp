@@ -23,7 +23,8 @@ QString ComMapping::devicePath(int commPort) const
         int first, last;
         const char *prefix;
     };
-    static constexpr Range ranges[] = {{1, 4, "/dev/ttyS"}, {5, 12, "/dev/ttyUSB"}, {13, 16, "/dev/ttyACM"}};
+    static constexpr Range ranges[]
+        = {{1, 4, "/dev/ttyS"}, {5, 12, "/dev/ttyUSB"}, {13, 16, "/dev/ttyACM"}};
     for (const Range &r : ranges) {
         if (commPort >= r.first && commPort <= r.last)
             return QLatin1String(r.prefix) + QString::number(commPort - r.first);

@@ -10,7 +10,8 @@ std::uint16_t crc16Modbus(QByteArrayView bytes)
     for (char ch : bytes) {
         c ^= static_cast<std::uint8_t>(ch);
         for (int bit = 0; bit < 8; ++bit)
-            c = (c & 1) ? static_cast<std::uint16_t>((c >> 1) ^ 0xA001) : static_cast<std::uint16_t>(c >> 1);
+            c = (c & 1) ? static_cast<std::uint16_t>((c >> 1) ^ 0xA001)
+                        : static_cast<std::uint16_t>(c >> 1);
     }
     return c;
 }
@@ -18,8 +19,8 @@ std::uint16_t crc16Modbus(QByteArrayView bytes)
 CrcBytes Crc16(const Frame &cmdstring, std::int16_t j)
 {
     const int count = std::clamp<int>(j + 1, 0, int(cmdstring.size()));
-    const auto c = crc16Modbus(
-        QByteArrayView(reinterpret_cast<const char *>(cmdstring.data()), count));
+    const auto c
+        = crc16Modbus(QByteArrayView(reinterpret_cast<const char *>(cmdstring.data()), count));
     return {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8)};
 }
 

@@ -24,8 +24,7 @@ std::string numberShape(const QString &text)
     return s;
 }
 
-template<typename T>
-std::optional<T> parse(const QString &text)
+template<typename T> std::optional<T> parse(const QString &text)
 {
     const std::string s = numberShape(text);
     if (s.empty())

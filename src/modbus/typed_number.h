@@ -19,7 +19,10 @@ std::optional<double> numericValue(const QString &text);
 // The same text read straight into single precision, for the parameter write.
 std::optional<float> singleValue(const QString &text);
 
-inline bool isNumeric(const QString &text) { return numericValue(text).has_value(); }
+inline bool isNumeric(const QString &text)
+{
+    return numericValue(text).has_value();
+}
 
 // "Rounded down": the greatest integer not above v (-0.5 gives -1).
 double roundDown(double v);

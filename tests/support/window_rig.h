@@ -20,8 +20,7 @@
 
 #include <memory>
 
-template<typename Port>
-struct BasicWindowRig
+template<typename Port> struct BasicWindowRig
 {
     QTemporaryDir dir;
     Port port;
@@ -44,8 +43,7 @@ struct BasicWindowRig
         return *window;
     }
 
-    template<typename T = QWidget>
-    T *w(const char *name) const
+    template<typename T = QWidget> T *w(const char *name) const
     {
         T *found = window->findChild<T *>(QLatin1String(name));
         if (!found)

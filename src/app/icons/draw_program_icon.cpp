@@ -17,9 +17,7 @@ namespace {
 void drawIcon(QPainter &p, int size)
 {
     const qreal unit = size / 256.0;
-    const auto atLeast = [unit](qreal units, qreal pixels) {
-        return qMax(units, pixels / unit);
-    };
+    const auto atLeast = [unit](qreal units, qreal pixels) { return qMax(units, pixels / unit); };
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(unit, unit);
 
@@ -81,8 +79,8 @@ void drawIcon(QPainter &p, int size)
         const qreal baseline = 226;
         p.drawText(QPointF(left, baseline), co);
         p.setFont(small);
-        p.drawText(
-            QPointF(left + metrics.horizontalAdvance(co), baseline + 10), QStringLiteral("2"));
+        p.drawText(QPointF(left + metrics.horizontalAdvance(co), baseline + 10),
+                   QStringLiteral("2"));
     }
 }
 
