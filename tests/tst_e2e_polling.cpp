@@ -69,7 +69,7 @@ private slots:
         SerialLink &link = rig.window->link();
         ReplyWatch watch(rig);
 
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = procfig::cpuSeconds();
         QElapsedTimer wall;
         wall.start();
         startPolling(rig);
@@ -77,7 +77,7 @@ private slots:
         // co2sim's sensor moves once a second; a slow machine polls on until it has moved.
         QTRY_VERIFY_WITH_TIMEOUT(watch.readings.size() >= 2, 30000);
         rig.click("cmdStopOnce");
-        const double cpu = cpuSeconds() - cpuBefore;
+        const double cpu = procfig::cpuSeconds() - cpuBefore;
         const qint64 ms = wall.elapsed();
 
         // The last request may still be on its way to the module, its reply on the way back.

@@ -150,11 +150,11 @@ private slots:
         // With the far end gone, a port left open reports errors as fast as it can. Let the
         // window's event loop run alone for a while (QTest::qWait would add wake-ups of its
         // own) and see what it costs.
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = procfig::cpuSeconds();
         QElapsedTimer wall;
         wall.start();
         runEventLoopFor(1500);
-        const double share = (cpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0);
+        const double share = (procfig::cpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0);
         qInfo("CPU after the hang-up: %.2f %% of a core over %lld ms", 100 * share, wall.elapsed());
         QVERIFY2(share < 0.10, qPrintable(QStringLiteral("%1 % of a core").arg(100 * share)));
 

@@ -129,20 +129,6 @@ class tst_window_layout : public QObject
         return named;
     }
 
-    // The text a control shows, for those that show one.
-    static std::optional<QString> caption(const QWidget *w)
-    {
-        if (auto *label = qobject_cast<const QLabel *>(w); label && label->pixmap().isNull())
-            return label->text();
-        if (auto *button = qobject_cast<const QPushButton *>(w))
-            return button->text();
-        if (auto *frame = qobject_cast<const QGroupBox *>(w))
-            return frame->title();
-        if (auto *edit = qobject_cast<const QLineEdit *>(w))
-            return edit->text();
-        return std::nullopt;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -210,7 +196,7 @@ private slots:
     {
         QTest::addColumn<QWidget *>("control");
         for (QWidget *control : controls()) {
-            if (caption(control) && !caption(control)->isEmpty())
+            if (shownText(control) && !shownText(control)->isEmpty())
                 QTest::newRow(qPrintable(control->objectName())) << control;
         }
     }
@@ -218,7 +204,7 @@ private slots:
     void captionsFitTheirBoxes()
     {
         QFETCH(QWidget *, control);
-        const QString text = *caption(control);
+        const QString text = *shownText(control);
         const QFontMetrics metrics(control->font());
         // The ink of a line, which is what must not be cut off: faces with tall line spacing
         // (Noto CJK's is nearly one and a half times its size) fit where their lines do not.
@@ -275,7 +261,7 @@ private slots:
         QFETCH(QWidget *, control);
         const QRawFont face = QRawFont::fromFont(control->font());
         QVERIFY(face.isValid());
-        for (const QChar c : *caption(control)) {
+        for (const QChar c : *shownText(control)) {
             if (!c.isSpace())
                 QVERIFY2(face.supportsCharacter(c),
                          qPrintable(QString(c) + u" missing from "_qs + face.familyName()));

@@ -18,21 +18,6 @@ class tst_window_state : public QObject
         return {};
     }
 
-    static QString shownText(const QWidget *w)
-    {
-        if (auto *label = qobject_cast<const QLabel *>(w))
-            return label->text();
-        if (auto *button = qobject_cast<const QPushButton *>(w))
-            return button->text();
-        if (auto *frame = qobject_cast<const QGroupBox *>(w))
-            return frame->title();
-        if (auto *edit = qobject_cast<const QLineEdit *>(w))
-            return edit->text();
-        if (auto *text = qobject_cast<const QPlainTextEdit *>(w))
-            return text->toPlainText();
-        return u"(no text)"_qs;
-    }
-
     // The colour seen at a point of the lamps' picture box.
     static QColor seenInPicture2(const WindowRig &rig, QPoint at)
     {
@@ -117,7 +102,7 @@ private slots:
         QFETCH(QString, text);
         WindowRig rig;
         rig.open();
-        QCOMPARE(shownText(rig.w(QTest::currentDataTag())), text);
+        QCOMPARE(shownText(rig.w(QTest::currentDataTag())).value_or(u"(no text)"_qs), text);
     }
 
     void toolTips_data()

@@ -5,13 +5,12 @@
 // own directory, so benches run side by side.
 
 #include "link/qt_serial_port.h"
+#include "process_figures.h"
 #include "sim_process.h"
 #include "window_rig.h"
 
 #include <QEventLoop>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 using SimWindowRig = BasicWindowRig<QtSerialPort>;
 
@@ -34,15 +33,6 @@ struct SimBench
         return rig.window->control().portOpen();
     }
 };
-
-// The CPU time this process has used so far, user and system, in seconds.
-inline double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Lets the event loop run alone for ms milliseconds: the window's timers and ports work as
 // in the tool, with no wake-ups of the test's own (QTest::qWait would add some) in a

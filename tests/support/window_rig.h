@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +20,24 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
+
+// The text a control shows: a label's (not a lamp's picture), a button's caption, a frame's
+// title, a text box's content. Nothing for controls that show no text.
+inline std::optional<QString> shownText(const QWidget *w)
+{
+    if (auto *label = qobject_cast<const QLabel *>(w); label && label->pixmap().isNull())
+        return label->text();
+    if (auto *button = qobject_cast<const QPushButton *>(w))
+        return button->text();
+    if (auto *frame = qobject_cast<const QGroupBox *>(w))
+        return frame->title();
+    if (auto *edit = qobject_cast<const QLineEdit *>(w))
+        return edit->text();
+    if (auto *text = qobject_cast<const QPlainTextEdit *>(w))
+        return text->toPlainText();
+    return std::nullopt;
+}
 
 template<typename Port> struct BasicWindowRig
 {
@@ -50,14 +69,7 @@ template<typename Port> struct BasicWindowRig
             qFatal("no control named %s", name);
         return found;
     }
-    QString text(const char *name) const
-    {
-        if (auto *e = window->findChild<QLineEdit *>(QLatin1String(name)))
-            return e->text();
-        if (auto *t = window->findChild<QPlainTextEdit *>(QLatin1String(name)))
-            return t->toPlainText();
-        return w<QLabel>(name)->text();
-    }
+    QString text(const char *name) const { return shownText(w(name)).value_or(QString()); }
     void setText(const char *name, const QString &t) { w<QLineEdit>(name)->setText(t); }
     void click(const char *name) { QTest::mouseClick(w<QPushButton>(name), Qt::LeftButton); }
 
