@@ -261,7 +261,9 @@ private slots:
         QFETCH(QWidget *, control);
         const QRawFont face = QRawFont::fromFont(control->font());
         QVERIFY(face.isValid());
-        for (const QChar c : *shownText(control)) {
+        // Held here: a range-for over the inside of a temporary optional reads freed memory.
+        const QString caption = shownText(control).value_or(QString());
+        for (const QChar c : caption) {
             if (!c.isSpace())
                 QVERIFY2(face.supportsCharacter(c),
                          qPrintable(QString(c) + u" missing from "_qs + face.familyName()));
