@@ -11,6 +11,7 @@
 
 #include "exchange_timing.h"
 #include "process_figures.h"
+#include "run_event_loop.h"
 #include "sample_stats.h"
 #include "sim_process.h"
 #include "start_timing.h"
@@ -60,13 +61,6 @@ QString loadAverage()
 double wireLimitMs(int baud)
 {
     return (8 + 3.5 + 13) * 10 * 1000.0 / baud;
-}
-
-void runEventLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 struct ExchangeRow

@@ -4,6 +4,8 @@
 
 namespace {
 
+using modbus::withCrc;
+
 enum Exception : quint8 {
     IllegalFunction = 0x01,
     IllegalDataAddress = 0x02,
@@ -66,14 +68,6 @@ QByteArray writeReply(QByteArrayView request, RegisterMap &registers)
 }
 
 } // namespace
-
-QByteArray withCrc(QByteArray bytes)
-{
-    const std::uint16_t crc = modbus::crc16Modbus(bytes);
-    bytes.append(char(crc & 0xFF));
-    bytes.append(char(crc >> 8));
-    return bytes;
-}
 
 std::optional<QByteArray> answerRequest(QByteArrayView request, RegisterMap &registers,
                                         quint8 station)

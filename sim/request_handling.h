@@ -24,6 +24,3 @@ inline constexpr quint16 kParameterWriteBase = 0x0A00;
 // The reply to send, or nothing when the module stays silent. A write changes registers.
 std::optional<QByteArray> answerRequest(QByteArrayView request, RegisterMap &registers,
                                         quint8 station);
-
-// bytes followed by their CRC-16/MODBUS, low-order byte first.
-QByteArray withCrc(QByteArray bytes);

@@ -7,12 +7,10 @@ class tst_e2e_device : public QObject
 {
     Q_OBJECT
 
-    struct Bench : SimBench
+    struct Bench : FixedModuleBench
     {
         Bench()
-            : SimBench(QByteArray("4,19200\r\n"), QStringLiteral("COM4"),
-                       {QStringLiteral("--station"), QStringLiteral("5"), QStringLiteral("--fixed"),
-                        QStringLiteral("410,2500,6000,100")})
+            : FixedModuleBench({QStringLiteral("--station"), QStringLiteral("5")})
         {}
     };
 

@@ -1,6 +1,4 @@
-#include "link/qt_serial_port.h"
-#include "sim_process.h"
-#include "window_rig.h"
+#include "sim_bench.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,43 +14,18 @@ class tst_e2e_faults : public QObject
 {
     Q_OBJECT
 
-    static constexpr char16_t kReply[] = u" 01 03 08 01 9A 09 C4 17 70 00 64 9A DE";
     static constexpr std::array kBoxes{"txtValue_0", "txtValue_1", "txtValue_2", "txtValue_3"};
 
-    // The window on COM4 at 19200 baud, co2sim with fixed measurements behind it.
-    struct Line
-    {
-        BasicWindowRig<QtSerialPort> rig;
-        SimProcess sim;
-
-        explicit Line(const QStringList &faults = {},
-                      const std::optional<QByteArray> &commSet = QByteArray("4,19200\r\n"))
-            : rig(commSet)
-            , sim(rig.dir.path(), QStringLiteral("COM4"),
-                  QStringList{QStringLiteral("--fixed"), QStringLiteral("410,2500,6000,100")}
-                      + faults)
-        {}
-
-        QString comPath() const { return sim.linkPath(); }
-        QString commSetPath() const { return rig.dir.filePath(QStringLiteral("comm.set")); }
-    };
-
-    static void verifyFixedValues(const BasicWindowRig<QtSerialPort> &rig)
-    {
-        QCOMPARE(rig.text("txtValue_0"), QStringLiteral("410"));
-        QCOMPARE(rig.text("txtValue_1"), QStringLiteral("25.00"));
-        QCOMPARE(rig.text("txtValue_2"), QStringLiteral("60.00"));
-        QCOMPARE(rig.text("txtValue_3"), QStringLiteral("100"));
-    }
+    using Line = FixedModuleBench;
 
     // "单次" with the defaults, and its reply taken.
-    static void queryAndTake(BasicWindowRig<QtSerialPort> &rig)
+    static void queryAndTake(SimWindowRig &rig)
     {
         rig.setText("txtStartID", QStringLiteral("0"));
         rig.setText("txtDataLength", QStringLiteral("4"));
         rig.click("comDoOnce");
-        QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(kReply));
-        verifyFixedValues(rig);
+        QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(Line::kReply));
+        Line::verifyValues(rig);
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgConnected"));
     }
 
@@ -72,10 +45,10 @@ private slots:
 
         QTest::newRow("reply in chunks of 5, 150 ms apart")
             << QStringList{"--split", "5:150"} << "0"
-            << "4" << 13 << QString::fromUtf16(kReply) << true;
+            << "4" << 13 << QString::fromUtf16(Line::kReply) << true;
         QTest::newRow("a byte at a time at 9600 baud, 20 ms apart")
             << QStringList{"--baud", "9600", "--split", "1:20"} << "0"
-            << "4" << 13 << QString::fromUtf16(kReply) << true;
+            << "4" << 13 << QString::fromUtf16(Line::kReply) << true;
         QTest::newRow("corrupted CRC")
             << QStringList{"--corrupt-every", "2"} << "0"
             << "4" << 13 << " 01 03 08 01 9A 09 C4 17 70 00 64 65 DE" << false;
@@ -125,7 +98,7 @@ private slots:
         QCOMPARE(rig.text("txtState").isEmpty(), trace.isEmpty());
         QCOMPARE(rig.text("lblErrCounter"), QString::number(trace.isEmpty() ? 1 : 2));
         if (taken) {
-            verifyFixedValues(rig);
+            Line::verifyValues(rig);
             QCOMPARE(rig.lampInFront(), QStringLiteral("imgConnected"));
         } else {
             for (const char *box : kBoxes)
@@ -154,7 +127,7 @@ private slots:
         while (line.sim.loggedRequests().isEmpty() && !deadline.hasExpired())
             QThread::msleep(2);
         QCOMPARE(line.sim.loggedRequests(), QStringList{QStringLiteral("01 03 00 00 00 04 44 09")});
-        QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(kReply));
+        QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(Line::kReply));
     }
 
     // Another program has the port when the tool starts. The tool starts all the same,
@@ -165,13 +138,13 @@ private slots:
         Line line;
         QVERIFY(line.sim.start());
         QSerialPort other;
-        other.setPortName(line.comPath());
+        other.setPortName(line.sim.linkPath());
         QVERIFY(other.open(QIODevice::ReadWrite));
         // What keeps a second opener out, for root too: Qt's lock file. Check that it does
         // here, or the rest of the test would prove nothing.
         {
             QSerialPort probe;
-            probe.setPortName(line.comPath());
+            probe.setPortName(line.sim.linkPath());
             QVERIFY2(!probe.open(QIODevice::ReadWrite), "a second QSerialPort got in");
         }
 
@@ -221,11 +194,11 @@ private slots:
         rig.window.reset();
         rig.port.close();
 
-        QVERIFY(QFile::remove(line.commSetPath()));
+        QVERIFY(QFile::remove(rig.commSetPath()));
         if (garbage.isEmpty()) {
             QVERIFY(QDir(rig.dir.path()).mkdir(QStringLiteral("comm.set")));
         } else {
-            QFile file(line.commSetPath());
+            QFile file(rig.commSetPath());
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(garbage), garbage.size());
         }
@@ -238,9 +211,9 @@ private slots:
         QCOMPARE(rig.w<QComboBox>("Combo1")->currentIndex(), -1);
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));
         if (garbage.isEmpty()) {
-            QVERIFY(QFileInfo(line.commSetPath()).isDir());
+            QVERIFY(QFileInfo(rig.commSetPath()).isDir());
         } else {
-            QFile file(line.commSetPath());
+            QFile file(rig.commSetPath());
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), garbage);
         }
@@ -252,13 +225,13 @@ private slots:
         const QString notice = rig.notifier.texts().constFirst();
         if (savable) {
             QCOMPARE(notice, QStringLiteral("串口设置保存成功"));
-            QFile file(line.commSetPath());
+            QFile file(rig.commSetPath());
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), QByteArray("4,19200\r\n"));
         } else {
             const QString lead = QStringLiteral("串口设置已应用，但未能保存：");
             QVERIFY2(notice.startsWith(lead) && notice.size() > lead.size(), qPrintable(notice));
-            QVERIFY(QFileInfo(line.commSetPath()).isDir());
+            QVERIFY(QFileInfo(rig.commSetPath()).isDir());
         }
         QVERIFY(window.control().portOpen());
         queryAndTake(rig);

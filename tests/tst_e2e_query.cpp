@@ -8,26 +8,9 @@ class tst_e2e_query : public QObject
 {
     Q_OBJECT
 
-    // The window on COM4 at 19200 baud, co2sim with fixed measurements behind it.
-    struct Bench : SimBench
-    {
-        explicit Bench(const QStringList &faults = {})
-            : SimBench(QByteArray("4,19200\r\n"), QStringLiteral("COM4"),
-                       QStringList{QStringLiteral("--fixed"), QStringLiteral("410,2500,6000,100")}
-                           + faults)
-        {}
-    };
+    using Bench = FixedModuleBench;
 
     static constexpr char16_t kQuery[] = u"01 03 00 00 00 04 44 09 ";
-    static constexpr char16_t kReply[] = u" 01 03 08 01 9A 09 C4 17 70 00 64 9A DE";
-
-    static void verifyFixedValues(const SimWindowRig &rig)
-    {
-        QCOMPARE(rig.text("txtValue_0"), QStringLiteral("410"));
-        QCOMPARE(rig.text("txtValue_1"), QStringLiteral("25.00"));
-        QCOMPARE(rig.text("txtValue_2"), QStringLiteral("60.00"));
-        QCOMPARE(rig.text("txtValue_3"), QStringLiteral("100"));
-    }
 
 private slots:
     void singleQuery()
@@ -37,8 +20,8 @@ private slots:
         auto &rig = bench.rig;
         rig.click("comDoOnce");
         QCOMPARE(rig.text("txtCommand"), QString::fromUtf16(kQuery));
-        QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(kReply));
-        verifyFixedValues(rig);
+        QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(Bench::kReply));
+        Bench::verifyValues(rig);
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgConnected"));
         QCOMPARE(rig.text("lblErrCounter"), QStringLiteral("1"));
         QCOMPARE(bench.sim.loggedRequests(),
@@ -66,8 +49,8 @@ private slots:
         QVERIFY(bench.open());
         auto &rig = bench.rig;
         rig.click("comDoOnce");
-        QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(kReply));
-        verifyFixedValues(rig);
+        QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(Bench::kReply));
+        Bench::verifyValues(rig);
         QCOMPARE(rig.text("lblErrCounter"), QStringLiteral("1"));
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgConnected"));
     }
@@ -113,7 +96,7 @@ private slots:
         QCOMPARE(rig.lampInFront(), QStringLiteral("ImgYellow"));
         QCOMPARE(rig.text("txtState"), QString());
         rig.click("comDoOnce");
-        QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(kReply));
+        QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(Bench::kReply));
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgConnected"));
         QCOMPARE(rig.text("lblErrCounter"), QStringLiteral("2"));
     }
@@ -128,8 +111,8 @@ private slots:
             emit rig.w<QComboBox>("Combo1")->activated(3);
             QVERIFY(rig.window->control().portOpen());
             rig.click("comDoOnce");
-            QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(kReply));
-            verifyFixedValues(rig);
+            QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(Bench::kReply));
+            Bench::verifyValues(rig);
         }
         QCOMPARE(bench.sim.loggedRequests().size(), 2);
     }
@@ -142,8 +125,8 @@ private slots:
         QVERIFY(bench.open());
         auto &rig = bench.rig;
         rig.click("comDoOnce");
-        QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(kReply));
-        verifyFixedValues(rig);
+        QTRY_COMPARE(rig.text("txtState"), QString::fromUtf16(Bench::kReply));
+        Bench::verifyValues(rig);
         QTRY_VERIFY(!bench.sim.isRunning());
         QVERIFY(!QFileInfo(bench.sim.linkPath()).isSymLink());
 

@@ -13,18 +13,12 @@ class tst_e2e_startup : public QObject
     {
         return {QStringLiteral("--fixed"), QLatin1String(values)};
     }
-    static QByteArray commSetBytes(const SimWindowRig &rig)
-    {
-        QFile f(commSetPath(rig.dir.path()));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
 
 private slots:
     // The tool comes up on the stored port at the stored rate, and "单次" needs nothing else.
     void startsOnTheStoredPortAndQueriesAtOnce()
     {
-        SimBench bench(QByteArray("4,19200\r\n"), QStringLiteral("COM4"),
-                       fixed("410,2500,6000,100"));
+        FixedModuleBench bench;
         QVERIFY(bench.open());
         auto &rig = bench.rig;
         frmMain &window = *rig.window;
@@ -41,15 +35,14 @@ private slots:
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgConnected"));
         QCOMPARE(bench.sim.loggedRequests(), QStringList{QLatin1String(kQuery)});
         QVERIFY(rig.notifier.notices.isEmpty());
-        QCOMPARE(commSetBytes(rig), QByteArray("4,19200\r\n"));
+        QCOMPARE(rig.commSetBytes(), QByteArray("4,19200\r\n"));
     }
 
     // "保存设置" on another port and rate: comm.set holds exactly that, the queries go to the
     // module behind the new port, and the next start opens it again.
     void saveMovesToAnotherModule()
     {
-        SimBench bench(QByteArray("4,19200\r\n"), QStringLiteral("COM4"),
-                       fixed("410,2500,6000,100"));
+        FixedModuleBench bench;
         SimProcess second(bench.rig.dir.path(), QStringLiteral("COM7"), fixed("1234,2000,5000,50"));
         QVERIFY(second.start());
         QVERIFY(bench.open());
@@ -59,7 +52,7 @@ private slots:
         rig.choose("Combo2", 1); // 9600
         rig.click("cmdCom");
         QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("串口设置保存成功")});
-        QCOMPARE(commSetBytes(rig), QByteArray("7,9600\r\n"));
+        QCOMPARE(rig.commSetBytes(), QByteArray("7,9600\r\n"));
         QCOMPARE(rig.window->commNum(), qint16(7));
         QCOMPARE(rig.window->control().settings(), QStringLiteral("9600,N,8,1"));
         QVERIFY(rig.window->control().portOpen());

@@ -1,6 +1,8 @@
 #include "modbus/frame.h"
 #include "request_handling.h"
 
+using modbus::withCrc;
+
 #include <QTest>
 
 // What co2sim answers to a request frame, byte for byte.

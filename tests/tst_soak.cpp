@@ -1,7 +1,5 @@
-#include "link/qt_serial_port.h"
 #include "process_figures.h"
-#include "sim_process.h"
-#include "window_rig.h"
+#include "sim_bench.h"
 
 #include <QElapsedTimer>
 
@@ -46,25 +44,17 @@ class tst_soak : public QObject
         return values.isEmpty() ? 0 : values[values.size() / 2];
     }
 
-    static void runFor(int ms)
-    {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
 private slots:
     void pollingAtFiftyMilliseconds()
     {
         const int runSeconds = seconds();
         const int warmUpSeconds = std::clamp(runSeconds / 5, 3, 60);
 
-        BasicWindowRig<QtSerialPort> rig{QByteArray("4,9600\r\n")};
-        SimProcess sim(rig.dir.path(), QStringLiteral("COM4"),
+        SimBench bench(QByteArray("4,9600\r\n"), QStringLiteral("COM4"),
                        {QStringLiteral("--baud"), QStringLiteral("9600")});
-        QVERIFY(sim.start());
-        rig.open();
-        QVERIFY(rig.window->control().portOpen());
+        QVERIFY(bench.open());
+        auto &rig = bench.rig;
+        auto &sim = bench.sim;
         int decoded = 0;
         connect(&rig.window->link(), &SerialLink::lampChanged, this, [&decoded](Lamp lamp) {
             if (lamp == Lamp::Connected)
@@ -74,7 +64,7 @@ private slots:
 
         rig.setText("txtTimerSet", QStringLiteral("50"));
         rig.click("cmdOneM");
-        runFor(warmUpSeconds * 1000);
+        runEventLoopFor(warmUpSeconds * 1000);
 
         // Samples every second from the end of the warm-up on.
         QList<qint64> resident;
@@ -83,7 +73,7 @@ private slots:
         wall.start();
         for (int s = warmUpSeconds; s < runSeconds; ++s) {
             resident << residentBytes();
-            runFor(1000);
+            runEventLoopFor(1000);
         }
         resident << residentBytes();
         const double cpuShare = (procfig::cpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0);

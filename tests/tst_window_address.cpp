@@ -1,6 +1,8 @@
 #include "modbus/frame.h"
 #include "window_rig.h"
 
+using modbus::withCrc;
+
 // "读地址" in the real window over the fake port: the fixed request, the address answer
 // written into both boxes, and the station of the requests that follow.
 class tst_window_address : public QObject
@@ -8,11 +10,6 @@ class tst_window_address : public QObject
     Q_OBJECT
 
     static QByteArray request() { return QByteArray::fromHex("FA25020000 0199FE"); }
-    static QByteArray withCrc(const QByteArray &body)
-    {
-        const auto c = modbus::crc16Modbus(body);
-        return body + char(c & 0xFF) + char(c >> 8);
-    }
 
 private slots:
     void addressBecomesTheStation()

@@ -2,17 +2,14 @@
 #include "modbus/hex_text.h"
 #include "window_rig.h"
 
+using modbus::withCrc;
+
 // "读出" and "写入"/"设置" in the real window over the fake port: requests, traces, lamps,
 // the fields the replies land in, and refused writes.
 class tst_window_parameters : public QObject
 {
     Q_OBJECT
 
-    static QByteArray withCrc(const QByteArray &body)
-    {
-        const auto c = modbus::crc16Modbus(body);
-        return body + char(c & 0xFF) + char(c >> 8);
-    }
     static QByteArray readReply(const char *valueHex)
     {
         return withCrc(QByteArray::fromHex("010302") + QByteArray::fromHex(valueHex));

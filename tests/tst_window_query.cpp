@@ -105,17 +105,10 @@ private slots:
         QCOMPARE(rig.port.writes().last(), QByteArray::fromHex("01030002000265CB"));
         rig.setText("txtStartID", QStringLiteral("0")); // changed before the reply
         const QByteArray body = QByteArray::fromHex("0103041770 0064");
-        rig.port.feed(body + crcOf(body));
+        rig.port.feed(modbus::withCrc(body));
         QCOMPARE(rig.text("txtValue_0"), QStringLiteral("6000"));
         QCOMPARE(rig.text("txtValue_1"), QStringLiteral("1.00"));
         QCOMPARE(rig.text("txtValue_2"), QStringLiteral("0"));
-    }
-
-private:
-    static QByteArray crcOf(const QByteArray &body)
-    {
-        const auto c = modbus::crc16Modbus(body);
-        return QByteArray{1, char(c & 0xFF)} + QByteArray{1, char(c >> 8)};
     }
 };
 

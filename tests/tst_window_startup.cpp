@@ -83,7 +83,7 @@ private slots:
             QCOMPARE(rig.port.baudRate(), lineRate);
         QCOMPARE(rig.text("txtStationID"), QStringLiteral("1"));
         QVERIFY(rig.notifier.notices.isEmpty());
-        QCOMPARE(commSetBytes(rig), commSet.value_or("<missing>"));
+        QCOMPARE(rig.commSetBytes(), commSet.value_or("<missing>"));
     }
 
     // The rate list only takes effect with "保存设置": a port reopens at CommRate.
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(window.commNum(), qint16(7));
         QCOMPARE(window.commRate(), qint16(19200));
         QVERIFY(rig.notifier.notices.isEmpty());
-        QCOMPARE(commSetBytes(rig), QByteArray("4,19200\r\n"));
+        QCOMPARE(rig.commSetBytes(), QByteArray("4,19200\r\n"));
     }
 
     // A port that does not close keeps its number: CommNum is what the control took.
@@ -124,7 +124,7 @@ private slots:
         rig.choose("Combo1", 9); // COM10
         rig.choose("Combo2", 1); // 9600
         rig.click("cmdCom");
-        QCOMPARE(commSetBytes(rig), QByteArray("10,9600\r\n"));
+        QCOMPARE(rig.commSetBytes(), QByteArray("10,9600\r\n"));
         QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("串口设置保存成功")});
         QCOMPARE(rig.notifier.notices.first().title, QStringLiteral("系统提示"));
         QCOMPARE(rig.notifier.notices.first().icon, NoticeIcon::None);
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("请选择端口")});
         QCOMPARE(rig.notifier.notices.first().title, QString()); // the application's
         QCOMPARE(rig.notifier.notices.first().icon, NoticeIcon::None);
-        QCOMPARE(commSetBytes(rig), QByteArray("4,19200\r\n"));
+        QCOMPARE(rig.commSetBytes(), QByteArray("4,19200\r\n"));
         QVERIFY(!rig.port.isOpen());
         // CommOpened keeps its value: the next request reports the closed port.
         QVERIFY(window.link().commOpened());
@@ -176,7 +176,7 @@ private slots:
         QVERIFY(rig.port.isOpen());
         rig.click("cmdCom");
         QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("串口设置保存成功")});
-        QCOMPARE(commSetBytes(rig), QByteArray("4,19200\r\n"));
+        QCOMPARE(rig.commSetBytes(), QByteArray("4,19200\r\n"));
     }
 
     // Typing a port's name and pressing Enter picks that entry.
@@ -212,7 +212,7 @@ private slots:
         rig.click("cmdCom");
         if (rate) {
             QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("串口设置保存成功")});
-            QCOMPARE(commSetBytes(rig), QStringLiteral("4,%1\r\n").arg(rate).toLatin1());
+            QCOMPARE(rig.commSetBytes(), QStringLiteral("4,%1\r\n").arg(rate).toLatin1());
             QCOMPARE(rig.port.baudRate(), rate);
             QVERIFY(rig.port.isOpen());
             QCOMPARE(window.commRate(), qint16(rate));
@@ -220,7 +220,7 @@ private slots:
             QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("请选择波特率")});
             QCOMPARE(rig.notifier.notices.first().title, QString());
             QCOMPARE(rig.notifier.notices.first().icon, NoticeIcon::None);
-            QCOMPARE(commSetBytes(rig), QByteArray("4,19200\r\n"));
+            QCOMPARE(rig.commSetBytes(), QByteArray("4,19200\r\n"));
             QVERIFY(!rig.port.isOpen());
             QCOMPARE(window.commRate(), qint16(19200));
         }
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(rates->currentIndex(), -1);
         rates->setEditText(QStringLiteral("14400")); // what the list shows, from the program
         rig.click("cmdCom");
-        QCOMPARE(commSetBytes(rig), QByteArray("4,14400\r\n"));
+        QCOMPARE(rig.commSetBytes(), QByteArray("4,14400\r\n"));
         QCOMPARE(rig.port.baudRate(), 14400);
         QCOMPARE(window.commRate(), qint16(14400));
     }
@@ -253,7 +253,7 @@ private slots:
                  QStringList{QStringLiteral("所选的串行端口已被其他设备所使用!")});
         QCOMPARE(rig.notifier.notices.first().title, QStringLiteral("系统信息"));
         QCOMPARE(rig.notifier.notices.first().icon, NoticeIcon::Exclamation);
-        QCOMPARE(commSetBytes(rig), QByteArray("4,19200\r\n"));
+        QCOMPARE(rig.commSetBytes(), QByteArray("4,19200\r\n"));
         QCOMPARE(rig.port.openCount(), 1);
     }
 
@@ -268,7 +268,7 @@ private slots:
         QVERIFY(!rig.port.isOpen());
         rig.click("cmdCom");
         QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("串口设置保存成功")});
-        QCOMPARE(commSetBytes(rig), QByteArray("7,19200\r\n"));
+        QCOMPARE(rig.commSetBytes(), QByteArray("7,19200\r\n"));
         QVERIFY(window.link().commOpened());
         rig.click("comDoOnce");
         QCOMPARE(rig.notifier.texts().last(),
@@ -350,7 +350,7 @@ private slots:
         if (failure == Failure::Directory)
             QVERIFY(QFileInfo(path).isDir());
         else
-            QCOMPARE(commSetBytes(rig), QByteArray("4,19200\r\n"));
+            QCOMPARE(rig.commSetBytes(), QByteArray("4,19200\r\n"));
         if (failure == Failure::FolderBlocked)
             QVERIFY(QFileInfo(blocked).isFile());
     }
@@ -395,13 +395,6 @@ private slots:
         QTRY_VERIFY(!highlighted.isEmpty());
         QVERIFY(tip(8).contains(com9));
         ports->hidePopup();
-    }
-
-private:
-    static QByteArray commSetBytes(const WindowRig &rig)
-    {
-        QFile f(rig.dir.filePath(QStringLiteral("comm.set")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 };
 

@@ -2,7 +2,8 @@
 
 // The main window: the controls of frmmain.ui and the handlers that tie them to the rules
 // (measure/, device/) and to the serial link (link/). The handlers live in one file per
-// concern: frmmain_window.cpp (the window's frame, icon and lamps), frmmain_startup.cpp
+// concern: frmmain_window.cpp (the window's frame, icon and lamps), frmmain_send.cpp (putting
+// a request on the line), frmmain_startup.cpp
 // (start-up and port settings), frmmain_query.cpp (the measurement query),
 // frmmain_polling.cpp (cyclic polling), frmmain_parameters.cpp (the calibration parameters),
 // frmmain_address.cpp (the bus address).
@@ -69,6 +70,10 @@ private:
     // Bus address
     void cmdReadAdd_Click();
     void showAddress(const QByteArray &answer);
+
+    // Putting a request on the line (frmmain_send.cpp)
+    void sendRead(const modbus::Frame &frame, CmdKind kind);
+    void showAndSendIfOpen(const modbus::Frame &frame, int replyThreshold);
 
     void wireEvents();
     void showLamp(Lamp lamp);

@@ -2,18 +2,13 @@
 
 #include "device/address.h"
 #include "frmmain.h"
-#include "modbus/hex_text.h"
 
 void frmMain::cmdReadAdd_Click()
 {
     ui.txtState->clear();
     m_link.setCmdKind(CmdKind::AddressRead);
     m_link.ResetReceive();
-    const modbus::Frame frame = addressRequestFrame();
-    const QString trace = modbus::sendTrace(frame);
-    m_link.ExpectReply(kAddressReplyLen);
-    ui.txtCommand->setText(trace);
-    m_link.SendIfOpen(frame);
+    showAndSendIfOpen(addressRequestFrame(), kAddressReplyLen);
 }
 
 // The address found becomes the station of the requests that follow.

@@ -4,7 +4,6 @@
 #include "device/parameters.h"
 #include "frmmain.h"
 #include "link/notifier.h"
-#include "modbus/hex_text.h"
 
 void frmMain::cmdREADS_Click(int index)
 {
@@ -14,11 +13,7 @@ void frmMain::cmdREADS_Click(int index)
     m_link.ResetReceive();
     const modbus::Frame frame
         = buildParameterReadFrame(index, {ui.txtStationID->text(), ui.txtFunID->text()});
-    m_link.setReplyLen(modbus::readReplyLength(frame[5]));
-    m_link.ExpectReply(m_link.replyLen());
-    m_link.setCmdKind(CmdKind::ParameterRead);
-    m_link.SendFrame(frame);
-    ui.txtCommand->setText(modbus::sendTrace(frame));
+    sendRead(frame, CmdKind::ParameterRead);
     // Last, so that the reply (handled only after this handler returns) lands in this row.
     ParamIndex = static_cast<qint16>(index);
 }
@@ -38,10 +33,7 @@ void frmMain::cmdSet_Click(int index)
     ui.txtState->clear();
     m_link.ResetReceive();
     m_link.setReplyLen(kParameterWriteReplyLen);
-    const QString trace = modbus::sendTrace(frame);
-    m_link.ExpectReply(m_link.replyLen());
-    ui.txtCommand->setText(trace);
-    m_link.SendIfOpen(frame);
+    showAndSendIfOpen(frame, m_link.replyLen());
 }
 
 void frmMain::showParameter(const QByteArray &reply)

@@ -4,7 +4,6 @@
 #include "link/notifier.h"
 #include "measure/decode_measurement.h"
 #include "measure/query.h"
-#include "modbus/hex_text.h"
 
 namespace {
 
@@ -28,11 +27,7 @@ frmMain::QueryEnd frmMain::comDoOnce_Click()
         return QueryEnd::PortClosed;
     m_link.ResetReceive();
     const modbus::Frame frame = buildQueryFrame(queryTexts(ui));
-    m_link.setReplyLen(modbus::readReplyLength(frame[5]));
-    m_link.ExpectReply(m_link.replyLen());
-    m_link.setCmdKind(CmdKind::Measurement);
-    m_link.SendFrame(frame);
-    ui.txtCommand->setText(modbus::sendTrace(frame));
+    sendRead(frame, CmdKind::Measurement);
     return QueryEnd::Sent;
 }
 

@@ -51,6 +51,14 @@ QByteArray toBytes(const Frame &frame)
     return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
 }
 
+QByteArray withCrc(QByteArray bytes)
+{
+    const std::uint16_t crc = crc16Modbus(bytes);
+    bytes.append(static_cast<char>(crc & 0xFF));
+    bytes.append(static_cast<char>(crc >> 8));
+    return bytes;
+}
+
 bool hasValidCrc(QByteArrayView reply, qsizetype minLength)
 {
     if (reply.size() < std::max<qsizetype>(minLength, 3))

@@ -38,6 +38,10 @@ Frame makeFrame(std::uint8_t station, std::uint8_t function, std::uint16_t addre
 
 QByteArray toBytes(const Frame &frame);
 
+// bytes followed by their CRC-16/MODBUS, low-order byte first: a frame of any length as it
+// goes on the wire.
+QByteArray withCrc(QByteArray bytes);
+
 // The length of a normal reply to a read of count registers: station, function, byte
 // count, two bytes a register, two CRC bytes.
 inline qint16 readReplyLength(std::uint8_t count)

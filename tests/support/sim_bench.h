@@ -9,8 +9,7 @@
 #include "sim_process.h"
 #include "window_rig.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include "run_event_loop.h"
 
 using SimWindowRig = BasicWindowRig<QtSerialPort>;
 
@@ -34,12 +33,26 @@ struct SimBench
     }
 };
 
-// Lets the event loop run alone for ms milliseconds: the window's timers and ports work as
-// in the tool, with no wake-ups of the test's own (QTest::qWait would add some) in a
-// measurement of what the tool costs.
-inline void runEventLoopFor(int ms)
+// The module most end-to-end tests talk to: co2sim with fixed measurements (410 ppm,
+// 25.00 °C, 60.00 %Rh, 100 Lux) linked as COM4, the window on COM4 at 19200 baud.
+struct FixedModuleBench : SimBench
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+    // moreOptions: further co2sim options (a station, faults).
+    explicit FixedModuleBench(const QStringList &moreOptions = {})
+        : SimBench(QByteArray("4,19200\r\n"), QStringLiteral("COM4"),
+                   QStringList{QStringLiteral("--fixed"), QStringLiteral("410,2500,6000,100")}
+                       + moreOptions)
+    {}
+
+    // Its reply to "单次" with the window's defaults, as the receive trace shows it.
+    static constexpr char16_t kReply[] = u" 01 03 08 01 9A 09 C4 17 70 00 64 9A DE";
+
+    // The four boxes show its measurements.
+    static void verifyValues(const SimWindowRig &rig)
+    {
+        QCOMPARE(rig.text("txtValue_0"), QStringLiteral("410"));
+        QCOMPARE(rig.text("txtValue_1"), QStringLiteral("25.00"));
+        QCOMPARE(rig.text("txtValue_2"), QStringLiteral("60.00"));
+        QCOMPARE(rig.text("txtValue_3"), QStringLiteral("100"));
+    }
+};

@@ -50,10 +50,18 @@ template<typename Port> struct BasicWindowRig
     explicit BasicWindowRig(const std::optional<QByteArray> &commSet = QByteArray("5,19200\r\n"))
     {
         if (commSet) {
-            QFile f(dir.filePath(QStringLiteral("comm.set")));
+            QFile f(commSetPath());
             f.open(QIODevice::WriteOnly);
             f.write(*commSet);
         }
+    }
+
+    QString commSetPath() const { return dir.filePath(QStringLiteral("comm.set")); }
+    // The bytes comm.set holds now, "<missing>" when it cannot be read.
+    QByteArray commSetBytes() const
+    {
+        QFile f(commSetPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
     frmMain &open()
