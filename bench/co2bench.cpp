@@ -10,7 +10,6 @@
 // bench/run builds it and runs it under Xvfb when there is no display.
 
 #include "exchange_timing.h"
-#include "process_figures.h"
 #include "run_event_loop.h"
 #include "sample_stats.h"
 #include "sim_process.h"
@@ -137,15 +136,6 @@ std::optional<ExchangeRow> timeExchanges(Rig &rig, SimProcess &sim, int baud, in
     return row;
 }
 
-double cpuShareOver(int ms)
-{
-    const double before = procfig::cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    runEventLoopFor(ms);
-    return (procfig::cpuSeconds() - before) / (wall.nsecsElapsed() / 1e9);
-}
-
 LoadFigures timeLoad(Rig &rig, SimProcess &sim, int seconds)
 {
     LoadFigures f;
@@ -154,13 +144,13 @@ LoadFigures timeLoad(Rig &rig, SimProcess &sim, int seconds)
     runEventLoopFor(1000); // warm-up
     const int sentBefore = rig.text("lblCounter").toInt();
     const int eventsBefore = rig.text("lblErrCounter").toInt();
-    f.pollingShare = cpuShareOver(seconds * 1000);
+    f.pollingShare = cpuShareWhileRunningFor(seconds * 1000);
     f.pollingSent = rig.text("lblCounter").toInt() - sentBefore;
     f.pollingEvents = rig.text("lblErrCounter").toInt() - eventsBefore;
 
     sim.stop(); // the adapter is pulled; polling goes on as the operator left it
     runEventLoopFor(1000);
-    f.idleShare = cpuShareOver(seconds * 1000);
+    f.idleShare = cpuShareWhileRunningFor(seconds * 1000);
     rig.click("cmdStopOnce");
     return f;
 }

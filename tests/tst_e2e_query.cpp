@@ -1,7 +1,5 @@
 #include "sim_bench.h"
 
-#include <QElapsedTimer>
-
 // "单次" end to end: the real window and the Qt serial backend against co2sim on a
 // pseudo-terminal linked as COM4 in the window's directory.
 class tst_e2e_query : public QObject
@@ -133,12 +131,8 @@ private slots:
         // With the far end gone, a port left open reports errors as fast as it can. Let the
         // window's event loop run alone for a while (QTest::qWait would add wake-ups of its
         // own) and see what it costs.
-        const double cpuBefore = procfig::cpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        runEventLoopFor(1500);
-        const double share = (procfig::cpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0);
-        qInfo("CPU after the hang-up: %.2f %% of a core over %lld ms", 100 * share, wall.elapsed());
+        const double share = cpuShareWhileRunningFor(1500);
+        qInfo("CPU after the hang-up: %.2f %% of a core over 1500 ms", 100 * share);
         QVERIFY2(share < 0.10, qPrintable(QStringLiteral("%1 % of a core").arg(100 * share)));
 
         QVERIFY(!rig.window->control().portOpen());

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "process_figures.h"
+
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -11,4 +14,15 @@ inline void runEventLoopFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The share of one core this process uses while its event loop runs alone for ms
+// milliseconds (0.05: 5 %).
+inline double cpuShareWhileRunningFor(int ms)
+{
+    const double before = procfig::cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    runEventLoopFor(ms);
+    return (procfig::cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
 }
