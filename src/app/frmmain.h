@@ -45,7 +45,7 @@ private:
 
     // Start-up and port settings
     void setUpPortLists();
-    void refreshPortToolTip(int position);
+    void refreshPortToolTip(int position, ListedPorts &listed);
     void Form_Load();
     void Combo1_Click();
     void cmdCom_Click();

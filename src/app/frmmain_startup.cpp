@@ -24,16 +24,20 @@ void frmMain::setUpPortLists()
     m_portChoice = new ListChoice(ui.Combo1);
     m_rateChoice = new ListChoice(ui.Combo2);
 
+    ListedPorts listed;
     for (int position = 0; position < ui.Combo1->count(); ++position)
-        refreshPortToolTip(position);
+        refreshPortToolTip(position, listed);
     // A device comes and goes (a USB adapter, a COMn link): the entry the operator points at
     // in the open list is looked up again right then.
-    connect(ui.Combo1, &QComboBox::highlighted, this, &frmMain::refreshPortToolTip);
+    connect(ui.Combo1, &QComboBox::highlighted, this, [this](int position) {
+        ListedPorts listedNow;
+        refreshPortToolTip(position, listedNow);
+    });
 }
 
-void frmMain::refreshPortToolTip(int position)
+void frmMain::refreshPortToolTip(int position, ListedPorts &listed)
 {
-    ui.Combo1->setItemData(position, portToolTip(m_control.mapping(), position + 1),
+    ui.Combo1->setItemData(position, portToolTip(m_control.mapping(), position + 1, listed),
                            Qt::ToolTipRole);
 }
 

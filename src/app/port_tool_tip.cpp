@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-QString portToolTip(const ComMapping &mapping, int commPort)
+QString portToolTip(const ComMapping &mapping, int commPort, ListedPorts &listed)
 {
     const QString port = QStringLiteral("COM%1").arg(commPort);
     const QString device = mapping.devicePath(commPort);
@@ -14,7 +14,7 @@ QString portToolTip(const ComMapping &mapping, int commPort)
     const QFileInfo info(device);
     if (info.isSymLink())
         tip += QStringLiteral("（链接到 %1）").arg(info.symLinkTarget());
-    tip += mapping.isPresent(commPort) ? QStringLiteral("，设备存在")
-                                       : QStringLiteral("，设备不存在");
+    tip += mapping.isPresent(commPort, listed) ? QStringLiteral("，设备存在")
+                                               : QStringLiteral("，设备不存在");
     return tip;
 }

@@ -6,5 +6,6 @@
 #include <QString>
 
 class ComMapping;
+class ListedPorts;
 
-QString portToolTip(const ComMapping &mapping, int commPort);
+QString portToolTip(const ComMapping &mapping, int commPort, ListedPorts &listed);

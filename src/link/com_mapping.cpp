@@ -2,7 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSerialPortInfo>
+
+const QList<QSerialPortInfo> &ListedPorts::ports()
+{
+    if (!m_ports)
+        m_ports = QSerialPortInfo::availablePorts();
+    return *m_ports;
+}
 
 ComMapping::ComMapping(QString toolDir)
     : m_toolDir(std::move(toolDir))
@@ -33,13 +39,13 @@ QString ComMapping::devicePath(int commPort) const
 #endif
 }
 
-bool ComMapping::isPresent(int commPort) const
+bool ComMapping::isPresent(int commPort, ListedPorts &listed) const
 {
     const QString path = devicePath(commPort);
     if (path.isEmpty())
         return false;
 #ifdef Q_OS_WIN
-    const auto ports = QSerialPortInfo::availablePorts();
+    const auto &ports = listed.ports();
     return std::any_of(ports.begin(), ports.end(),
                        [&](const QSerialPortInfo &p) { return p.portName() == path; });
 #else
@@ -50,7 +56,7 @@ bool ComMapping::isPresent(int commPort) const
         return false;
     if (!target.startsWith(QLatin1String("/dev/ttyS")))
         return true;
-    const auto ports = QSerialPortInfo::availablePorts();
+    const auto &ports = listed.ports();
     return std::any_of(ports.begin(), ports.end(),
                        [&](const QSerialPortInfo &p) { return p.systemLocation() == target; });
 #endif
