@@ -10,8 +10,8 @@
 ToolExchange::ToolExchange(BasicWindowRig<QtSerialPort> &rig)
     : m_rig(rig)
 {
-    connect(&rig.window->link(), &SerialLink::lampChanged, this, [this](Lamp lamp) {
-        if (lamp == Lamp::Connected && m_waiting && m_decodedNs < 0)
+    connect(&rig.window->link(), &SerialLink::stateChanged, this, [this](LinkState state) {
+        if (state == LinkState::Answered && m_waiting && m_decodedNs < 0)
             m_decodedNs = m_clock.nsecsElapsed();
     });
     rig.w<QLineEdit>("txtValue_0")->installEventFilter(this);

@@ -1,7 +1,7 @@
 // Any bytes as comm.set: start-up either takes two 16-bit numbers from it or falls back to
 // the first-start settings, and never reads past what is there.
 
-#include "comm_settings.h"
+#include "ports/comm_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

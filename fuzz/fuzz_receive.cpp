@@ -1,6 +1,6 @@
 // Random byte streams, in random chunks, through the receive path: the serial control's
 // threshold, the link's receive handler with its trust check, and the three decoders,
-// under a random command kind, start-register text, parameter index and threshold.
+// under a random command kind, start register, parameter index and threshold.
 //
 // The port hands every read out in a heap buffer of exactly its size: a QByteArray's own
 // buffer usually has room to spare (and a terminating zero), where a read past the received
@@ -59,27 +59,19 @@ private:
     std::vector<std::unique_ptr<char[]>> m_handedOut;
 };
 
-class SilentNotifier final : public Notifier
-{
-public:
-    void notify(const QString &, const QString &, NoticeIcon) override {}
-    bool isShowing() const override { return false; }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
     ExactBufferPort port;
-    SilentNotifier notifier;
     SerialControl control(port, ComMapping(QStringLiteral("/nonexistent")));
-    SerialLink link(control, notifier);
+    SerialLink link(control);
 
-    const QString startText = QString::fromStdString(in.ConsumeRandomLengthString(12));
+    const double start = in.ConsumeFloatingPoint<double>();
     const int paramIndex = in.ConsumeIntegralInRange<int>(-2, 4);
     link.setDecoder(CmdKind::Measurement, [&](const QByteArray &reply) {
-        const MeasurementDisplay d = DecodeMeasurement(reply, startText);
+        const MeasurementDisplay d = DecodeMeasurement(reply, start);
         if (d.blackBoxes < 0 || d.blackBoxes > int(d.texts.size()))
             __builtin_trap();
     });
@@ -91,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     control.setCommPort(1);
     control.setPortOpen(true);
     link.OpenOnComm();
-    link.setCmdKind(static_cast<CmdKind>(in.ConsumeIntegral<qint16>()));
-    link.setReplyLen(in.ConsumeIntegral<qint16>());
     link.ResetReceive();
+    link.Expect(
+        {{}, static_cast<CmdKind>(in.ConsumeIntegral<qint16>()), in.ConsumeIntegral<qint16>()});
     link.ExpectReply(in.ConsumeIntegralInRange<int>(0, 40));
 
     while (in.remaining_bytes() > 0) {

@@ -35,10 +35,14 @@ void MeasurementDrift::step(RegisterMap &registers)
     m_co2 = walk(m_co2, 8, 400, 1500);
     m_illuminance = walk(m_illuminance, 15, 20, 900);
     // Warmer air holds the same water as a lower relative humidity: they swing in opposition.
-    const double temperatureX100 = 2350 + 150 * std::sin(phase) + 5 * noise;
-    const double humidityX100 = 4500 - 600 * std::sin(phase) + 20 * noise;
+    const double temperature = 23.5 + 1.5 * std::sin(phase) + 0.05 * noise;
+    const double humidity = 45.0 - 6.0 * std::sin(phase) + 0.2 * noise;
 
-    registers.setMeasurements({quint16(std::lround(m_co2)), quint16(std::lround(temperatureX100)),
-                               quint16(std::lround(humidityX100)),
-                               quint16(std::lround(m_illuminance))});
+    using module::Quantity;
+    const auto raw = [](Quantity q, double value) {
+        return quint16(std::lround(value * module::scaleOf(module::registerOf(q))));
+    };
+    registers.setMeasurements({raw(Quantity::Co2, m_co2), raw(Quantity::Temperature, temperature),
+                               raw(Quantity::Humidity, humidity),
+                               raw(Quantity::Illuminance, m_illuminance)});
 }

@@ -1,7 +1,7 @@
 #include "register_map.h"
 
-void RegisterMap::setMeasurements(const std::array<quint16, 4> &values)
+void RegisterMap::setMeasurements(const std::array<quint16, module::kQuantityCount> &values)
 {
-    for (quint16 address = 0; address < values.size(); ++address)
-        m_values[address] = values[address];
+    for (const module::Quantity q : module::kQuantities)
+        m_values[module::registerOf(q).address] = values[std::size_t(q)];
 }

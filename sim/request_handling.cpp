@@ -59,8 +59,8 @@ QByteArray writeReply(QByteArrayView request, RegisterMap &registers)
     const quint8 station = quint8(request[0]);
     const quint8 function = quint8(request[1]);
     const quint16 address = field(request, 2);
-    const quint16 first = kParameterWriteBase + quint16(Register::RangeScaleX10000);
-    const quint16 last = kParameterWriteBase + quint16(Register::Alarm);
+    const quint16 first = kParameterWriteBase + kFirstParameterRegister;
+    const quint16 last = kParameterWriteBase + kLastParameterRegister;
     if (address < first || address > last)
         return exceptionReply(station, function, IllegalDataAddress);
     registers.setAt(address - kParameterWriteBase, field(request, 4));

@@ -18,8 +18,12 @@
 // The fixed request with which an operator finds a module whose address is unknown.
 inline constexpr char kAddressRequest[] = "\xFA\x25\x02\x00\x00\x01\x99\xFE";
 
-// Register addresses at which function 6 writes the calibration parameters 4-6.
+// Function 6 writes the calibration parameters, registers 4-6, at 0x0A04-0x0A06. This
+// handler keeps its own knowledge of the module's requests rather than the description the
+// tool builds on: a peer written apart catches what a shared mistake would hide.
 inline constexpr quint16 kParameterWriteBase = 0x0A00;
+inline constexpr quint16 kFirstParameterRegister = 4;
+inline constexpr quint16 kLastParameterRegister = 6;
 
 // The reply to send, or nothing when the module stays silent. A write changes registers.
 std::optional<QByteArray> answerRequest(QByteArrayView request, RegisterMap &registers,

@@ -1,5 +1,6 @@
-#include "comm_settings.h"
 #include "file_size_limit.h"
+#include "ports/comm_settings.h"
+#include "rate_choice.h"
 
 #include <QDir>
 #include <QFile>

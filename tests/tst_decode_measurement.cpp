@@ -1,4 +1,5 @@
 #include "measure/decode_measurement.h"
+#include "measure/query.h"
 
 #include <QTest>
 
@@ -55,7 +56,7 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QStringList, texts);
         QFETCH(int, blackBoxes);
-        const MeasurementDisplay d = DecodeMeasurement(reply, start);
+        const MeasurementDisplay d = DecodeMeasurement(reply, startRegister(start));
         for (int box = 0; box < 4; ++box)
             QCOMPARE(d.texts[box].value_or(QStringLiteral("-")), texts[box]);
         QCOMPARE(d.blackBoxes, blackBoxes);

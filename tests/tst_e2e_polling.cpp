@@ -1,4 +1,5 @@
 #include "sim_bench.h"
+#include "window_messages.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -13,7 +14,7 @@ class tst_e2e_polling : public QObject
     static constexpr char kQuery[] = "01 03 00 00 00 04 44 09";
     static constexpr int kPeriodMs = 50;
 
-    // What the window made of the replies. The link turns the lamp green right after a
+    // What the window made of the replies. The link turns the lamp green (state Answered) right after a
     // reply was decoded, so each green is one decoded reply, with the receive trace and the
     // value boxes as that reply left them.
     class ReplyWatch
@@ -21,9 +22,9 @@ class tst_e2e_polling : public QObject
     public:
         explicit ReplyWatch(SimWindowRig &rig)
         {
-            m_connection = QObject::connect(&rig.window->link(), &SerialLink::lampChanged,
-                                            [this, &rig](Lamp lamp) {
-                                                if (lamp == Lamp::Connected)
+            m_connection = QObject::connect(&rig.window->link(), &SerialLink::stateChanged,
+                                            [this, &rig](LinkState state) {
+                                                if (state == LinkState::Answered)
                                                     onDecoded(rig);
                                             });
         }

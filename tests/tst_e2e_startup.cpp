@@ -1,4 +1,4 @@
-#include "comm_settings.h"
+#include "ports/comm_settings.h"
 #include "sim_bench.h"
 
 // Start-up and "保存设置" end to end: the real window and the Qt serial backend against co2sim

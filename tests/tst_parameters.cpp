@@ -1,4 +1,5 @@
 #include "device/parameters.h"
+#include "window_messages.h"
 
 #include <QTest>
 
@@ -86,8 +87,8 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QByteArray, frame);
         const ParameterWrite result = buildParameterWrite(index, value, QStringLiteral("2"));
-        const auto *refusal = std::get_if<QString>(&result);
-        QVERIFY2(!refusal, refusal ? qPrintable(*refusal) : "");
+        const auto *refusal = std::get_if<ParameterRefusal>(&result);
+        QVERIFY2(!refusal, refusal ? qPrintable(windowMessage(*refusal)) : "");
         const QByteArray bytes = modbus::toBytes(std::get<modbus::Frame>(result));
         QCOMPARE(bytes.first(frame.size()), frame);
         QVERIFY(modbus::hasValidCrc(bytes, 8));
@@ -147,8 +148,8 @@ private slots:
         QFETCH(QString, station);
         QFETCH(QString, message);
         const ParameterWrite result = buildParameterWrite(index, value, station);
-        QVERIFY(std::holds_alternative<QString>(result));
-        QCOMPARE(std::get<QString>(result), message);
+        QVERIFY(std::holds_alternative<ParameterRefusal>(result));
+        QCOMPARE(windowMessage(std::get<ParameterRefusal>(result)), message);
     }
 
     void stationBounds_data()

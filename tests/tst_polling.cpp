@@ -1,4 +1,5 @@
 #include "measure/polling.h"
+#include "window_messages.h"
 
 #include <QTest>
 
@@ -37,7 +38,7 @@ private slots:
         QFETCH(int, interval);
         QFETCH(QString, message);
         const PollingPeriod period = checkPollingPeriod(text);
-        QCOMPARE(period.message.value_or(QString()), message);
+        QCOMPARE(period.refusal ? windowMessage(*period.refusal) : QString(), message);
         if (interval >= 0)
             QCOMPARE(period.interval, interval);
     }

@@ -1,5 +1,6 @@
 #include "measure/query.h"
 #include "modbus/frame.h"
+#include "window_messages.h"
 
 #include <QTest>
 
@@ -38,7 +39,7 @@ private slots:
         QFETCH(QStringList, fields);
         QFETCH(QString, message);
         const auto result = checkQueryFields({fields[0], fields[1], fields[2], fields[3]});
-        QCOMPARE(result.value_or(QString()), message);
+        QCOMPARE(result ? windowMessage(*result) : QString(), message);
     }
 
     void frames_data()

@@ -1,13 +1,12 @@
-#include "link/fake_serial_port.h"
+#include "fake_serial_port.h"
 #include "link/serial_control.h"
 #include "link/serial_link.h"
-#include "recording_notifier.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-// The serial control and link over the fake port: thresholds, events, lamps, the trust
+// The serial control and link over the fake port: thresholds, events, states, the trust
 // check in front of the decoders.
 class tst_serial_link : public QObject
 {
@@ -17,9 +16,8 @@ class tst_serial_link : public QObject
     {
         QTemporaryDir dir;
         FakeSerialPort port;
-        RecordingNotifier notifier;
         SerialControl control{port, ComMapping(dir.path())};
-        SerialLink link{control, notifier};
+        SerialLink link{control};
         QList<QByteArray> decoded;
 
         Rig()
@@ -40,12 +38,9 @@ class tst_serial_link : public QObject
         {
             QVERIFY(link.CheckPortForRequest());
             link.ResetReceive();
-            link.setReplyLen(qint16(replyLen));
-            link.ExpectReply(replyLen);
-            link.setCmdKind(kind);
             modbus::Frame f{};
             std::copy(frame.begin(), frame.end(), f.begin());
-            link.SendFrame(f);
+            link.SendRead({f, kind, qint16(replyLen)});
         }
     };
 
@@ -105,13 +100,13 @@ private slots:
         int at = 0;
         for (int n : chunks) {
             QCOMPARE(rig.decoded.size(), 0);
-            QCOMPARE(rig.link.lamp(), Lamp::Yellow);
+            QCOMPARE(rig.link.state(), LinkState::Awaiting);
             rig.port.feed(reply.mid(at, n));
             at += n;
         }
         QCOMPARE(rig.decoded, QList<QByteArray>{reply});
         QCOMPARE(rig.link.recvCount(), 1);
-        QCOMPARE(rig.link.lamp(), Lamp::Connected);
+        QCOMPARE(rig.link.state(), LinkState::Answered);
         QCOMPARE(rig.port.bytesAvailable(), 0);
     }
 
@@ -138,7 +133,7 @@ private slots:
         QCOMPARE(traces.size(), 2);
         QCOMPARE(traces.last().first().toString(), QStringLiteral(" 0F"));
         QVERIFY(rig.decoded.isEmpty());
-        QCOMPARE(rig.link.lamp(), Lamp::Connected);
+        QCOMPARE(rig.link.state(), LinkState::Answered);
     }
 
     void newQueryDiscardsHalfAReply()
@@ -181,7 +176,7 @@ private slots:
         QCOMPARE(traces.size(), 1);
         QCOMPARE(rig.link.recvCount(), 1);
         QCOMPARE(rig.decoded.size(), decoded ? 1 : 0);
-        QCOMPARE(rig.link.lamp(), decoded ? Lamp::Connected : Lamp::Yellow);
+        QCOMPARE(rig.link.state(), decoded ? LinkState::Answered : LinkState::Awaiting);
     }
 
     void replyShorterThanItsCommandIsNotDecoded()
@@ -199,38 +194,42 @@ private slots:
     {
         Rig rig;
         rig.open();
-        rig.link.setCmdKind(CmdKind::ParameterWrite);
         rig.link.ResetReceive();
-        rig.link.ExpectReply(6);
+        rig.link.Expect({{}, CmdKind::ParameterWrite, 6});
         rig.port.feed(QByteArray::fromHex("02060A042710D1DC"));
         QVERIFY(rig.decoded.isEmpty());
-        QCOMPARE(rig.link.lamp(), Lamp::Connected);
+        QCOMPARE(rig.link.state(), LinkState::Answered);
     }
 
     void portClosedForARead()
     {
         Rig rig;
         rig.link.setCommOpened(true);
+        rig.link.ShowLinkState(LinkState::Answered);
+        // The window's message comes first, then the red lamp.
+        QList<LinkState> stateWhenReported;
+        connect(&rig.link, &SerialLink::portClosedForRequest, this,
+                [&] { stateWhenReported << rig.link.state(); });
         QVERIFY(!rig.link.CheckPortForRequest());
-        QCOMPARE(rig.notifier.texts(),
-                 QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
-        QCOMPARE(rig.notifier.notices.first().title, QString()); // the application's title
-        QCOMPARE(rig.link.lamp(), Lamp::NotConnected);
+        QCOMPARE(stateWhenReported, QList<LinkState>{LinkState::Answered});
+        QCOMPARE(rig.link.state(), LinkState::PortClosed);
         QVERIFY(!rig.link.commOpened());
     }
 
     void sendIfOpen()
     {
         Rig rig;
-        const modbus::Frame frame = modbus::makeFrame(0xFA, 0x25, 0x0200, 0x0001);
+        const LinkRequest request{modbus::makeFrame(0xFA, 0x25, 0x0200, 0x0001),
+                                  CmdKind::AddressRead, 6};
         rig.link.setCommOpened(true);
-        rig.link.SendIfOpen(frame);
-        QCOMPARE(rig.link.lamp(), Lamp::NotConnected);
-        QVERIFY(rig.notifier.notices.isEmpty());
+        QSignalSpy portClosed(&rig.link, &SerialLink::portClosedForRequest);
+        rig.link.SendIfOpen(request);
+        QCOMPARE(rig.link.state(), LinkState::PortClosed);
+        QCOMPARE(portClosed.size(), 0);
         QVERIFY(rig.link.commOpened());
         rig.open();
-        rig.link.SendIfOpen(frame);
-        QCOMPARE(rig.link.lamp(), Lamp::Connected);
+        rig.link.SendIfOpen(request);
+        QCOMPARE(rig.link.state(), LinkState::Answered);
         QCOMPARE(rig.port.writes(), QList<QByteArray>{QByteArray::fromHex("FA250200000199FE")});
     }
 
@@ -244,7 +243,7 @@ private slots:
         rig.port.unplug();
         QCOMPARE(rig.link.recvCount(), 1);
         QCOMPARE(traces.size(), 0);
-        QCOMPARE(rig.link.lamp(), Lamp::Yellow);
+        QCOMPARE(rig.link.state(), LinkState::Awaiting);
         QVERIFY(!rig.control.portOpen());
         QVERIFY(!rig.link.CheckPortForRequest());
     }

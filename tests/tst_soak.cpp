@@ -56,8 +56,8 @@ private slots:
         auto &rig = bench.rig;
         auto &sim = bench.sim;
         int decoded = 0;
-        connect(&rig.window->link(), &SerialLink::lampChanged, this, [&decoded](Lamp lamp) {
-            if (lamp == Lamp::Connected)
+        connect(&rig.window->link(), &SerialLink::stateChanged, this, [&decoded](LinkState state) {
+            if (state == LinkState::Answered)
                 ++decoded;
         });
         const int descriptorsAtStart = procfig::openDescriptors();

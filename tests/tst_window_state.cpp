@@ -207,33 +207,35 @@ private slots:
     // it, and the red lamp's transparent corners show the lamp behind it, not the box.
     void lampSeenIsTheLastBroughtToTheFront_data()
     {
-        QTest::addColumn<QList<Lamp>>("shown");
+        QTest::addColumn<QList<LinkState>>("shown");
         QTest::addColumn<QStringList>("frontToBack");
         QTest::addColumn<QColor>("centre");
 
         const QColor red(0xFF0000), yellow(0xFAEE02), green(0x28FA02);
         const QString r = u"imgNotConnected"_qs, y = u"ImgYellow"_qs, g = u"imgConnected"_qs;
-        QTest::newRow("as it opens") << QList<Lamp>{} << QStringList{r, y, g} << red;
-        QTest::newRow("yellow") << QList<Lamp>{Lamp::Yellow} << QStringList{y, r, g} << yellow;
-        QTest::newRow("green") << QList<Lamp>{Lamp::Connected} << QStringList{g, r, y} << green;
-        QTest::newRow("red again")
-            << QList<Lamp>{Lamp::Connected, Lamp::NotConnected} << QStringList{r, g, y} << red;
-        QTest::newRow("yellow twice")
-            << QList<Lamp>{Lamp::Yellow, Lamp::Yellow} << QStringList{y, r, g} << yellow;
-        QTest::newRow("read, reply")
-            << QList<Lamp>{Lamp::Yellow, Lamp::Connected} << QStringList{g, y, r} << green;
+        QTest::newRow("as it opens") << QList<LinkState>{} << QStringList{r, y, g} << red;
+        QTest::newRow("yellow") << QList<LinkState>{LinkState::Awaiting} << QStringList{y, r, g}
+                                << yellow;
+        QTest::newRow("green") << QList<LinkState>{LinkState::Answered} << QStringList{g, r, y}
+                               << green;
+        QTest::newRow("red again") << QList<LinkState>{LinkState::Answered, LinkState::PortClosed}
+                                   << QStringList{r, g, y} << red;
+        QTest::newRow("yellow twice") << QList<LinkState>{LinkState::Awaiting, LinkState::Awaiting}
+                                      << QStringList{y, r, g} << yellow;
+        QTest::newRow("read, reply") << QList<LinkState>{LinkState::Awaiting, LinkState::Answered}
+                                     << QStringList{g, y, r} << green;
     }
 
     void lampSeenIsTheLastBroughtToTheFront()
     {
-        QFETCH(QList<Lamp>, shown);
+        QFETCH(QList<LinkState>, shown);
         QFETCH(QStringList, frontToBack);
         QFETCH(QColor, centre);
 
         WindowRig rig;
         rig.open();
-        for (const Lamp lamp : shown)
-            rig.window->link().ShowLinkState(lamp);
+        for (const LinkState state : shown)
+            rig.window->link().ShowLinkState(state);
 
         QStringList stack;
         for (const QObject *child : rig.w("Picture2")->children())

@@ -1,15 +1,17 @@
 #include "frmmain.h"
 
-#include "link/notifier.h"
 #include "measure/decode_measurement.h"
+#include "measure/query.h"
+#include "notifier.h"
 #include "window_faces.h"
+#include "window_messages.h"
 
 frmMain::frmMain(const QString &toolDir, SerialPort &port, Notifier &notifier, QWidget *parent)
     : QWidget(parent)
     , m_toolDir(toolDir)
     , m_notifier(notifier)
     , m_control(port, ComMapping(toolDir))
-    , m_link(m_control, notifier)
+    , m_link(m_control)
 {
     useStandInFaces();
     ui.setupUi(this);
@@ -43,12 +45,15 @@ void frmMain::wireEvents()
     }
     connect(ui.cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
 
-    connect(&m_link, &SerialLink::lampChanged, this, &frmMain::showLamp);
+    connect(&m_link, &SerialLink::portClosedForRequest, this,
+            [this] { m_notifier.notify(QString::fromUtf16(kPortClosedMessage)); });
+    connect(&m_link, &SerialLink::stateChanged, this,
+            [this](LinkState state) { showLamp(lampOf(state)); });
     connect(&m_link, &SerialLink::recvCountChanged, this,
             [this](qint32 count) { ui.lblErrCounter->setText(QString::number(count)); });
     connect(&m_link, &SerialLink::receiveTraceChanged, ui.txtState, &QPlainTextEdit::setPlainText);
     m_link.setDecoder(CmdKind::Measurement, [this](const QByteArray &reply) {
-        showMeasurement(DecodeMeasurement(reply, ui.txtStartID->text()));
+        showMeasurement(DecodeMeasurement(reply, startRegister(ui.txtStartID->text())));
     });
     m_link.setDecoder(CmdKind::ParameterRead,
                       [this](const QByteArray &reply) { showParameter(reply); });

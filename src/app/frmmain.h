@@ -8,6 +8,7 @@
 // frmmain_polling.cpp (cyclic polling), frmmain_parameters.cpp (the calibration parameters),
 // frmmain_address.cpp (the bus address).
 
+#include "lamp.h"
 #include "link/serial_control.h"
 #include "link/serial_link.h"
 #include "ui_frmmain.h"
@@ -72,8 +73,8 @@ private:
     void showAddress(const QByteArray &answer);
 
     // Putting a request on the line (frmmain_send.cpp)
-    void sendRead(const modbus::Frame &frame, CmdKind kind);
-    void showAndSendIfOpen(const modbus::Frame &frame, int replyThreshold);
+    void sendRead(const LinkRequest &request);
+    void showAndSendIfOpen(const LinkRequest &request);
 
     void wireEvents();
     void showLamp(Lamp lamp);

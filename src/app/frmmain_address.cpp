@@ -2,13 +2,13 @@
 
 #include "device/address.h"
 #include "frmmain.h"
+#include "module/registers.h"
 
 void frmMain::cmdReadAdd_Click()
 {
     ui.txtState->clear();
-    m_link.setCmdKind(CmdKind::AddressRead);
     m_link.ResetReceive();
-    showAndSendIfOpen(addressRequestFrame(), kAddressReplyLen);
+    showAndSendIfOpen({addressRequestFrame(), CmdKind::AddressRead, module::kAddressAnswerLength});
 }
 
 // The address found becomes the station of the requests that follow.

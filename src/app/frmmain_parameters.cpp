@@ -3,7 +3,8 @@
 #include "device/decode_parameter.h"
 #include "device/parameters.h"
 #include "frmmain.h"
-#include "link/notifier.h"
+#include "notifier.h"
+#include "window_messages.h"
 
 void frmMain::cmdREADS_Click(int index)
 {
@@ -13,7 +14,7 @@ void frmMain::cmdREADS_Click(int index)
     m_link.ResetReceive();
     const modbus::Frame frame
         = buildParameterReadFrame(index, {ui.txtStationID->text(), ui.txtFunID->text()});
-    sendRead(frame, CmdKind::ParameterRead);
+    sendRead({frame, CmdKind::ParameterRead, modbus::readReplyLength(frame[5])});
     // Last, so that the reply (handled only after this handler returns) lands in this row.
     ParamIndex = static_cast<qint16>(index);
 }
@@ -24,16 +25,14 @@ void frmMain::cmdSet_Click(int index)
     // progress, the traces and the receive buffer as they were.
     const ParameterWrite request
         = buildParameterWrite(index, txtsetValue[index]->text(), ui.txtStationID->text());
-    if (const auto *refusal = std::get_if<QString>(&request)) {
-        m_notifier.notify(*refusal);
+    if (const auto *refusal = std::get_if<ParameterRefusal>(&request)) {
+        m_notifier.notify(windowMessage(*refusal));
         return;
     }
-    const modbus::Frame &frame = std::get<modbus::Frame>(request);
-    m_link.setCmdKind(CmdKind::ParameterWrite);
     ui.txtState->clear();
     m_link.ResetReceive();
-    m_link.setReplyLen(kParameterWriteReplyLen);
-    showAndSendIfOpen(frame, m_link.replyLen());
+    showAndSendIfOpen(
+        {std::get<modbus::Frame>(request), CmdKind::ParameterWrite, kParameterWriteReplyLen});
 }
 
 void frmMain::showParameter(const QByteArray &reply)

@@ -5,9 +5,10 @@
 // event count when the module stays silent.
 
 #include "frmmain.h"
-#include "link/notifier.h"
 #include "measure/polling.h"
 #include "modbus/typed_number.h"
+#include "notifier.h"
+#include "window_messages.h"
 
 void frmMain::cmdOneM_Click()
 {
@@ -16,8 +17,8 @@ void frmMain::cmdOneM_Click()
     ui.lblCounter->setText(QStringLiteral("1"));
     m_link.setRecvCount(1);
     const PollingPeriod period = checkPollingPeriod(ui.txtTimerSet->text());
-    if (period.message) {
-        m_notifier.notify(*period.message);
+    if (period.refusal) {
+        m_notifier.notify(windowMessage(*period.refusal));
         return;
     }
     // An accepted period is at least 50 ms: a QTimer started with interval 0 would fire on

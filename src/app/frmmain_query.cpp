@@ -1,9 +1,10 @@
 // The measurement query ("单次") and the display of its reply.
 
 #include "frmmain.h"
-#include "link/notifier.h"
 #include "measure/decode_measurement.h"
 #include "measure/query.h"
+#include "notifier.h"
+#include "window_messages.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ QueryTexts queryTexts(const Ui::frmMain &ui)
 frmMain::QueryEnd frmMain::comDoOnce_Click()
 {
     ui.PictureShow->setVisible(true);
-    if (const auto message = checkQueryFields(queryTexts(ui))) {
-        m_notifier.notify(*message);
+    if (const auto refusal = checkQueryFields(queryTexts(ui))) {
+        m_notifier.notify(windowMessage(*refusal));
         return QueryEnd::FieldRefused;
     }
     ui.txtState->clear();
@@ -27,7 +28,7 @@ frmMain::QueryEnd frmMain::comDoOnce_Click()
         return QueryEnd::PortClosed;
     m_link.ResetReceive();
     const modbus::Frame frame = buildQueryFrame(queryTexts(ui));
-    sendRead(frame, CmdKind::Measurement);
+    sendRead({frame, CmdKind::Measurement, modbus::readReplyLength(frame[5])});
     return QueryEnd::Sent;
 }
 

@@ -7,20 +7,16 @@
 // comes when the whole reply for the registers asked for has arrived, and the reply goes to
 // the decoder of its kind. The request's trace follows the send, so that nothing holds the
 // request back.
-void frmMain::sendRead(const modbus::Frame &frame, CmdKind kind)
+void frmMain::sendRead(const LinkRequest &request)
 {
-    m_link.setReplyLen(modbus::readReplyLength(frame[5]));
-    m_link.ExpectReply(m_link.replyLen());
-    m_link.setCmdKind(kind);
-    m_link.SendFrame(frame);
-    ui.txtCommand->setText(modbus::sendTrace(frame));
+    m_link.SendRead(request);
+    ui.txtCommand->setText(modbus::sendTrace(request.frame));
 }
 
 // A parameter write or the address read: the request shows in its trace whether the port is
 // open or not, and the lamps say which.
-void frmMain::showAndSendIfOpen(const modbus::Frame &frame, int replyThreshold)
+void frmMain::showAndSendIfOpen(const LinkRequest &request)
 {
-    m_link.ExpectReply(replyThreshold);
-    ui.txtCommand->setText(modbus::sendTrace(frame));
-    m_link.SendIfOpen(frame);
+    ui.txtCommand->setText(modbus::sendTrace(request.frame));
+    m_link.SendIfOpen(request);
 }

@@ -1,11 +1,12 @@
 // Start-up and the choice of the serial port: Form_Load, the port list's Click (activated)
 // and "保存设置".
 
-#include "comm_settings.h"
 #include "frmmain.h"
-#include "link/notifier.h"
 #include "list_choice.h"
+#include "notifier.h"
 #include "port_tool_tip.h"
+#include "ports/comm_settings.h"
+#include "rate_choice.h"
 
 namespace {
 

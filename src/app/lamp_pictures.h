@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/serial_link.h"
+#include "lamp.h"
 
 #include <QImage>
 

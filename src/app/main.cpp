@@ -1,7 +1,7 @@
 #include "frmmain.h"
 #include "link/qt_serial_port.h"
 #include "message_box_notifier.h"
-#include "settings_dir.h"
+#include "ports/settings_dir.h"
 
 #include <QApplication>
 
@@ -14,12 +14,7 @@ int main(int argc, char *argv[])
     MessageBoxNotifier notifier;
     // comm.set and any COMn links: beside the executable, or in the user's configuration
     // folder for a build made for installing (see settings_dir.h).
-#ifdef CO2_INSTALLED_LAYOUT
-    constexpr auto layout = SettingsLayout::Installed;
-#else
-    constexpr auto layout = SettingsLayout::Portable;
-#endif
-    frmMain window(settingsDir(layout), port, notifier);
+    frmMain window(settingsDir(settingsLayoutOfThisBuild()), port, notifier);
     notifier.setWindow(&window);
     window.show();
     return app.exec();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/notifier.h"
+#include "notifier.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "port_tool_tip.h"
 
-#include "link/com_mapping.h"
+#include "ports/com_mapping.h"
 
 #include <QFileInfo>
 

@@ -1,15 +1,15 @@
 #include "address.h"
 
+#include "module/registers.h"
+
 modbus::Frame addressRequestFrame()
 {
-    modbus::Frame frame{0xFA, 0x25, 0x02, 0x00, 0x00, 0x01, 0, 0};
-    modbus::sealFrame(frame);
-    return frame;
+    return module::kAddressRequest;
 }
 
 std::optional<QString> DecodeAddress(const QByteArray &answer)
 {
-    if (answer.size() < 4)
+    if (answer.size() <= module::kAddressAnswerStationIndex)
         return std::nullopt;
-    return QString::number(static_cast<quint8>(answer[3]));
+    return QString::number(static_cast<quint8>(answer[module::kAddressAnswerStationIndex]));
 }

@@ -1,12 +1,14 @@
 #include "parameters.h"
 
 #include "modbus/typed_number.h"
+#include "module/registers.h"
 
 namespace {
 
-constexpr std::uint16_t kFirstReadRegister = 0x0004;
-constexpr std::uint16_t kFirstWriteRegister = 0x0A04;
-constexpr std::uint8_t kWriteSingleRegister = 0x06;
+const module::RegisterInfo &registerOfIndex(int index)
+{
+    return module::registerOf(module::Parameter(index));
+}
 
 } // namespace
 
@@ -14,21 +16,24 @@ modbus::Frame buildParameterReadFrame(int index, const ParameterReadTexts &texts
 {
     return modbus::makeFrame(modbus::byteRoundedDown(texts.station).value_or(0),
                              modbus::byteRoundedHalfEven(texts.function).value_or(0),
-                             static_cast<std::uint16_t>(kFirstReadRegister + index), 1);
+                             registerOfIndex(index).address, 1);
 }
 
-std::optional<quint16> parameterRegisterValue(int index, const QString &valueText)
+RegisterValue parameterRegisterValue(int index, const QString &valueText)
 {
     const std::optional<float> typed = modbus::singleValue(valueText);
-    if (!typed || *typed < -65535.0f || *typed > 65535.0f)
-        return std::nullopt;
+    if (!typed)
+        return ParameterRefusal::NotANumber;
+    if (*typed < -module::kTypedValueLimit || *typed > module::kTypedValueLimit)
+        return ParameterRefusal::OutOfRange;
     // Every step is stored back into a float, so that its result is rounded to single
     // precision before the next one: 0.1 for parameter 0 gives exactly 1000.
+    const module::RegisterInfo &reg = registerOfIndex(index);
     float v = *typed;
-    if (index == 0) {
-        if (v > 5.0f)
-            return std::nullopt;
-        v = static_cast<float>(v * 10000.0f);
+    if (index == int(module::Parameter::Coefficient)) {
+        if (v > module::kCoefficientMax)
+            return ParameterRefusal::AboveCoefficientMax;
+        v = static_cast<float>(v * float(module::scaleOf(reg)));
     }
     if (v < 0.0f)
         v = static_cast<float>(v + 65536.0f);
@@ -36,18 +41,23 @@ std::optional<quint16> parameterRegisterValue(int index, const QString &valueTex
     // -0.3 for the offset becomes 65535.7 and rounds to 65536; -7 for parameter 0 stays
     // negative: neither fits the register.
     if (r < 0.0f || r > 65535.0f)
-        return std::nullopt;
+        return ParameterRefusal::RegisterOutOfRange;
     return static_cast<quint16>(r);
+}
+
+modbus::Frame parameterWriteFrame(int index, quint8 station, quint16 value)
+{
+    return modbus::makeFrame(station, module::kWriteSingleRegister,
+                             *registerOfIndex(index).writeAddress, value);
 }
 
 ParameterWrite buildParameterWrite(int index, const QString &valueText, const QString &stationText)
 {
-    const std::optional<quint16> value = parameterRegisterValue(index, valueText);
-    if (!value)
-        return QStringLiteral("你输入的值有误!");
+    const RegisterValue value = parameterRegisterValue(index, valueText);
+    if (const auto *refusal = std::get_if<ParameterRefusal>(&value))
+        return *refusal;
     const std::optional<std::uint8_t> station = modbus::byteRoundedDown(stationText);
     if (!station || *station == 0)
-        return QStringLiteral("你输入的设备地址格式有误!");
-    return modbus::makeFrame(*station, kWriteSingleRegister,
-                             static_cast<std::uint16_t>(kFirstWriteRegister + index), *value);
+        return ParameterRefusal::Station;
+    return parameterWriteFrame(index, *station, std::get<quint16>(value));
 }

@@ -7,7 +7,7 @@
 // input length to set. Setters return false where the setting is refused; callers that
 // "skip a failing step" simply go on.
 
-#include "com_mapping.h"
+#include "ports/com_mapping.h"
 
 #include <QObject>
 

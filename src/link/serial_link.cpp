@@ -4,10 +4,9 @@
 
 #include <limits>
 
-SerialLink::SerialLink(SerialControl &control, Notifier &notifier, QObject *parent)
+SerialLink::SerialLink(SerialControl &control, QObject *parent)
     : QObject(parent)
     , m_control(control)
-    , m_notifier(notifier)
 {
     connect(&m_control, &SerialControl::onComm, this, &SerialLink::handleCommEvent);
 }
@@ -17,20 +16,20 @@ void SerialLink::OpenOnComm()
     m_control.setRThreshold(1);
 }
 
-void SerialLink::ShowLinkState(Lamp lamp)
+void SerialLink::ShowLinkState(LinkState state)
 {
-    m_lamp = lamp;
-    emit lampChanged(lamp);
+    m_state = state;
+    emit stateChanged(state);
 }
 
 bool SerialLink::CheckPortForRequest()
 {
     if (m_control.portOpen()) {
-        ShowLinkState(Lamp::Yellow);
+        ShowLinkState(LinkState::Awaiting);
         return true;
     }
-    m_notifier.notify(QString::fromUtf16(kPortClosedMessage));
-    ShowLinkState(Lamp::NotConnected);
+    emit portClosedForRequest();
+    ShowLinkState(LinkState::PortClosed);
     m_commOpened = false;
     return false;
 }
@@ -51,13 +50,26 @@ void SerialLink::SendFrame(const modbus::Frame &frame)
     m_control.output(modbus::toBytes(frame));
 }
 
-void SerialLink::SendIfOpen(const modbus::Frame &frame)
+void SerialLink::Expect(const LinkRequest &request)
 {
+    m_request = request;
+    ExpectReply(request.replyLen);
+}
+
+void SerialLink::SendRead(const LinkRequest &request)
+{
+    Expect(request);
+    SendFrame(request.frame);
+}
+
+void SerialLink::SendIfOpen(const LinkRequest &request)
+{
+    Expect(request);
     if (m_control.portOpen()) {
-        ShowLinkState(Lamp::Connected);
-        SendFrame(frame);
+        ShowLinkState(LinkState::Answered);
+        SendFrame(request.frame);
     } else {
-        ShowLinkState(Lamp::NotConnected);
+        ShowLinkState(LinkState::PortClosed);
     }
 }
 
@@ -78,10 +90,10 @@ void SerialLink::setDecoder(CmdKind kind, Decoder decoder)
 // specified), and other kinds have no decoder.
 bool SerialLink::replyIsTrusted(const QByteArray &reply) const
 {
-    switch (m_cmdKind) {
+    switch (m_request.kind) {
     case CmdKind::Measurement:
     case CmdKind::ParameterRead:
-        return modbus::hasValidCrc(reply, m_replyLen);
+        return modbus::hasValidCrc(reply, m_request.replyLen);
     default:
         return true;
     }
@@ -102,7 +114,7 @@ void SerialLink::handleCommEvent(CommEvent event)
 
     if (!replyIsTrusted(reply))
         return; // shown, counted, not taken: the lamp stays yellow, no good reply yet
-    if (const auto decoder = m_decoders.find(m_cmdKind); decoder != m_decoders.end())
+    if (const auto decoder = m_decoders.find(m_request.kind); decoder != m_decoders.end())
         decoder->second(reply);
-    ShowLinkState(Lamp::Connected);
+    ShowLinkState(LinkState::Answered);
 }

@@ -2,16 +2,19 @@
 
 // The serial link: how every command prepares, sends and awaits its one exchange.
 //
-//   command handler --(CheckPortForRequest, ResetReceive, ExpectReply, SendFrame/SendIfOpen)--> port
+//   command handler --(CheckPortForRequest, ResetReceive, SendRead/SendIfOpen)--> port
 //   port --(CommEvent)--> receive handler --(reply, by CmdKind)--> decoder --> window fields
 //
 // One request is outstanding at a time and a reply is recognised by its length alone:
-// when ExpectReply's count of bytes waits, the receive handler takes them all. A reply to a
-// measurement or parameter read is decoded only when it is long enough and ends in a good
-// CRC; the receive trace shows every reply regardless.
+// when the request's reply length of bytes waits, the receive handler takes them all. A
+// reply to a measurement or parameter read is decoded only when it is long enough and ends
+// in a good CRC; the receive trace shows every reply regardless.
+//
+// The link knows nothing of the window: it reports the state of the exchange (which the
+// window shows as its lamps) and that a read found the port closed (which the window says
+// in a message box).
 
 #include "modbus/frame.h"
-#include "notifier.h"
 #include "serial_control.h"
 
 #include <QObject>
@@ -27,8 +30,21 @@ enum class CmdKind : qint16 {
     AddressRead = 5,
 };
 
-// The three stacked status lamps; the one in front is the one seen.
-enum class Lamp { NotConnected, Yellow, Connected };
+// A request as the link sends it: the frame, which command waits for its reply, and after
+// how many bytes the reply is taken.
+struct LinkRequest
+{
+    modbus::Frame frame{};
+    CmdKind kind = CmdKind::None;
+    qint16 replyLen = 0;
+};
+
+// Where the exchange stands.
+enum class LinkState {
+    PortClosed, // the last command found the port closed, or none has run since the start
+    Awaiting,   // a read request is about to go out and its reply is awaited
+    Answered,   // a reply arrived, or a write or address frame went out
+};
 
 class SerialLink : public QObject
 {
@@ -37,26 +53,34 @@ class SerialLink : public QObject
 public:
     using Decoder = std::function<void(const QByteArray &reply)>;
 
-    SerialLink(SerialControl &control, Notifier &notifier, QObject *parent = nullptr);
+    explicit SerialLink(SerialControl &control, QObject *parent = nullptr);
 
     SerialControl &control() { return m_control; }
 
     // Arms the control right after a port was opened: a receive event per byte.
     void OpenOnComm();
-    void ShowLinkState(Lamp lamp);
-    // For the read commands: yellow lamp and true when the port is open; otherwise the port
-    // message, red lamp, CommOpened false, and false.
+    void ShowLinkState(LinkState state);
+    // For the read commands: state Awaiting and true when the port is open; otherwise
+    // portClosedForRequest (the window's message), state PortClosed, CommOpened false, and
+    // false.
     bool CheckPortForRequest();
     void ResetReceive();
     void ExpectReply(int n);
     void SendFrame(const modbus::Frame &frame);
-    // For the write and address commands: green lamp and send when open, else red lamp only.
-    void SendIfOpen(const modbus::Frame &frame);
 
-    CmdKind cmdKind() const { return m_cmdKind; }
-    void setCmdKind(CmdKind kind) { m_cmdKind = kind; }
-    qint16 replyLen() const { return m_replyLen; }
-    void setReplyLen(qint16 length) { m_replyLen = length; }
+    // Takes request as the one awaited: its kind and reply length, and the receive event
+    // after that many bytes. Sends nothing.
+    void Expect(const LinkRequest &request);
+    // A read, once CheckPortForRequest and ResetReceive passed: Expect, then SendFrame.
+    void SendRead(const LinkRequest &request);
+    // The write and address commands: Expect, then the state Answered and the send when the
+    // port is open, else the state PortClosed only.
+    void SendIfOpen(const LinkRequest &request);
+
+    CmdKind cmdKind() const { return m_request.kind; }
+    qint16 replyLen() const { return m_request.replyLen; }
+    // The request whose reply is awaited (or was last awaited).
+    const LinkRequest &request() const { return m_request; }
 
     qint32 recvCount() const { return m_recvCount; }
     void setRecvCount(qint32 count);
@@ -64,7 +88,7 @@ public:
     bool commOpened() const { return m_commOpened; }
     void setCommOpened(bool opened) { m_commOpened = opened; }
 
-    Lamp lamp() const { return m_lamp; }
+    LinkState state() const { return m_state; }
 
     void setDecoder(CmdKind kind, Decoder decoder);
 
@@ -72,7 +96,10 @@ public:
     void handleCommEvent(CommEvent event);
 
 signals:
-    void lampChanged(Lamp lamp);
+    // A read command found the port closed. Emitted before the state turns PortClosed; the
+    // window shows its message here and the command goes on once it is closed.
+    void portClosedForRequest();
+    void stateChanged(LinkState state);
     void recvCountChanged(qint32 count);
     void receiveTraceChanged(const QString &trace);
 
@@ -80,14 +107,9 @@ private:
     bool replyIsTrusted(const QByteArray &reply) const;
 
     SerialControl &m_control;
-    Notifier &m_notifier;
-    CmdKind m_cmdKind = CmdKind::None;
-    qint16 m_replyLen = 0;
+    LinkRequest m_request;
     qint32 m_recvCount = 0;
     bool m_commOpened = false;
-    Lamp m_lamp = Lamp::NotConnected;
+    LinkState m_state = LinkState::PortClosed;
     std::map<CmdKind, Decoder> m_decoders;
 };
-
-// The message of a read command that finds the port closed.
-inline const char16_t kPortClosedMessage[] = u"打开串口出错，请确定串口是否已被占用";

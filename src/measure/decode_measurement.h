@@ -21,10 +21,12 @@ struct MeasurementDisplay
     int blackBoxes = 0;
 };
 
-// startText is txtStartID as it reads when the reply arrives. Reads only the bytes given: a
-// register whose two bytes did not both arrive is not decoded.
-MeasurementDisplay DecodeMeasurement(const QByteArray &reply, const QString &startText);
+// start is the start register as the start field gives it when the reply arrives
+// (measure/query.h, startRegister). Reads only the bytes given: a register whose two bytes
+// did not both arrive is not decoded.
+MeasurementDisplay DecodeMeasurement(const QByteArray &reply, double start);
 
-// The text form of a register value in its slot: "#0.00" of value/100 for slots 1, 2, 4, 5,
-// decimal digits for the others.
+// The text form of a register value in its slot: slots 0-3 show the quantity of registers
+// 0-3 in its unit (hundredths for temperature and humidity); slots 4 and 5 hundredths and
+// slot 6 whole numbers, though no box shows them.
 QString slotText(int slot, quint16 value);

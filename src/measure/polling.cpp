@@ -23,10 +23,10 @@ PollingPeriod checkPollingPeriod(const QString &text)
 {
     const auto value = modbus::numericValue(text);
     if (!value)
-        return {0, QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为100-60000!")};
+        return {0, PeriodRefusal::NotANumber};
     const double integerPart = std::trunc(*value);
     if (integerPart < kLowestPeriod || integerPart > kHighestPeriod)
-        return {0, QStringLiteral("你输入的定时时长格式有误，应该为数字，值范围为50-60000!")};
+        return {0, PeriodRefusal::OutOfRange};
     return {static_cast<int>(modbus::roundHalfEven(*value)), std::nullopt};
 }
 

@@ -7,15 +7,20 @@
 
 #include <optional>
 
+// Why a period was refused; the window says each in its words.
+enum class PeriodRefusal {
+    NotANumber,
+    OutOfRange, // the integer part is not 50-60000
+};
+
 struct PollingPeriod
 {
-    int interval = 0;               // milliseconds, when the text is accepted
-    std::optional<QString> message; // the message to show when it is refused
+    int interval = 0;                     // milliseconds, when the text is accepted
+    std::optional<PeriodRefusal> refusal; // why it is refused
 };
 
 // A number whose integer part lies in 50-60000 is accepted; the interval is the number
-// rounded halves to even, so 60000.7 passes and gives 60001. A text that is no number gets
-// the message naming 100-60000, a number out of range the one naming 50-60000.
+// rounded halves to even, so 60000.7 passes and gives 60001.
 PollingPeriod checkPollingPeriod(const QString &text);
 
 // Start of a tick: a count above 65535 starts again from "0"; any other caption is kept.

@@ -4,19 +4,27 @@
 
 using modbus::isNumeric;
 
-std::optional<QString> checkQueryFields(const QueryTexts &texts)
+namespace {
+
+// The module's measurement registers run from 0 to 6; a count of 7 reads them all.
+constexpr double kLowestCount = 1;
+constexpr double kHighestCount = 7;
+
+} // namespace
+
+std::optional<QueryRefusal> checkQueryFields(const QueryTexts &texts)
 {
     if (!isNumeric(texts.station))
-        return QStringLiteral("你输入的设备地址格式有误!");
+        return QueryRefusal::Station;
     if (!isNumeric(texts.function))
-        return QStringLiteral("你输入的功能码格式有误!");
+        return QueryRefusal::Function;
     if (!isNumeric(texts.count))
-        return QStringLiteral("你输入的数据长度格式有误!");
+        return QueryRefusal::Count;
     if (!isNumeric(texts.start))
-        return QStringLiteral("你输入的起始地址格式有误!");
+        return QueryRefusal::Start;
     const double count = modbus::roundDown(*modbus::numericValue(texts.count));
-    if (count < 1 || count > 7)
-        return QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-7!");
+    if (count < kLowestCount || count > kHighestCount)
+        return QueryRefusal::CountRange;
     return std::nullopt;
 }
 
@@ -29,4 +37,10 @@ modbus::Frame buildQueryFrame(const QueryTexts &texts)
     frame[5] = modbus::byteRoundedDown(texts.count).value_or(0);
     modbus::sealFrame(frame);
     return frame;
+}
+
+double startRegister(const QString &startText)
+{
+    const auto v = modbus::numericValue(startText);
+    return v ? modbus::roundDown(*v) : 0;
 }

@@ -59,6 +59,18 @@ QByteArray withCrc(QByteArray bytes)
     return bytes;
 }
 
+QList<quint16> readReplyRegisters(QByteArrayView reply)
+{
+    QList<quint16> registers;
+    if (reply.size() < 3)
+        return registers;
+    const auto byte = [&](qsizetype i) { return static_cast<quint8>(reply[i]); };
+    const int lastIndex = byte(2) + 1;
+    for (qsizetype i = 3; i <= lastIndex && i + 1 < reply.size(); i += 2)
+        registers.append(static_cast<quint16>(byte(i) * 256 + byte(i + 1)));
+    return registers;
+}
+
 bool hasValidCrc(QByteArrayView reply, qsizetype minLength)
 {
     if (reply.size() < std::max<qsizetype>(minLength, 3))

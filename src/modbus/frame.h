@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 
 #include <array>
 #include <cstdint>
@@ -47,6 +48,18 @@ QByteArray withCrc(QByteArray bytes);
 inline qint16 readReplyLength(std::uint8_t count)
 {
     return static_cast<qint16>(2 * count + 5);
+}
+
+// The registers of a read reply (station, function, byte count, two bytes a register, CRC),
+// as far as its byte count reaches and both bytes of a register arrived: never read past
+// the bytes given. A byte count of 0 or 1 gives none.
+QList<quint16> readReplyRegisters(QByteArrayView reply);
+
+// The 16-bit field of a request at index at and at + 1, high byte first: the register
+// address of a read or write at 2, its count or value at 4.
+inline quint16 requestField(const Frame &frame, int at)
+{
+    return static_cast<quint16>(frame[at] << 8 | frame[at + 1]);
 }
 
 // True when the reply is at least minLength long and its last two bytes are the

@@ -4,8 +4,8 @@
 // (its comm.set and COMn links). Window tests use the fake port; end-to-end tests the Qt
 // backend on co2sim's terminal.
 
+#include "fake_serial_port.h"
 #include "frmmain.h"
-#include "link/fake_serial_port.h"
 #include "recording_notifier.h"
 
 #include <QAbstractItemView>

@@ -1,13 +1,16 @@
 #include "settings_dir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStandardPaths>
 
 QString settingsDir(SettingsLayout layout)
 {
     switch (layout) {
     case SettingsLayout::Installed:
-        return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        // Named after the window tool whichever program asks: co2ctl reads the same folder.
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+            .filePath(QStringLiteral("co2tool"));
     case SettingsLayout::Portable:
         break;
     }

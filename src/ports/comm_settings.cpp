@@ -88,12 +88,3 @@ std::optional<QString> writeCommSet(const QString &path, const CommSettings &set
         return file.errorString();
     return std::nullopt;
 }
-
-std::optional<qint16> chosenRate(const QStringList &entries, int selected, const QString &text)
-{
-    if (selected >= 0 && selected < entries.size())
-        return toInt16(entries[selected]);
-    if (entries.contains(text.trimmed()))
-        return toInt16(text.trimmed());
-    return std::nullopt;
-}

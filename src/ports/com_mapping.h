@@ -3,7 +3,7 @@
 // Which device a port number ("COM4" is 4) stands for on this machine.
 //
 // Windows: COMn is the system's COMn. Linux, in this order: an entry named COMn in the
-// tool's settings folder (src/app/settings_dir.h; a symbolic link to a device), else
+// tool's settings folder (settings_dir.h; a symbolic link to a device), else
 // COM1-COM4 = /dev/ttyS0-3 (the PC's own ports), COM5-COM12 = /dev/ttyUSB0-7,
 // COM13-COM16 = /dev/ttyACM0-3.
 

@@ -1,15 +1,14 @@
 #pragma once
 
 // comm.set, the tool's only configuration: one line "<port>,<rate>" and CR LF, for example
-// "4,19200\r\n", in the tool's settings folder (settings_dir.h). Start-up reads it,
-// "保存设置" writes it.
+// "4,19200\r\n", in the tool's settings folder (settings_dir.h). The window reads it at
+// start-up and writes it with "保存设置"; co2ctl reads it for its default port and rate.
 //
 // The rules are pure functions over bytes and texts; readCommSet and writeCommSet are the
 // thin file ends around them.
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -41,8 +40,3 @@ CommSettings readCommSet(const QString &path);
 // Replaces the file as a whole (a crash or a full disk leaves the old one), creating its
 // folder when missing. Nothing on success, else the system's reason.
 std::optional<QString> writeCommSet(const QString &path, const CommSettings &settings);
-
-// The rate that "保存设置" applies: the selected entry of the rate list, or, with none
-// selected (a stored rate that is no entry, or a typed text), the list's text when it names
-// one of the entries. Nothing otherwise: no rate is guessed behind the operator's back.
-std::optional<qint16> chosenRate(const QStringList &entries, int selected, const QString &text);

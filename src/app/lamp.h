@@ -1,0 +1,22 @@
+#pragma once
+
+// The three stacked status lamps; the one in front is the one seen.
+
+#include "link/serial_link.h"
+
+enum class Lamp { NotConnected, Yellow, Connected };
+
+// Red while the port was found closed, yellow while a read awaits its reply, green once a
+// reply arrived or a write or address frame went out.
+constexpr Lamp lampOf(LinkState state)
+{
+    switch (state) {
+    case LinkState::PortClosed:
+        return Lamp::NotConnected;
+    case LinkState::Awaiting:
+        return Lamp::Yellow;
+    case LinkState::Answered:
+        break;
+    }
+    return Lamp::Connected;
+}

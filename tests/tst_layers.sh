@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Every dependency points inward: what each folder of src/ (and cli/) may include from the
+# others. The protocol and the module description sit at the bottom, the two front ends
+# (the window, co2ctl) on top; nothing below a front end knows it.
+#
+#   tst_layers.sh SOURCE_DIR
+set -euo pipefail
+top=$1
+src=$top/src
+
+# folder: the folders of src/ its files may include from, besides its own
+declare -A allowed=(
+    [modbus]=""
+    [module]=""
+    [measure]="modbus module"
+    [device]="modbus module"
+    [record]="modbus module"
+    [ports]=""
+    [link]="modbus ports"
+    [app]="modbus module measure device record ports link"
+    [cli]="modbus module measure device record ports"
+)
+
+failures=0
+check() { # folder dir
+    local folder=$1 dir=$2
+    [[ -d $dir ]] || return 0
+    while IFS=: read -r file _ include; do
+        target=${include#*\"}
+        target=${target%%/*}
+        [[ $include == *'"'*/*'"'* ]] || continue # a header of the folder itself
+        [[ $target == "$folder" ]] && continue
+        if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+            echo "tst_layers: ${file#$top/} includes $target/ (${folder}/ may include: ${allowed[$folder]:-nothing})"
+            failures=$((failures + 1))
+        fi
+    done < <(grep -rn --include='*.h' --include='*.cpp' '^#include "' "$dir" || true)
+}
+
+for folder in "${!allowed[@]}"; do
+    check "$folder" "$src/$folder"
+done
+check cli "$top/cli"
+
+# The rules below the window know nothing of widgets.
+below=()
+for folder in modbus module measure device record ports link; do
+    [[ -d $src/$folder ]] && below+=("$src/$folder")
+done
+if grep -rln --include='*.h' --include='*.cpp' \
+    -E '#include <(QtWidgets|QWidget|QApplication|QMessageBox|QLineEdit|QComboBox)' "${below[@]}"; then
+    echo "tst_layers: the files above include widgets below the window"
+    failures=$((failures + 1))
+fi
+
+((failures == 0)) && echo "tst_layers: every include points inward"
+exit $((failures > 0))
