@@ -61,7 +61,15 @@ echo "$deb ($((SECONDS - start)) s)"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == co2tool ]] || fail "Package: $(field Package)"
-[[ $(field Version) == "$version" ]] || fail "Version: $(field Version), expected $version"
+# The build's own version, the one its window shows: the project's, and from a git clone
+# what tells the build apart, so that a later build's package replaces an earlier one's.
+built=$(sed -n 's/^#define CO2_VERSION "\(.*\)"$/\1/p' "$package_build/generated/co2_version.h")
+[[ $(field Version) == "$built" ]] || fail "Version: $(field Version), the build's is $built"
+if git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
+    [[ $built == "$version+git"* ]] || fail "Version $built does not tell the build apart"
+else
+    [[ $built == "$version" ]] || fail "Version $built, expected $version"
+fi
 [[ -n $(field Maintainer) && -n $(field Section) && -n $(field Description) ]] \
     || fail "Maintainer, Section or Description missing"
 
