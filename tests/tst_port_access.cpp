@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -174,22 +175,26 @@ private slots:
         QCOMPARE(checkPortAccess(path).access, PortAccess::Ok);
     }
 
-    // A lock left by a program that ended (a crash) does not stop QSerialPort, which takes
-    // it over; one in another program's format (a terminal program's) means the port is taken.
+    // A lock left by a program that ended (a crash), or whose process number another program
+    // has taken since, does not stop QSerialPort, which takes it over; one in another
+    // program's format (a terminal program's) means the port is taken.
     void lockFilesOfOthers_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<PortAccess>("access");
         QTest::addColumn<qint64>("holderPid");
-        const qint64 ended = endedProcess();
         const QByteArray host = QSysInfo::machineHostName().toLocal8Bit();
-        const qint64 running = ::getppid();
+        const auto lock = [&](qint64 pid, const QByteArray &program) {
+            return QByteArray::number(pid) + '\n' + program + '\n' + host + '\n';
+        };
+        const qint64 self = QCoreApplication::applicationPid();
+        const QByteArray selfProgram
+            = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit();
         QTest::newRow("its writer has ended")
-            << QByteArray::number(ended) + "\nco2tool\n" + host + "\n"
-            << PortAccess::Ok << 0LL;
-        QTest::newRow("its writer runs")
-            << QByteArray::number(running) + "\nco2tool\n" + host + "\n"
-            << PortAccess::InUse << running;
+            << lock(endedProcess(), "co2tool") << PortAccess::Ok << 0LL;
+        QTest::newRow("its process number now another program's")
+            << lock(::getppid(), "co2tool") << PortAccess::Ok << 0LL;
+        QTest::newRow("its writer runs") << lock(self, selfProgram) << PortAccess::InUse << self;
         QTest::newRow("a terminal program's lock")
             << QByteArray("      4242 minicom ann\n") << PortAccess::InUse << 0LL;
     }

@@ -29,10 +29,15 @@ PortAccessReport refused(int error)
 }
 
 #ifndef Q_OS_WIN
-// Whether the process that wrote a lock file still runs. EPERM: it runs, as another user.
-bool processRuns(qint64 pid)
+// Whether the program that wrote a lock file still runs, as QLockFile judges it: its process
+// exists (EPERM: as another user) and, where its program can be seen, is the program the lock
+// names; a process number taken over by another program holds no lock.
+bool writerRuns(qint64 pid, const QString &program)
 {
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
+        return false;
+    const QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    return running.isEmpty() || QFileInfo(running).fileName() == program;
 }
 
 // What the lock file QSerialPort would meet says: nothing when there is none, or when its
@@ -56,7 +61,7 @@ std::optional<PortAccessReport> lockHolder(const QString &devicePath)
     QString program;
     if (QLockFile(lockFile).getLockInfo(&pid, &host, &program)) {
         const bool here = host.isEmpty() || host == QSysInfo::machineHostName();
-        if (here && !processRuns(pid))
+        if (here && !writerRuns(pid, program))
             return std::nullopt;
         report.holderPid = pid;
         report.holderName = program;
