@@ -18,9 +18,9 @@
 // named after the path as given ("/home/ann/.config/co2tool/COM4" gives
 // "LCK.._home_ann_.config_co2tool_COM4"). Being a file, it stops root as well. A lock whose
 // writer has ended, or whose process number another program has taken since, is stale:
-// QSerialPort takes it over, and the check counts the port free. A program
-// that holds a port exclusively without a lock file (TIOCEXCL alone) shows only when the port
-// is opened. Whether the device is a serial port at all is not looked at: that takes an open.
+// QSerialPort takes it over, and the check counts the port free. A program that holds a
+// port exclusively without a lock file (TIOCEXCL alone) shows only when the port is opened.
+// Whether the device is a serial port at all is not looked at: that takes an open.
 //
 // On Windows only presence is known without an open (COMn among the ports the system lists):
 // the check says Ok or Missing there.
