@@ -125,9 +125,10 @@ for size in 16 24 32 48 256; do
         || fail "$icon is $(identify -format '%m %wx%h' "$icon")"
 done
 
-for doc in README.md LICENSE; do
-    cmp -s "$top/$doc" "$root/usr/share/doc/co2tool/$doc" || fail "usr/share/doc/co2tool/$doc missing or stale"
-done
+# The user's guide is the package's README, not the developers' README of the repository.
+cmp -s "$top/docs/user-guide.md" "$root/usr/share/doc/co2tool/README.md" \
+    || fail "usr/share/doc/co2tool/README.md is not docs/user-guide.md"
+cmp -s "$top/LICENSE" "$root/usr/share/doc/co2tool/LICENSE" || fail "usr/share/doc/co2tool/LICENSE missing or stale"
 
 # --- the installed tool ------------------------------------------------------------------
 
@@ -170,7 +171,8 @@ timeout 10 xdotool search --sync --onlyvisible --name '^系统提示$' >/dev/nul
 stop_tool
 [[ $(ls "$root/usr/bin") == $'co2sim\nco2tool' ]] || fail "the tool wrote beside itself: $(ls "$root/usr/bin")"
 
-step "second start: comm.set and a COM4 link in the settings folder; press 单次"
+step "second start: co2sim links COM4 into a settings folder it makes; comm.set; press 单次"
+rm -rf "$settings"
 "$root/usr/bin/co2sim" --link "$settings/COM4" --log "$scratch/requests" --fixed 800,2500,5000,300 \
     >"$scratch/co2sim.out" 2>&1 &
 pids+=($!)
