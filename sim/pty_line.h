@@ -22,7 +22,8 @@ public:
 
     // Creates the terminal, raw (no echo, no line editing, no CR/LF translation).
     bool open(QString *error);
-    // Makes path a symbolic link to the terminal, replacing an old link but no other file.
+    // Makes path a symbolic link to the terminal, replacing an old link but no other file,
+    // and making its folder when missing.
     bool linkAs(const QString &path, QString *error);
 
     bool isOpen() const { return m_master >= 0; }

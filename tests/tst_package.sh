@@ -61,7 +61,15 @@ echo "$deb ($((SECONDS - start)) s)"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == co2tool ]] || fail "Package: $(field Package)"
-[[ $(field Version) == "$version" ]] || fail "Version: $(field Version), expected $version"
+# The build's own version, the one its window shows: the project's, and from a git clone
+# what tells the build apart, so that a later build's package replaces an earlier one's.
+built=$(sed -n 's/^#define CO2_VERSION "\(.*\)"$/\1/p' "$package_build/generated/co2_version.h")
+[[ $(field Version) == "$built" ]] || fail "Version: $(field Version), the build's is $built"
+if git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
+    [[ $built == "$version+git"* ]] || fail "Version $built does not tell the build apart"
+else
+    [[ $built == "$version" ]] || fail "Version $built, expected $version"
+fi
 [[ -n $(field Maintainer) && -n $(field Section) && -n $(field Description) ]] \
     || fail "Maintainer, Section or Description missing"
 
@@ -117,9 +125,10 @@ for size in 16 24 32 48 256; do
         || fail "$icon is $(identify -format '%m %wx%h' "$icon")"
 done
 
-for doc in README.md LICENSE; do
-    cmp -s "$top/$doc" "$root/usr/share/doc/co2tool/$doc" || fail "usr/share/doc/co2tool/$doc missing or stale"
-done
+# The user's guide is the package's README, not the developers' README of the repository.
+cmp -s "$top/docs/user-guide.md" "$root/usr/share/doc/co2tool/README.md" \
+    || fail "usr/share/doc/co2tool/README.md is not docs/user-guide.md"
+cmp -s "$top/LICENSE" "$root/usr/share/doc/co2tool/LICENSE" || fail "usr/share/doc/co2tool/LICENSE missing or stale"
 
 # --- the installed tool ------------------------------------------------------------------
 
@@ -162,7 +171,8 @@ timeout 10 xdotool search --sync --onlyvisible --name '^系统提示$' >/dev/nul
 stop_tool
 [[ $(ls "$root/usr/bin") == $'co2sim\nco2tool' ]] || fail "the tool wrote beside itself: $(ls "$root/usr/bin")"
 
-step "second start: comm.set and a COM4 link in the settings folder; press 单次"
+step "second start: co2sim links COM4 into a settings folder it makes; comm.set; press 单次"
+rm -rf "$settings"
 "$root/usr/bin/co2sim" --link "$settings/COM4" --log "$scratch/requests" --fixed 800,2500,5000,300 \
     >"$scratch/co2sim.out" 2>&1 &
 pids+=($!)
