@@ -34,7 +34,10 @@ void ExchangeStats::add(const Outcome &outcome)
 
 QString ExchangeStats::text() const
 {
-    QString text = QStringLiteral("%1 requests, %2 good").arg(m_requests).arg(good());
+    QString text = QStringLiteral("%1 %2, %3 good")
+                       .arg(m_requests)
+                       .arg(m_requests == 1 ? QLatin1String("request") : QLatin1String("requests"))
+                       .arg(good());
     for (const auto &[name, count] : m_errors)
         text += QStringLiteral(", %1 %2").arg(count).arg(name);
     if (m_goodMs.empty())

@@ -122,8 +122,9 @@ void ModbusLine::onClientError()
     emit portFailed(m_failure);
 }
 
-Outcome ModbusLine::exchange(const Request &request)
+void ModbusLine::start(const Request &request, Done done)
 {
+    Q_ASSERT(!m_busy);
     QElapsedTimer clock;
     clock.start();
     const auto closed = [this] {
@@ -132,40 +133,70 @@ Outcome ModbusLine::exchange(const Request &request)
         o.detail = m_failure.isEmpty() ? QStringLiteral("the port is closed") : m_failure;
         return o;
     };
-    if (!isOpen())
-        return closed();
-
     QModbusReply *reply = nullptr;
-    switch (request.kind) {
-    case Request::Kind::ReadRegisters:
-        reply = m_client->sendReadRequest(QModbusDataUnit(QModbusDataUnit::HoldingRegisters,
-                                                          request.registerAddress, request.count),
-                                          request.station);
-        break;
-    case Request::Kind::WriteRegister:
-        reply = m_client->sendWriteRequest(QModbusDataUnit(QModbusDataUnit::HoldingRegisters,
-                                                           request.registerAddress,
-                                                           QList<quint16>{request.value}),
-                                           request.station);
-        break;
-    case Request::Kind::Address:
-        reply = m_client->sendRawRequest(ModuleClient::addressRequest(),
-                                         ModuleClient::addressServer());
-        break;
+    if (isOpen()) {
+        switch (request.kind) {
+        case Request::Kind::ReadRegisters:
+            reply
+                = m_client->sendReadRequest(QModbusDataUnit(QModbusDataUnit::HoldingRegisters,
+                                                            request.registerAddress, request.count),
+                                            request.station);
+            break;
+        case Request::Kind::WriteRegister:
+            reply = m_client->sendWriteRequest(QModbusDataUnit(QModbusDataUnit::HoldingRegisters,
+                                                               request.registerAddress,
+                                                               QList<quint16>{request.value}),
+                                               request.station);
+            break;
+        case Request::Kind::Address:
+            reply = m_client->sendRawRequest(ModuleClient::addressRequest(),
+                                             ModuleClient::addressServer());
+            break;
+        }
     }
-    if (!reply)
-        return closed();
-    if (!reply->isFinished()) {
-        QEventLoop wait;
-        connect(reply, &QModbusReply::finished, &wait, &QEventLoop::quit);
-        wait.exec();
+    m_busy = true;
+    if (!reply) {
+        finish(closed(), std::move(done));
+        return;
     }
-    Outcome outcome = outcomeOf(request, factsOf(*reply));
-    if (outcome.portFailed() && !m_failure.isEmpty())
-        outcome.detail = m_failure;
-    delete reply;
+    const auto onFinished = [this, request, reply, clock, closed, done = std::move(done)] {
+        Outcome outcome = outcomeOf(request, factsOf(*reply));
+        reply->deleteLater();
+        if (outcome.portFailed())
+            outcome.detail = closed().detail;
+        outcome.elapsedMs = double(clock.nsecsElapsed()) / 1e6;
+        finish(std::move(outcome), done);
+    };
+    if (reply->isFinished())
+        onFinished();
+    else
+        connect(reply, &QModbusReply::finished, this, onFinished);
+}
+
+// The outcome is handed over from the event loop, after the client has finished with the
+// reply and its signals.
+void ModbusLine::finish(Outcome outcome, Done done)
+{
     if (m_trace)
         m_trace->flush();
-    outcome.elapsedMs = double(clock.nsecsElapsed()) / 1e6;
-    return outcome;
+    QMetaObject::invokeMethod(
+        this,
+        [this, outcome = std::move(outcome), done = std::move(done)] {
+            m_busy = false;
+            done(outcome);
+        },
+        Qt::QueuedConnection);
+}
+
+Outcome ModbusLine::exchange(const Request &request)
+{
+    std::optional<Outcome> outcome;
+    QEventLoop wait;
+    start(request, [&](const Outcome &o) {
+        outcome = o;
+        wait.quit();
+    });
+    if (!outcome)
+        wait.exec();
+    return *outcome;
 }

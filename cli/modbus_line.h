@@ -5,9 +5,9 @@
 //   command --Request--> ModbusLine --ModuleClient (QModbusRtuSerialClient)--> port
 //           <--Outcome--            <--QModbusReply, its error and intermediate errors--
 //
-// One exchange at a time: the next request goes out only after the last one's outcome, so
-// that a late reply can never be taken for the answer to a later request, and nothing
-// queues up while the module is silent. The client's time-out and retries are set from the
+// One exchange at a time on a line: the next request goes out only after the last one's
+// outcome, so that a late reply can never be taken for the answer to a later request, and
+// nothing queues up while the module is silent. Lines on different ports run side by side. The client's time-out and retries are set from the
 // command line (its own defaults, 1 s and 3 retries, would make a silent station cost 4 s).
 // A client serves one rate: it keeps the longest silence between frames of any rate it was
 // set to, so a scan makes a line per rate.
@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class FrameTap;
@@ -50,8 +51,15 @@ public:
     void close();
     bool isOpen() const;
 
-    // Sends request and waits for its outcome, the event loop running meanwhile (signals
-    // and timers go on; a second exchange must not be started from them).
+    using Done = std::function<void(const Outcome &)>;
+
+    // Sends request; done gets its outcome later, from the event loop, never from inside
+    // the client (so it may start the next exchange or delete this line). One exchange at a
+    // time: a second start before the first is done is a programming error.
+    void start(const Request &request, Done done);
+
+    // The same, waiting for the outcome: the event loop runs meanwhile (signals and timers
+    // go on; nothing they do may start an exchange on this line).
     Outcome exchange(const Request &request);
 
 signals:
@@ -59,11 +67,13 @@ signals:
 
 private:
     void onClientError();
+    void finish(Outcome outcome, Done done);
 
     LineSettings m_settings;
     FrameTap *m_trace = nullptr;
     ModuleClient *m_client = nullptr;
     QString m_failure; // why the port failed, once it has
+    bool m_busy = false;
 };
 
 // Why a port did not open, for people: the device missing, no permission (the dialout

@@ -7,22 +7,145 @@
 
 #include "module/registers.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 
-namespace {
+#include <memory>
 
-bool alreadyFound(const QList<FoundModule> &found, const PortTarget &port, int baud, int station)
-{
-    return std::any_of(found.begin(), found.end(), [&](const FoundModule &m) {
-        return m.port.device == port.device && m.baud == baud && m.station == station;
-    });
-}
+namespace {
 
 QString canonicalDevice(const QString &device)
 {
     const QString canonical = QFileInfo(device).canonicalFilePath();
     return canonical.isEmpty() ? device : canonical;
 }
+
+// One port's search, rate after rate, exchange after exchange, each started from the
+// outcome of the one before.
+class PortSearch
+{
+public:
+    struct Plan
+    {
+        QList<int> bauds;
+        QList<int> stations;
+        int timeoutMs = 100;
+        int retries = 0;
+    };
+
+    PortSearch(CommandContext &context, PortTarget port, const Plan &plan,
+               std::function<void()> stepStarted, std::function<void()> done)
+        : m_context(context)
+        , m_port(std::move(port))
+        , m_plan(plan)
+        , m_stepStarted(std::move(stepStarted))
+        , m_done(std::move(done))
+    {}
+
+    void start() { nextBaud(); }
+
+    const PortTarget &port() const { return m_port; }
+    const QList<FoundModule> &found() const { return m_found; }
+    bool opened() const { return m_opened; }
+    // Rates left untried when the search ended early (the port did not open or failed).
+    int stepsSkipped() const { return m_stepsSkipped; }
+    int baud() const { return m_plan.bauds.value(m_baudIndex); }
+
+private:
+    // The line is closed at once, so that the next rate can open the port, and deleted
+    // later: this may run in the line's own outcome.
+    void dropLine()
+    {
+        if (!m_line)
+            return;
+        m_line->close();
+        m_line.release()->deleteLater();
+    }
+
+    void nextBaud()
+    {
+        dropLine();
+        if (++m_baudIndex >= m_plan.bauds.size() || m_context.stop.requested()) {
+            finish();
+            return;
+        }
+        m_stepStarted();
+        m_line = std::make_unique<ModbusLine>(
+            LineSettings{m_port.device, baud(), m_plan.timeoutMs, m_plan.retries}, m_context.trace);
+        if (const auto why = m_line->open()) {
+            m_context.console.error(
+                QStringLiteral("%1: cannot open: %2").arg(m_port.where(), *why));
+            finish();
+            return;
+        }
+        m_opened = true;
+        m_line->start(Request::addressRequest(), [this](const Outcome &o) { onAddress(o); });
+    }
+
+    void onAddress(const Outcome &answer)
+    {
+        if (answer.ok()) {
+            found(answer.values.first(), QStringLiteral("address"));
+        } else if (answer.error->kind == record::ReadError::Kind::Crc
+                   && m_plan.stations.isEmpty()) {
+            m_context.console.error(QStringLiteral("%1: a garbled answer to the address request, "
+                                                   "as when several modules answer at once; "
+                                                   "--stations finds each")
+                                        .arg(placeText(m_port, baud())));
+        }
+        m_stationIndex = -1;
+        afterExchange(answer);
+    }
+
+    void afterExchange(const Outcome &last)
+    {
+        if (last.portFailed()) {
+            reportFailure(m_context, m_port, baud(), 0, last);
+            finish();
+            return;
+        }
+        if (++m_stationIndex >= m_plan.stations.size() || m_context.stop.requested()) {
+            nextBaud();
+            return;
+        }
+        const int station = m_plan.stations[m_stationIndex];
+        const quint16 first = module::registerOf(module::kQuantities.front()).address;
+        m_line->start(Request::read(station, first, 1), [this, station](const Outcome &o) {
+            // An exception is an answer too: a module is there.
+            if (o.ok() || o.error->kind == record::ReadError::Kind::Exception)
+                found(station, QStringLiteral("read"));
+            afterExchange(o);
+        });
+    }
+
+    void found(int station, const QString &by)
+    {
+        const bool known = std::any_of(m_found.begin(), m_found.end(), [&](const FoundModule &m) {
+            return m.baud == baud() && m.station == station;
+        });
+        if (!known)
+            m_found << FoundModule{m_port, baud(), station, by};
+    }
+
+    void finish()
+    {
+        dropLine();
+        m_stepsSkipped = qMax(0, int(m_plan.bauds.size()) - m_baudIndex - 1);
+        m_done();
+    }
+
+    CommandContext &m_context;
+    PortTarget m_port;
+    Plan m_plan;
+    std::function<void()> m_stepStarted;
+    std::function<void()> m_done;
+    std::unique_ptr<ModbusLine> m_line;
+    QList<FoundModule> m_found;
+    int m_baudIndex = -1;
+    int m_stationIndex = -1;
+    int m_stepsSkipped = 0;
+    bool m_opened = false;
+};
 
 } // namespace
 
@@ -73,70 +196,64 @@ SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
                            const std::function<void(const FoundModule &)> &onFound)
 {
     const Invocation &inv = context.invocation;
+    const PortSearch::Plan plan{searchBauds(inv), inv.stationsGiven ? inv.stations : QList<int>{},
+                                timeoutMs, retries};
     const QList<PortTarget> ports = searchPorts(context);
-    const QList<int> bauds = searchBauds(inv);
-    const QList<int> stations = inv.stationsGiven ? inv.stations : QList<int>{};
-    const quint16 firstRegister = module::registerOf(module::kQuantities.front()).address;
+    const int steps = int(ports.size() * plan.bauds.size());
+    const qsizetype sideBySide = context.trace ? 1 : ports.size();
 
     SearchResult result;
     result.ports = int(ports.size());
-    const int steps = int(ports.size() * bauds.size());
+    std::vector<std::unique_ptr<PortSearch>> searches;
+    std::vector<bool> done(std::size_t(ports.size()), false);
+    qsizetype started = 0, reported = 0, finished = 0;
     int step = 0;
-    const auto found = [&](const PortTarget &port, int baud, int station, const QString &by) {
-        if (alreadyFound(result.found, port, baud, station))
-            return;
-        result.found << FoundModule{port, baud, station, by};
-        onFound(result.found.last());
-    };
+    QEventLoop loop;
 
-    for (const PortTarget &port : ports) {
-        bool opened = false;
-        for (const int baud : bauds) {
-            if (context.stop.requested()) {
-                result.stopped = true;
-                break;
+    // A port's modules go out once every port before it is done: rows in the order of the
+    // ports, whatever order the ports finish in.
+    const auto report = [&] {
+        while (reported < qsizetype(searches.size()) && done[std::size_t(reported)]) {
+            for (const FoundModule &m : searches[std::size_t(reported)]->found()) {
+                result.found << m;
+                onFound(m);
             }
-            context.console.progress(QStringLiteral("scan: %1 at %2 (%3 of %4)")
-                                         .arg(port.where())
-                                         .arg(baud)
-                                         .arg(++step)
-                                         .arg(steps));
-            ModbusLine line({port.device, baud, timeoutMs, retries}, context.trace);
-            if (const auto why = line.open()) {
-                context.console.error(
-                    QStringLiteral("%1: cannot open: %2").arg(port.where(), *why));
-                step += int(bauds.size()) - int(bauds.indexOf(baud)) - 1;
-                break;
-            }
-            opened = true;
-            const Outcome answer = line.exchange(Request::addressRequest());
-            if (answer.ok()) {
-                found(port, baud, answer.values.first(), QStringLiteral("address"));
-            } else if (answer.error->kind == record::ReadError::Kind::Crc && stations.isEmpty()) {
-                context.console.note(QStringLiteral("co2ctl: %1: a garbled answer to the address "
-                                                    "request, as when several modules answer "
-                                                    "at once; --stations finds each")
-                                         .arg(placeText(port, baud)));
-            }
-            Outcome last = answer;
-            for (const int station : stations) {
-                if (last.portFailed() || context.stop.requested())
-                    break;
-                last = line.exchange(Request::read(station, firstRegister, 1));
-                // An exception is an answer too: a module is there.
-                if (last.ok() || last.error->kind == record::ReadError::Kind::Exception)
-                    found(port, baud, station, QStringLiteral("read"));
-            }
-            if (last.portFailed()) {
-                reportFailure(context, port, baud, 0, last);
-                break;
-            }
+            ++reported;
         }
-        if (opened)
-            ++result.portsOpened;
-        if (result.stopped)
-            break;
-    }
+    };
+    std::function<void()> startNext = [&] {
+        const qsizetype i = started++;
+        const auto stepStarted = [&, i] {
+            PortSearch &s = *searches[std::size_t(i)];
+            context.console.progress(QStringLiteral("scan: %1 of %2 (%3 at %4)")
+                                         .arg(++step)
+                                         .arg(steps)
+                                         .arg(s.port().where())
+                                         .arg(s.baud()));
+        };
+        const auto searchDone = [&, i] {
+            PortSearch &s = *searches[std::size_t(i)];
+            step += s.stepsSkipped();
+            result.portsOpened += s.opened() ? 1 : 0;
+            done[std::size_t(i)] = true;
+            ++finished;
+            report();
+            if (started < ports.size())
+                startNext();
+            else if (finished == ports.size())
+                loop.quit();
+        };
+        searches.push_back(
+            std::make_unique<PortSearch>(context, ports[i], plan, stepStarted, searchDone));
+        searches.back()->start();
+    };
+    if (ports.isEmpty())
+        return result;
+    while (started < qMin(sideBySide, ports.size()))
+        startNext();
+    if (finished < ports.size())
+        loop.exec();
     context.console.endProgress();
+    result.stopped = context.stop.requested();
     return result;
 }

@@ -3,7 +3,10 @@
 // Finding modules, for scan and survey: on each port, at each rate, the address request
 // (any one module answers it, whatever its station) and, for the stations asked for, a read
 // of register 0 (each module answers its own, where the answers to the address request
-// collide). Ports are taken one after another and each rate on a line of its own.
+// collide). Each rate gets a line of its own. The ports are searched side by side, each on
+// its own bus, so that sixteen ports take as long as one; with --trace one after another,
+// so that every traced frame belongs to the exchange before it. Modules are reported in
+// the order of the ports, each port's as soon as the ports before it are done.
 
 #include "commands.h"
 
