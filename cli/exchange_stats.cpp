@@ -1,25 +1,17 @@
 #include "exchange_stats.h"
 
-#include <algorithm>
-
-double median(std::vector<double> samples)
-{
-    if (samples.empty())
-        return 0;
-    const std::size_t mid = samples.size() / 2;
-    std::nth_element(samples.begin(), samples.begin() + std::ptrdiff_t(mid), samples.end());
-    const double upper = samples[mid];
-    if (samples.size() % 2 == 1)
-        return upper;
-    const double lower = *std::max_element(samples.begin(), samples.begin() + std::ptrdiff_t(mid));
-    return (lower + upper) / 2;
-}
+#include <cmath>
+#include <optional>
 
 void ExchangeStats::add(const Outcome &outcome)
 {
     ++m_requests;
     if (outcome.ok()) {
-        m_goodMs.push_back(outcome.elapsedMs);
+        const double ms = outcome.elapsedMs;
+        m_minMs = m_good == 0 ? ms : qMin(m_minMs, ms);
+        m_maxMs = m_good == 0 ? ms : qMax(m_maxMs, ms);
+        ++m_good;
+        ++m_tenths[std::llround(ms * 10)];
         return;
     }
     const QString kind = outcome.error->text();
@@ -32,20 +24,38 @@ void ExchangeStats::add(const Outcome &outcome)
     m_errors.append({kind, 1});
 }
 
+double ExchangeStats::medianMs() const
+{
+    if (m_good == 0)
+        return 0;
+    // The middle one, or the mean of the middle two: ranks (n - 1) / 2 and n / 2 from 0.
+    const qint64 lowRank = (m_good - 1) / 2;
+    const qint64 highRank = m_good / 2;
+    qint64 seen = 0;
+    std::optional<qint64> low;
+    for (const auto &[tenths, count] : m_tenths) {
+        seen += count;
+        if (!low && seen > lowRank)
+            low = tenths;
+        if (seen > highRank)
+            return double(*low + tenths) / 20;
+    }
+    return 0;
+}
+
 QString ExchangeStats::text() const
 {
     QString text = QStringLiteral("%1 %2, %3 good")
                        .arg(m_requests)
                        .arg(m_requests == 1 ? QLatin1String("request") : QLatin1String("requests"))
-                       .arg(good());
+                       .arg(m_good);
     for (const auto &[name, count] : m_errors)
         text += QStringLiteral(", %1 %2").arg(count).arg(name);
-    if (m_goodMs.empty())
+    if (m_good == 0)
         return text;
-    const auto [low, high] = std::minmax_element(m_goodMs.begin(), m_goodMs.end());
     return text
            + QStringLiteral("; exchange time min %1 ms, median %2 ms, max %3 ms")
-                 .arg(*low, 0, 'f', 1)
-                 .arg(median(m_goodMs), 0, 'f', 1)
-                 .arg(*high, 0, 'f', 1);
+                 .arg(m_minMs, 0, 'f', 1)
+                 .arg(medianMs(), 0, 'f', 1)
+                 .arg(m_maxMs, 0, 'f', 1);
 }

@@ -225,9 +225,14 @@ private slots:
         silent.add(outcomeOf(Request::read(1, 0, 4), facts(QModbusDevice::TimeoutError)));
         QCOMPARE(silent.text(), QStringLiteral("1 request, 0 good, 1 timeout"));
 
-        QCOMPARE(median({}), 0.0);
-        QCOMPARE(median({3, 1, 2}), 2.0);
-        QCOMPARE(median({4, 1, 3, 2}), 2.5);
+        // The median of an even count is the mean of the middle two, to a tenth of a ms.
+        ExchangeStats even;
+        for (const double ms : {20.0, 13.04, 14.0, 13.0})
+            even.add(ok(ms));
+        QCOMPARE(even.medianMs(), 13.5);
+        QCOMPARE(even.minMs(), 13.0);
+        QCOMPARE(even.maxMs(), 20.0);
+        QCOMPARE(ExchangeStats().medianMs(), 0.0);
     }
 };
 
