@@ -96,7 +96,8 @@ QString commandDescription(Command command)
             "request (FA 25 02 00 00 01 99 FE), which any module answers with its station;\n"
             "with --stations it also reads register 0 of each listed station, which finds\n"
             "every module of a bus where the answers to the address request collide.\n"
-            "Ports are tried one after another, rates in the order given.\n"
+            "Ports are searched side by side (one after another with --trace), each at\n"
+            "the rates in the order given; rows come in the order of the ports.\n"
             "Rows: port,device,baud,station,found_by (address or read). A port that cannot\n"
             "be opened is said on stderr and the scan goes on. Exit status 1 when nothing\n"
             "was found.");
