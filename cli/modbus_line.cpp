@@ -50,13 +50,16 @@ ReplyFacts factsOf(const QModbusReply &reply)
 
 } // namespace
 
-QString openFailureText(bool exists, bool accessible, const QString &qtReason)
+QString openFailureText(bool exists, bool accessible, QSerialPort::SerialPortError portError,
+                        const QString &qtReason)
 {
-    if (!exists)
+    if (!exists || portError == QSerialPort::DeviceNotFoundError)
         return QStringLiteral("no such device");
     if (!accessible)
         return QStringLiteral("permission denied (is the user in the dialout group?)");
-    return QStringLiteral("in use by another program (%1)").arg(qtReason);
+    if (portError == QSerialPort::PermissionError)
+        return QStringLiteral("in use by another program (%1)").arg(qtReason);
+    return qtReason;
 }
 
 ModbusLine::ModbusLine(const LineSettings &settings, FrameTap *trace, QObject *parent)
@@ -86,9 +89,13 @@ std::optional<QString> ModbusLine::open()
     if (m_client->connectDevice() && m_client->state() == QModbusDevice::ConnectedState)
         return std::nullopt;
     const QString qtReason = m_client->errorString();
+    // The client opens a QSerialPort of its own and keeps only its words; the kind of
+    // error is the port's.
+    const auto *port = m_client->findChild<QSerialPort *>();
+    const QSerialPort::SerialPortError portError = port ? port->error() : QSerialPort::UnknownError;
     m_client->disconnectDevice();
     return openFailureText(deviceExists(m_settings.device), deviceAccessible(m_settings.device),
-                           qtReason);
+                           portError, qtReason);
 }
 
 void ModbusLine::close()

@@ -18,6 +18,7 @@
 #include "exchange.h"
 
 #include <QObject>
+#include <QSerialPort>
 #include <QString>
 
 #include <functional>
@@ -77,6 +78,8 @@ private:
 };
 
 // Why a port did not open, for people: the device missing, no permission (the dialout
-// group), or held by another program (QSerialPort's lock file, or the port opened for
-// exclusive use). exists and accessible describe the device; qtReason is Qt's own text.
-QString openFailureText(bool exists, bool accessible, const QString &qtReason);
+// group), held by another program (QSerialPort's lock file, or the port opened for exclusive
+// use: both a PermissionError on a device the user may open), or else Qt's own words.
+// exists and accessible describe the device; portError and qtReason come from Qt.
+QString openFailureText(bool exists, bool accessible, QSerialPort::SerialPortError portError,
+                        const QString &qtReason);

@@ -1,6 +1,7 @@
 #include "cli_messages.h"
 #include "exchange.h"
 #include "exchange_stats.h"
+#include "modbus_line.h"
 #include "module_client.h"
 #include "parameter_value.h"
 
@@ -148,6 +149,19 @@ private slots:
         o.detail = QStringLiteral("Resource error.");
         QVERIFY(o.portFailed());
         QCOMPARE(failureText(o, 300), QStringLiteral("the port failed: Resource error."));
+    }
+
+    // Why a port did not open, in words that say what to do.
+    void openFailures()
+    {
+        const QString qt = QStringLiteral("Qt's words");
+        QCOMPARE(openFailureText(false, false, QSerialPort::DeviceNotFoundError, qt),
+                 QStringLiteral("no such device"));
+        QCOMPARE(openFailureText(true, false, QSerialPort::PermissionError, qt),
+                 QStringLiteral("permission denied (is the user in the dialout group?)"));
+        QCOMPARE(openFailureText(true, true, QSerialPort::PermissionError, qt),
+                 QStringLiteral("in use by another program (Qt's words)"));
+        QCOMPARE(openFailureText(true, true, QSerialPort::ResourceError, qt), qt);
     }
 
     // What param set writes, or refuses before anything goes out: the window's rules and
