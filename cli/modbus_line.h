@@ -7,8 +7,9 @@
 //
 // One exchange at a time on a line: the next request goes out only after the last one's
 // outcome, so that a late reply can never be taken for the answer to a later request, and
-// nothing queues up while the module is silent. Lines on different ports run side by side. The client's time-out and retries are set from the
-// command line (its own defaults, 1 s and 3 retries, would make a silent station cost 4 s).
+// nothing queues up while the module is silent. Lines on different ports run side by side.
+// The client's time-out and retries are set from the command line (its own defaults, 1 s
+// and 3 retries, would make a silent station cost 4 s).
 // A client serves one rate: it keeps the longest silence between frames of any rate it was
 // set to, so a scan makes a line per rate.
 //

@@ -92,8 +92,7 @@ private slots:
         QCOMPARE(cells.mid(1),
                  (QStringList{rig.sim.linkPath(), "1", "410", "23.50", "45.12", "300"}));
         // Aligned: each value ends where its caption ends.
-        QCOMPARE(lines[1].indexOf(QLatin1String("23.50")) + 5,
-                 lines[0].indexOf(u"(°C)") + 4);
+        QCOMPARE(lines[1].indexOf(QLatin1String("23.50")) + 5, lines[0].indexOf(u"(°C)") + 4);
     }
 
     // Each kind of error: its text in the row, the values empty, a line on stderr saying
