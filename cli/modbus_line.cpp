@@ -41,10 +41,11 @@ ReplyFacts factsOf(const QModbusReply &reply)
     facts.error = reply.error();
     facts.intermediate = reply.intermediateErrors();
     facts.errorText = reply.errorString();
-    const QModbusResponse raw = reply.rawResult();
-    facts.exception = raw.isException();
-    facts.exceptionCode = int(raw.exceptionCode());
-    facts.pduData = raw.data();
+    const QByteArray pdu = pduBytes(reply.rawResult());
+    facts.exception = !pdu.isEmpty() && (quint8(pdu[0]) & QModbusPdu::ExceptionByte) != 0;
+    facts.pduData = pdu.mid(1);
+    facts.exceptionCode
+        = facts.exception && !facts.pduData.isEmpty() ? quint8(facts.pduData[0]) : 0;
     return facts;
 }
 

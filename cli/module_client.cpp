@@ -2,14 +2,29 @@
 
 #include "module/registers.h"
 
+#include <QDataStream>
+
+QByteArray pduBytes(const QModbusPdu &pdu)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << pdu;
+    return bytes;
+}
+
 namespace {
+
+bool isException(const QByteArray &pdu)
+{
+    return !pdu.isEmpty() && (quint8(pdu[0]) & QModbusPdu::ExceptionByte) != 0;
+}
 
 // The address answer is station, function, two data bytes and the CRC; an exception to it,
 // like any, one data byte. The client frames replies by this count: without it, it cannot
 // tell where the answer ends and waits for more until its time runs out.
 int addressAnswerDataSize(const QModbusResponse &response)
 {
-    if (response.isException())
+    if (isException(pduBytes(response)))
         return 1;
     return module::kAddressAnswerLength - 4;
 }
@@ -48,6 +63,7 @@ int ModuleClient::addressServer()
 bool ModuleClient::processPrivateResponse(const QModbusResponse &response, QModbusDataUnit *data)
 {
     Q_UNUSED(data);
-    return response.functionCode() == QModbusPdu::FunctionCode(module::kAddressFunction)
-           && response.dataSize() == addressAnswerDataSize(response);
+    const QByteArray pdu = pduBytes(response);
+    return !pdu.isEmpty() && quint8(pdu[0]) == module::kAddressFunction
+           && pdu.size() - 1 == addressAnswerDataSize(response);
 }

@@ -7,6 +7,13 @@
 #include <QModbusRequest>
 #include <QModbusRtuSerialClient>
 
+// A PDU as it went over the line: the function code (with its exception bit), then the data.
+// Qt makes a reply's function code from a signed char, so an exception's (0x80 and up) is
+// held as a negative number that the enum cannot hold; reading it through QModbusPdu's inline
+// accessors is undefined behaviour (the sanitizer build stops on it). Qt's own serializer,
+// compiled into its library, writes the byte as it came.
+QByteArray pduBytes(const QModbusPdu &pdu);
+
 class ModuleClient : public QModbusRtuSerialClient
 {
     Q_OBJECT

@@ -145,6 +145,16 @@ private slots:
                  QStringList{QStringLiteral("co2ctl: %1 at 9600: address request: a reply with a "
                                             "wrong CRC")
                                  .arg(bus.link())});
+
+        // An exception to the vendor's request is framed and said as one.
+        Rig refusing({"--exception", "1"});
+        QVERIFY(refusing.sim.start());
+        const CtlRun refused = CtlProcess::run({"-p", refusing.link(), "address"});
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.errLines(),
+                 QStringList{QStringLiteral("co2ctl: %1 at 9600: address request: the module "
+                                            "answered exception 1 (illegal function)")
+                                 .arg(refusing.link())});
     }
 
     // One module answering at 14400 only: found there, by the address request, after the
