@@ -1,5 +1,7 @@
 #include "pty_line.h"
 
+#include "line_rate.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -150,6 +152,11 @@ qsizetype PtyLine::unreadByPeer() const
     if (::ioctl(m_slave, TIOCINQ, &waiting) != 0)
         return 0;
     return waiting;
+}
+
+int PtyLine::baudRate() const
+{
+    return terminalBaudRate(m_slave);
 }
 
 void PtyLine::hangUp()

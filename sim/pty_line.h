@@ -36,6 +36,8 @@ public:
     void write(QByteArrayView bytes);
     // Bytes written to the line that the program on the other side has not read yet.
     qsizetype unreadByPeer() const;
+    // The rate the program on the other side has set the terminal to; 0 when closed.
+    int baudRate() const;
 
     // The adapter is pulled: the terminal closes and its link goes away.
     void hangUp();

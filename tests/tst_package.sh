@@ -96,7 +96,7 @@ step "unpacking into a scratch root"
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
-for program in co2tool co2sim; do
+for program in co2tool co2ctl co2sim; do
     [[ -x $root/usr/bin/$program ]] || fail "usr/bin/$program missing or not executable"
     # The installed programs load Debian's Qt, never libraries from a build tree.
     if readelf -d "$root/usr/bin/$program" | grep -E 'R(UN)?PATH'; then
@@ -169,7 +169,7 @@ wait_for 20 test -f "$settings/comm.set" || fail "no comm.set in $settings after
 timeout 10 xdotool search --sync --onlyvisible --name '^系统提示$' >/dev/null \
     || fail "no \"串口设置保存成功\" box after saving"
 stop_tool
-[[ $(ls "$root/usr/bin") == $'co2sim\nco2tool' ]] || fail "the tool wrote beside itself: $(ls "$root/usr/bin")"
+[[ $(ls "$root/usr/bin") == $'co2ctl\nco2sim\nco2tool' ]] || fail "the tool wrote beside itself: $(ls "$root/usr/bin")"
 
 step "second start: co2sim links COM4 into a settings folder it makes; comm.set; press 单次"
 rm -rf "$settings"
@@ -184,5 +184,10 @@ click 352 452
 wait_for 20 grep -qx '01 03 00 00 00 04 44 09' "$scratch/requests" \
     || fail "the query did not reach COM4 in the settings folder: $(cat "$scratch/requests")"
 stop_tool
+
+step "co2ctl: the same comm.set and COM4 link, without options"
+reading=$("$root/usr/bin/co2ctl" read) || fail "the installed co2ctl read failed: $reading"
+[[ $(tail -n 1 <<<"$reading") == *,COM4,1,800,25.00,50.00,300,$'\r' ]] \
+    || fail "the installed co2ctl read: $reading"
 
 echo "PASS: the package installs its files, its tool starts and keeps its settings in $settings"
