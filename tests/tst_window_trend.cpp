@@ -248,9 +248,11 @@ private slots:
         button(trend, QStringLiteral("开始记录…"))->click();
         queryAnswered(rig, reply410());
         queryAnswered(rig, reply410());
-        QVERIFY2(shown().contains(
-                     QStringLiteral("正在记录：%1　已写 2 行").arg(QDir::toNativeSeparators(path))),
-                 qPrintable(shown()));
+        // The count follows with the next drawing.
+        QTRY_VERIFY2(
+            shown().contains(
+                QStringLiteral("正在记录：%1　已写 2 行").arg(QDir::toNativeSeparators(path))),
+            qPrintable(shown()));
         button(trend, QStringLiteral("停止记录"))->click();
         QVERIFY(!window.trend().isRecording());
         QVERIFY2(shown().contains(QStringLiteral("记录已结束")), qPrintable(shown()));

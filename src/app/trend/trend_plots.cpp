@@ -26,6 +26,30 @@ int decimalsForStep(double step)
     return 4;
 }
 
+// A value axis over at least low to high, in steps of 1, 2 or 5 times a power of ten, with
+// three to six ticks on round values.
+struct Scale
+{
+    double min, max, step;
+    int ticks;
+};
+
+Scale niceScale(double low, double high)
+{
+    const double rough = (high - low) / 4;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * magnitude;
+    for (const double m : {1.0, 2.0, 5.0}) {
+        if (m * magnitude >= rough) {
+            step = m * magnitude;
+            break;
+        }
+    }
+    const double min = std::floor(low / step) * step;
+    const double max = std::ceil(high / step) * step;
+    return {min, max, step, int(std::lround((max - min) / step)) + 1};
+}
+
 // Labels of the time axis: seconds over an hour or less, dates beyond a day.
 QString timeFormatFor(qint64 spanMs)
 {
@@ -105,7 +129,11 @@ TrendPlots::TrendPlots(const record::History &history, QWidget *parent)
         // Drawn by the CPU: the OpenGL path draws on a widget of its own over the chart and
         // supports few of the series' features.
         plot->series = new QLineSeries;
-        plot->series->setPen(QPen(colourOf(q), 1.5));
+        // A cosmetic pen one pixel wide: the painter's fast path for antialiased lines. A
+        // wider one goes through its general stroker, which took most of a drawing's time.
+        QPen pen(colourOf(q), 1);
+        pen.setCosmetic(true);
+        plot->series->setPen(pen);
         plot->chart->addSeries(plot->series);
 
         QFont small;
@@ -181,21 +209,23 @@ void TrendPlots::draw(const record::TimeRange &range)
             low = middle - least / 2;
             high = middle + least / 2;
         }
-        const double room = (high - low) * 0.08;
-        plot->values->setTickCount(5);
-        plot->values->setRange(low - room, high + room);
-        plot->values->applyNiceNumbers();
-        const double tick = (plot->values->max() - plot->values->min())
-                            / std::max(1, plot->values->tickCount() - 1);
-        const QString format = QStringLiteral("%.%1f").arg(decimalsForStep(tick));
-        plot->values->setLabelFormat(format);
+        const double room = (high - low) * 0.04;
+        const Scale scale = niceScale(low - room, high + room);
+        // Each change of an axis lays its labels out again: only what changed is set.
+        if (plot->values->min() != scale.min || plot->values->max() != scale.max)
+            plot->values->setRange(scale.min, scale.max);
+        if (plot->values->tickCount() != scale.ticks)
+            plot->values->setTickCount(scale.ticks);
+        const QString format = QStringLiteral("%.%1f").arg(decimalsForStep(scale.step));
+        if (plot->values->labelFormat() != format)
+            plot->values->setLabelFormat(format);
+
         const QFontMetrics metrics(plot->values->labelsFont());
         plot->labelsWidth = 0;
-        for (int i = 0; i < plot->values->tickCount(); ++i) {
-            const double value = plot->values->min() + i * tick;
+        for (int i = 0; i < scale.ticks; ++i) {
             plot->labelsWidth
-                = std::max(plot->labelsWidth,
-                           metrics.horizontalAdvance(QString::asprintf(qPrintable(format), value)));
+                = std::max(plot->labelsWidth, metrics.horizontalAdvance(QString::asprintf(
+                                                  qPrintable(format), scale.min + i * scale.step)));
         }
     }
     alignPlotAreas();

@@ -14,6 +14,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using module::Quantity;
 using record::Span;
 
@@ -83,17 +85,19 @@ TrendWindow::TrendWindow(const record::History &history, QWidget *parent)
     status->addWidget(m_recording, 1);
     status->addWidget(m_rangeText);
     root->addLayout(status);
-    showRecording({});
+    applyRecordingState();
 
     auto *record = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
     connect(record, &QShortcut::activated, this, &TrendWindow::recordingToggleRequested);
 
-    m_refresh.setInterval(kRefreshMs);
+    adaptRefreshInterval();
     connect(&m_refresh, &QTimer::timeout, this, [this] {
-        if (isPaused())
+        if (isPaused()) {
             showRangeText(shownRange()); // the plots stand still; the count goes on
-        else
+            applyRecordingState();
+        } else {
             refreshNow();
+        }
     });
 }
 
@@ -194,6 +198,7 @@ QWidget *TrendWindow::makeStatisticsPanel(Quantity q)
 void TrendWindow::setSpan(Span span)
 {
     m_span = span;
+    adaptRefreshInterval();
     if (QAbstractButton *button = m_spans->button(int(span)))
         button->setChecked(true);
     refreshNow();
@@ -226,6 +231,7 @@ double TrendWindow::refreshNow()
     m_plots->draw(range);
     showStatistics(range);
     showRangeText(range);
+    applyRecordingState();
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -262,6 +268,21 @@ void TrendWindow::showStatistics(const record::TimeRange &range)
 
 void TrendWindow::showRecording(const RecordingState &state)
 {
+    const bool changed = state.recording != m_recordingState.recording
+                         || state.path != m_recordingState.path
+                         || state.stopReason != m_recordingState.stopReason;
+    m_recordingState = state;
+    m_recordingShown = false;
+    if (changed || !m_refresh.isActive())
+        applyRecordingState();
+}
+
+void TrendWindow::applyRecordingState()
+{
+    if (m_recordingShown)
+        return;
+    m_recordingShown = true;
+    const RecordingState &state = m_recordingState;
     const QString path = QDir::toNativeSeparators(state.path);
     QString text;
     QColor colour = palette().color(QPalette::WindowText);
@@ -294,6 +315,20 @@ void TrendWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     refreshNow();
     m_refresh.start();
+}
+
+void TrendWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    adaptRefreshInterval();
+}
+
+void TrendWindow::adaptRefreshInterval()
+{
+    const record::TimeRange range = shownRange();
+    const int columns = std::max(1, m_plots->plot(Quantity::Co2)->width());
+    m_refresh.setInterval(int(std::clamp<qint64>((range.toMs - range.fromMs) / columns,
+                                                 kFastestRefreshMs, kSlowestRefreshMs)));
 }
 
 void TrendWindow::hideEvent(QHideEvent *event)

@@ -28,8 +28,10 @@ class TrendWindow : public QWidget
     Q_OBJECT
 
 public:
-    // How often the window draws again while shown and not paused.
-    static constexpr int kRefreshMs = 250;
+    // How often the window draws again while shown and not paused: as often as the span
+    // moves by a pixel column, within these bounds. More often would draw the same picture.
+    static constexpr int kFastestRefreshMs = 250;
+    static constexpr int kSlowestRefreshMs = 1000;
 
     explicit TrendWindow(const record::History &history, QWidget *parent = nullptr);
     ~TrendWindow() override;
@@ -50,6 +52,8 @@ public:
         qint64 linesWritten = 0;
         QString stopReason;
     };
+    // A change between recording and not shows at once; the count of lines with the next
+    // drawing, not for every line.
     void showRecording(const RecordingState &state);
 
     // Draws the plots and statistics now, and how long that took in milliseconds.
@@ -67,6 +71,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct StatisticsPanel
@@ -83,6 +88,8 @@ private:
     QWidget *makeStatisticsPanel(module::Quantity quantity);
     void showStatistics(const record::TimeRange &range);
     void showRangeText(const record::TimeRange &range);
+    void applyRecordingState();
+    void adaptRefreshInterval();
 
     const record::History &m_history;
     std::unique_ptr<TrendPlots> m_plots;
@@ -93,6 +100,9 @@ private:
     QLabel *m_recording = nullptr;
     QLabel *m_rangeText = nullptr;
     QTimer m_refresh;
+
+    RecordingState m_recordingState;
+    bool m_recordingShown = false; // the label shows m_recordingState
 
     record::Span m_span = record::Span::TenMinutes;
     std::optional<qint64> m_pausedAt; // the end of the span shown while paused
