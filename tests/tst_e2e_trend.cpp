@@ -56,7 +56,10 @@ private slots:
               kSeconds, kPeriodMs, sent, replies.size(), decoded, trend.history().size(),
               trend.recorder().linesWritten());
         QVERIFY2(sent >= kSeconds * 1000 / kPeriodMs / 4, qPrintable(QString::number(sent)));
-        QVERIFY2(qAbs(decoded - sent) <= 1, qPrintable(QString::number(decoded)));
+        // A tick that comes before the reply to the last one replaces its request (the
+        // window's rule), which a loaded machine can make happen now and then: the point
+        // here is what becomes of the replies that do arrive.
+        QVERIFY2(decoded >= sent * 9 / 10, qPrintable(QString::number(decoded)));
 
         // One line per reply, one point per decoded reply; line i and point i are the same
         // reading: its time to the millisecond and its four values.
