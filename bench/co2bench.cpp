@@ -191,6 +191,28 @@ QString ms(double v)
     return QString::number(v, 'f', 2);
 }
 
+void printTrendDrawing(const TrendDrawFigures &few, const TrendDrawFigures &day)
+{
+    out(QStringLiteral("Trend drawn over all of the history, 20 drawings each, milliseconds:"));
+    out(QString());
+    out(QStringLiteral(
+        "| samples   | draw median | draw p90 | decimation median | history resident "
+        "| history reserved |"));
+    out(QStringLiteral(
+        "|----------:|------------:|---------:|------------------:|-----------------:"
+        "|-----------------:|"));
+    for (const TrendDrawFigures *t : {&few, &day}) {
+        out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |")
+                .arg(t->samples, 9)
+                .arg(ms(median(t->drawMs)), 11)
+                .arg(ms(quantile(t->drawMs, 0.9)), 8)
+                .arg(ms(median(t->drawCpuMs)), 15)
+                .arg(ms(median(t->decimationMs)), 17)
+                .arg(QStringLiteral("%1 MiB").arg(t->residentMiB, 0, 'f', 1), 16)
+                .arg(QStringLiteral("%1 MiB").arg(t->reservedMiB, 0, 'f', 1), 16));
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -206,6 +228,8 @@ int main(int argc, char *argv[])
          QStringLiteral("S"), QStringLiteral("10")},
         {QStringLiteral("starts"), QStringLiteral("Cold starts of co2tool (default 10)."),
          QStringLiteral("K"), QStringLiteral("10")},
+        {QStringLiteral("trend-only"),
+         QStringLiteral("Only the trend's drawing times (for profiling its drawing).")},
     });
     parser.process(app);
     const int asked = parser.value(QStringLiteral("exchanges")).toInt();
@@ -217,6 +241,14 @@ int main(int argc, char *argv[])
             .arg(QThread::idealThreadCount())
             .arg(cpuModel(), QString::fromLatin1(qVersion()), QGuiApplication::platformName(),
                  loadAverage()));
+
+    if (parser.isSet(QStringLiteral("trend-only"))) {
+        const TrendDrawFigures few = timeTrendDrawing(100, 20);
+        const TrendDrawFigures day = timeTrendDrawing(1'728'000, 20);
+        out(QString());
+        printTrendDrawing(few, day);
+        return 0;
+    }
 
     std::vector<ExchangeRow> rows;
     LoadFigures load;
@@ -319,23 +351,7 @@ int main(int argc, char *argv[])
             .arg(load.linesRecorded)
             .arg(load.trendPoints));
     out(QString());
-    out(QStringLiteral("Trend drawn over all of the history, 20 drawings each, milliseconds:"));
-    out(QString());
-    out(QStringLiteral(
-        "| samples   | draw median | draw p90 | decimation median | history resident "
-        "| history reserved |"));
-    out(QStringLiteral(
-        "|----------:|------------:|---------:|------------------:|-----------------:"
-        "|-----------------:|"));
-    for (const TrendDrawFigures *t : {&few, &day}) {
-        out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |")
-                .arg(t->samples, 9)
-                .arg(ms(median(t->drawMs)), 11)
-                .arg(ms(quantile(t->drawMs, 0.9)), 8)
-                .arg(ms(median(t->decimationMs)), 17)
-                .arg(QStringLiteral("%1 MiB").arg(t->residentMiB, 0, 'f', 1), 16)
-                .arg(QStringLiteral("%1 MiB").arg(t->reservedMiB, 0, 'f', 1), 16));
-    }
+    printTrendDrawing(few, day);
     out(QString());
     out(QStringLiteral("Load average at the end %1.").arg(loadAverage()));
     return 0;

@@ -9,8 +9,16 @@
 #include <QTest>
 
 #include <cmath>
+#include <ctime>
 
 namespace {
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // Readings as a drifting module gives them: slow swings and some noise.
 module::Measurement drifting(qint64 i)
@@ -48,13 +56,17 @@ TrendDrawFigures timeTrendDrawing(qsizetype samples, int draws)
     for (int i = 0; i < draws + 2; ++i) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = threadCpuMs();
         window.refreshNow();
         // The charts lay themselves out on a posted event; then the whole window is painted.
         QCoreApplication::sendPostedEvents();
         window.repaint();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (i >= 2)
+        const double cpuMs = threadCpuMs() - cpuBefore;
+        if (i >= 2) {
             f.drawMs.push_back(ms);
+            f.drawCpuMs.push_back(cpuMs);
+        }
 
         timer.restart();
         for (const module::Quantity q : module::kQuantities)

@@ -13,6 +13,8 @@ struct TrendDrawFigures
     qsizetype samples = 0;
     std::vector<double> drawMs;       // decimation, the plots' series and axes, the statistics,
                                       // the charts laid out and the window painted
+    std::vector<double> drawCpuMs;    // the same in CPU time of the thread: what the drawing
+                                      // costs, without the waits of a machine under load
     std::vector<double> decimationMs; // the four series' decimation alone
     double residentMiB = 0;           // resident memory the filled history added
     double reservedMiB = 0;           // what the ring and its summaries take when full
