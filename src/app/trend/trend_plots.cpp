@@ -134,6 +134,7 @@ TrendPlots::TrendPlots(const record::History &history, QWidget *parent)
         QPen pen(colourOf(q), 1);
         pen.setCosmetic(true);
         plot->series->setPen(pen);
+        plot->series->setMarkerSize(5);
         plot->chart->addSeries(plot->series);
 
         QFont small;
@@ -185,6 +186,11 @@ void TrendPlots::draw(const record::TimeRange &range)
         // One batch: append() would lay the series out again for every point.
         plot->series->replace(points);
         plot->shown = points.size();
+        // A dot for each reading while they lie far apart: a single one ("单次" once) draws
+        // no line at all.
+        const bool sparse = points.size() <= columns / 10;
+        if (plot->series->pointsVisible() != sparse)
+            plot->series->setPointsVisible(sparse);
 
         // The axes do not follow the data by themselves.
         if (plot->time->format() != timeFormat)
@@ -216,7 +222,11 @@ void TrendPlots::draw(const record::TimeRange &range)
             plot->values->setRange(scale.min, scale.max);
         if (plot->values->tickCount() != scale.ticks)
             plot->values->setTickCount(scale.ticks);
-        const QString format = QStringLiteral("%.%1f").arg(decimalsForStep(scale.step));
+        // With nothing to show, the grid alone: no made-up values on the axis (a blank label
+        // rather than none keeps the unit beside the axis from being squeezed).
+        const QString format = points.isEmpty()
+                                   ? QStringLiteral(" ")
+                                   : QStringLiteral("%.%1f").arg(decimalsForStep(scale.step));
         if (plot->values->labelFormat() != format)
             plot->values->setLabelFormat(format);
 
