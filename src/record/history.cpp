@@ -56,8 +56,9 @@ void History::append(qint64 timeMs, const module::Measurement &measurement)
     if (m_size > 0)
         timeMs = std::max(timeMs, timeAt(m_size - 1));
 
-    const qint64 sequence = m_appended;
-    const auto slot = std::size_t(slotOf(sequence));
+    // The next free slot, or the oldest sample's once full: the slot of sequence number
+    // m_appended either way.
+    const auto slot = std::size_t(m_size < m_capacity ? slotAt(m_size) : m_firstSlot);
     const auto block = slot / kBlockSamples;
     const auto inBlock = quint8(slot % kBlockSamples);
     const bool growing = m_times.size() < std::size_t(m_capacity);
@@ -105,7 +106,10 @@ void History::append(qint64 timeMs, const module::Measurement &measurement)
         m_presence[slot] = presence;
     }
     ++m_appended;
-    m_size = std::min<qsizetype>(m_size + 1, m_capacity);
+    if (m_size < m_capacity)
+        ++m_size;
+    else
+        m_firstSlot = slotAt(1); // the oldest was overwritten
 }
 
 void History::clear()
@@ -119,16 +123,17 @@ void History::clear()
         b.clear();
     m_size = 0;
     m_appended = 0;
+    m_firstSlot = 0;
 }
 
 qint64 History::timeAt(qsizetype index) const
 {
-    return m_times[std::size_t(slotOf(firstSequence() + index))];
+    return m_times[std::size_t(slotAt(index))];
 }
 
 module::Measurement History::measurementAt(qsizetype index) const
 {
-    const auto slot = std::size_t(slotOf(firstSequence() + index));
+    const auto slot = std::size_t(slotAt(index));
     module::Measurement m;
     for (int q = 0; q < module::kQuantityCount; ++q) {
         if (m_presence[slot] & (1u << q))
@@ -222,10 +227,13 @@ void History::Summary::add(const Summary &other)
 void History::addRaw(Summary &s, int quantity, qint64 fromSequence, qint64 toSequence) const
 {
     const auto bit = quint8(1u << quantity);
+    const quint16 *raw = m_raw[quantity].data();
+    qsizetype slot = slotOf(fromSequence);
     for (qint64 sequence = fromSequence; sequence < toSequence; ++sequence) {
-        const auto slot = std::size_t(slotOf(sequence));
-        if (m_presence[slot] & bit)
-            s.add(m_raw[quantity][slot], sequence);
+        if (m_presence[std::size_t(slot)] & bit)
+            s.add(raw[slot], sequence);
+        if (++slot == m_capacity)
+            slot = 0;
     }
 }
 
@@ -246,8 +254,13 @@ History::Summary History::summarize(int quantity, qsizetype from, qsizetype to) 
         return s;
     }
     addRaw(s, quantity, first, firstWhole);
+    const std::vector<BlockSummary> &blocks = m_blocks[quantity];
+    const auto blockCount = qsizetype(m_capacity / kBlockSamples);
+    qsizetype at = slotOf(firstWhole) / kBlockSamples;
     for (qint64 start = firstWhole; start < endWhole; start += kBlockSamples) {
-        const BlockSummary &b = m_blocks[quantity][std::size_t(slotOf(start) / kBlockSamples)];
+        const BlockSummary &b = blocks[std::size_t(at)];
+        if (++at == blockCount)
+            at = 0;
         if (b.count == 0)
             continue;
         Summary block;

@@ -116,6 +116,12 @@ private:
     };
 
     qsizetype slotOf(qint64 sequence) const { return qsizetype(sequence % m_capacity); }
+    // The slot of the sample at index: the ring's oldest slot and on, without a division.
+    qsizetype slotAt(qsizetype index) const
+    {
+        const qsizetype slot = m_firstSlot + index;
+        return slot >= m_capacity ? slot - m_capacity : slot;
+    }
     qint64 firstSequence() const { return m_appended - m_size; }
     // Index of the first sample at or after timeMs (size() when none).
     qsizetype lowerBound(qint64 timeMs) const;
@@ -129,6 +135,7 @@ private:
     qsizetype m_capacity = 0;
     qsizetype m_size = 0;
     qint64 m_appended = 0;
+    qsizetype m_firstSlot = 0; // where the oldest sample is
 
     // The ring, one array per field: a view of one quantity reads only the times and that
     // quantity. presence holds a bit per quantity the sample carries.
