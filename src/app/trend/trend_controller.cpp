@@ -49,18 +49,21 @@ void TrendController::take(const record::Reading &reading, bool decoded)
         updateRecordingShown();
         emit recordingChanged(false);
         // Queued: the reply that failed is still being handled by the link.
-        QTimer::singleShot(0, this, [this, reason = *error] { reportStoppedRecording(reason); });
+        QTimer::singleShot(0, this,
+                           [this, path = m_recorder.path(), lines = m_recorder.linesWritten(),
+                            reason = *error] { reportStoppedRecording(path, lines, reason); });
         return;
     }
     updateRecordingShown();
 }
 
-void TrendController::reportStoppedRecording(const QString &reason)
+void TrendController::reportStoppedRecording(const QString &path, qint64 lines,
+                                             const QString &reason)
 {
     m_notifier.notify(QStringLiteral("记录已停止：无法写入 %1（%2）。\n已写入的 %3 行保留在文件中，"
                                      "趋势图中的读数不受影响。")
-                          .arg(QDir::toNativeSeparators(m_recorder.path()), reason)
-                          .arg(m_recorder.linesWritten()),
+                          .arg(QDir::toNativeSeparators(path), reason)
+                          .arg(lines),
                       {}, NoticeIcon::Exclamation);
 }
 

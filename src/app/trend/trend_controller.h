@@ -70,7 +70,7 @@ private:
     void updateRecordingShown();
     // The message for a recording that stopped by itself, once the reply that failed has
     // been handled: the box's event loop does not run inside the link's receive handler.
-    void reportStoppedRecording(const QString &reason);
+    void reportStoppedRecording(const QString &path, qint64 lines, const QString &reason);
 
     Notifier &m_notifier;
     QPointer<QWidget> m_dialogParent;

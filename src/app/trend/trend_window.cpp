@@ -1,5 +1,6 @@
 #include "trend_window.h"
 
+#include "program_icon.h"
 #include "trend_plots.h"
 
 #include <QButtonGroup>
@@ -23,8 +24,8 @@ namespace {
 
 constexpr int kPanelWidth = 176;
 
-// The decimals a quantity's register holds, and one more for a mean and a deviation: the
-// settling an operator looks for lies below the last digit of a single reading.
+// The decimals of a quantity's register, as its readings show them. A mean and a deviation
+// show one more: the settling an operator looks for lies below a reading's last digit.
 int decimalsOf(Quantity q)
 {
     return module::registerOf(q).decimals;
@@ -51,10 +52,12 @@ TrendWindow::TrendWindow(const record::History &history, QWidget *parent)
     , m_history(history)
 {
     setWindowTitle(QStringLiteral("趋势图 - co2tool"));
+    setWindowIcon(programIcon());
     // A window beside the main one: closing the main window ends the program even while
     // this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(1040, 760);
+    setMinimumSize(720, 560);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(10, 8, 10, 8);
