@@ -163,9 +163,9 @@ qsizetype History::memoryBytes() const
     return bytes;
 }
 
-qsizetype History::lowerBound(qint64 timeMs) const
+qsizetype History::lowerBound(qint64 timeMs, qsizetype low) const
 {
-    qsizetype low = 0, high = m_size;
+    qsizetype high = m_size;
     while (low < high) {
         const qsizetype mid = low + (high - low) / 2;
         if (timeAt(mid) < timeMs)
@@ -189,7 +189,7 @@ qsizetype History::upperBound(qint64 timeMs) const
     return low;
 }
 
-void History::Summary::add(quint16 value, qint64 at)
+template<bool Sums> void History::Summary::add(quint16 value, qint64 at)
 {
     if (count == 0 || value < minimum) {
         minimum = value;
@@ -201,8 +201,10 @@ void History::Summary::add(quint16 value, qint64 at)
     }
     lastAt = at;
     ++count;
-    sum += value;
-    sumOfSquares += quint64(value) * value;
+    if constexpr (Sums) {
+        sum += value;
+        sumOfSquares += quint64(value) * value;
+    }
 }
 
 // other follows this one in time: on equal extremes the earlier one stays.
@@ -224,6 +226,7 @@ void History::Summary::add(const Summary &other)
     sumOfSquares += other.sumOfSquares;
 }
 
+template<bool Sums>
 void History::addRaw(Summary &s, int quantity, qint64 fromSequence, qint64 toSequence) const
 {
     const auto bit = quint8(1u << quantity);
@@ -231,7 +234,7 @@ void History::addRaw(Summary &s, int quantity, qint64 fromSequence, qint64 toSeq
     qsizetype slot = slotOf(fromSequence);
     for (qint64 sequence = fromSequence; sequence < toSequence; ++sequence) {
         if (m_presence[std::size_t(slot)] & bit)
-            s.add(raw[slot], sequence);
+            s.add<Sums>(raw[slot], sequence);
         if (++slot == m_capacity)
             slot = 0;
     }
@@ -240,6 +243,7 @@ void History::addRaw(Summary &s, int quantity, qint64 fromSequence, qint64 toSeq
 // The samples one by one up to the first block boundary, then whole blocks from their
 // summaries, then the rest one by one. A whole block inside the held samples was written
 // in one lap, so its summary covers exactly its samples.
+template<bool Sums>
 History::Summary History::summarize(int quantity, qsizetype from, qsizetype to) const
 {
     Summary s;
@@ -250,10 +254,10 @@ History::Summary History::summarize(int quantity, qsizetype from, qsizetype to) 
     const qint64 firstWhole = (first + kBlockSamples - 1) / kBlockSamples * kBlockSamples;
     const qint64 endWhole = end / kBlockSamples * kBlockSamples;
     if (firstWhole >= endWhole) {
-        addRaw(s, quantity, first, end);
+        addRaw<Sums>(s, quantity, first, end);
         return s;
     }
-    addRaw(s, quantity, first, firstWhole);
+    addRaw<Sums>(s, quantity, first, firstWhole);
     const std::vector<BlockSummary> &blocks = m_blocks[quantity];
     const auto blockCount = qsizetype(m_capacity / kBlockSamples);
     qsizetype at = slotOf(firstWhole) / kBlockSamples;
@@ -274,7 +278,7 @@ History::Summary History::summarize(int quantity, qsizetype from, qsizetype to) 
         block.sumOfSquares = b.sumOfSquares;
         s.add(block);
     }
-    addRaw(s, quantity, endWhole, end);
+    addRaw<Sums>(s, quantity, endWhole, end);
     return s;
 }
 
@@ -303,8 +307,9 @@ QList<QPointF> History::decimated(Quantity quantity, const TimeRange &range, int
         const qsizetype to
             = c == columns - 1
                   ? end
-                  : std::min(end, lowerBound(range.fromMs + qint64(std::ceil(width * (c + 1)))));
-        const Summary s = summarize(q, from, to);
+                  : std::min(end,
+                             lowerBound(range.fromMs + qint64(std::ceil(width * (c + 1))), from));
+        const Summary s = summarize<false>(q, from, to);
         from = to;
         if (s.count == 0)
             continue;
@@ -323,7 +328,7 @@ SeriesStatistics History::statistics(Quantity quantity, const TimeRange &range) 
     const int q = int(quantity);
     const qsizetype from = lowerBound(range.fromMs);
     const qsizetype to = upperBound(range.toMs);
-    const Summary s = summarize(q, from, to);
+    const Summary s = summarize<true>(q, from, to);
     if (s.count == 0)
         return st;
 

@@ -99,7 +99,9 @@ private:
         quint64 sum = 0;
         quint64 sumOfSquares = 0;
 
-        void add(quint16 value, qint64 at);
+        // Sums: false where only the extremes are wanted (a drawing), which spares the
+        // multiplication for every sample.
+        template<bool Sums> void add(quint16 value, qint64 at);
         void add(const Summary &other);
     };
     // One quantity over one block, kept small: positions within the block.
@@ -123,12 +125,13 @@ private:
         return slot >= m_capacity ? slot - m_capacity : slot;
     }
     qint64 firstSequence() const { return m_appended - m_size; }
-    // Index of the first sample at or after timeMs (size() when none).
-    qsizetype lowerBound(qint64 timeMs) const;
+    // Index of the first sample at or after timeMs (size() when none), from index low on.
+    qsizetype lowerBound(qint64 timeMs, qsizetype low = 0) const;
     // Index of the first sample after timeMs.
     qsizetype upperBound(qint64 timeMs) const;
     // The quantity over the samples of indices [from, to).
-    Summary summarize(int quantity, qsizetype from, qsizetype to) const;
+    template<bool Sums> Summary summarize(int quantity, qsizetype from, qsizetype to) const;
+    template<bool Sums>
     void addRaw(Summary &s, int quantity, qint64 fromSequence, qint64 toSequence) const;
     double valueOf(int quantity, quint16 raw) const;
 
