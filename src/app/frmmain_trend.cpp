@@ -12,8 +12,8 @@
 
 namespace {
 
-const QKeySequence kTrendKey(Qt::CTRL | Qt::Key_T);
-const QKeySequence kRecordKey(Qt::CTRL | Qt::Key_R);
+constexpr QKeyCombination kTrendKey = Qt::CTRL | Qt::Key_T;
+constexpr QKeyCombination kRecordKey = Qt::CTRL | Qt::Key_R;
 
 } // namespace
 
@@ -42,7 +42,7 @@ void frmMain::contextMenuEvent(QContextMenuEvent *event)
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const auto add = [menu](const QString &text, const QKeySequence &key) {
+    const auto add = [menu](const QString &text, QKeyCombination key) {
         QAction *action = menu->addAction(text);
         // Shown beside the text, and a key of the open menu only: the window's shortcuts
         // above serve while it is closed.
