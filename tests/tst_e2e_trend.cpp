@@ -61,8 +61,9 @@ private slots:
         // here is what becomes of the replies that do arrive.
         QVERIFY2(decoded >= sent * 9 / 10, qPrintable(QString::number(decoded)));
 
-        // One line per reply, one point per decoded reply; line i and point i are the same
-        // reading: its time to the millisecond and its four values.
+        // One line per reply, one point per decoded reply, in the same order: a line with a
+        // CRC error has no point; every other line is the reading of the next point, its time
+        // to the millisecond and, when it has no error, its four values.
         const record::History &history = trend.history();
         QCOMPARE(history.size(), decoded);
         QFile file(path);
@@ -72,17 +73,25 @@ private slots:
         QCOMPARE(lines.takeFirst(), record::csvHeader(record::readingColumns()).chopped(1));
         QCOMPARE(lines.size(), replies.size());
         QCOMPARE(trend.recorder().linesWritten(), lines.size());
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const module::Measurement m = history.measurementAt(i);
+        qsizetype point = 0;
+        for (const QByteArray &line : std::as_const(lines)) {
+            if (line.endsWith(",crc\r"))
+                continue;
+            QVERIFY2(point < history.size(), line.constData());
+            const QString time
+                = record::isoTime(QDateTime::fromMSecsSinceEpoch(history.timeAt(point)));
+            const module::Measurement m = history.measurementAt(point++);
+            if (line.endsWith(",malformed\r")) {
+                QVERIFY2(line.startsWith(time.toUtf8()), line.constData());
+                continue;
+            }
             QStringList values;
             for (const Quantity q : module::kQuantities)
                 values << m.textOf(q);
-            const QString expected
-                = QStringLiteral("%1,COM4,1,%2,\r")
-                      .arg(record::isoTime(QDateTime::fromMSecsSinceEpoch(history.timeAt(i))),
-                           values.join(u','));
-            QCOMPARE(QString::fromUtf8(lines[i]), expected);
+            QCOMPARE(QString::fromUtf8(line),
+                     QStringLiteral("%1,COM4,1,%2,\r").arg(time, values.join(u',')));
         }
+        QCOMPARE(point, history.size());
 
         // The window shows them: every plot has points, the statistics count them all.
         trendWindow->refreshNow();
