@@ -75,8 +75,8 @@ fi
 
 depends=$(field Depends)
 echo "Depends: $depends"
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins \
-    fonts-arphic-uming fonts-noto-cjk fonts-liberation2; do
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6charts6 \
+    qt6-qpa-plugins fonts-arphic-uming fonts-noto-cjk fonts-liberation2; do
     grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
 # Each dependency is met by what this Debian machine has installed, versions included: the
