@@ -57,11 +57,11 @@ int main(int argc, char *argv[])
     }
     const Invocation &inv = std::get<Invocation>(commandLine);
 
-    Console console(stdout, stderr, isTerminal(stderr));
+    Console console(stdout, stderr, isTerminal(stderr), inv.quiet);
     std::unique_ptr<FrameTap> trace;
     if (inv.trace) {
         trace = std::make_unique<FrameTap>([&console](TraceDirection d, const QByteArray &bytes) {
-            console.note(traceLine(QDateTime::currentDateTime(), d, bytes));
+            console.trace(traceLine(QDateTime::currentDateTime(), d, bytes));
         });
     }
     routeClientLogging(trace.get());
