@@ -71,8 +71,8 @@ int runDoctor(CommandContext &context)
     int status = ExitOk;
     const auto put = [&](const CheckLine &l) {
         using record::Cell;
-        writer->write({Cell::textOf(l.check), Cell::textOf(resultText(l.result)),
-                       Cell::textOf(l.detail)});
+        writer->write(
+            {Cell::textOf(l.check), Cell::textOf(resultText(l.result)), Cell::textOf(l.detail)});
         if (l.result == CheckResult::Problem)
             status = ExitDevice;
     };
@@ -116,8 +116,7 @@ int runDoctor(CommandContext &context)
     }
 
     // brltty: also when the device is missing, which is how brltty taking an adapter shows
-    const QString vidPid
-        = device.present ? adapterOf(node, listed, byIdLinks()).vidPid : QString();
+    const QString vidPid = device.present ? adapterOf(node, listed, byIdLinks()).vidPid : QString();
     put(brlttyCheck(brlttyFacts(roots.root, vidPid)));
 
     if (device.present)
@@ -142,7 +141,8 @@ int runDoctor(CommandContext &context)
     const QByteArray request = unansweredRequest();
     const ProbeResult echo = sendAndListen(port.device, context.baud, request, inv.timeoutMs);
     if (inv.trace && !echo.failure) {
-        context.console.trace(traceLine(QDateTime::currentDateTime(), TraceDirection::Sent, request));
+        context.console.trace(
+            traceLine(QDateTime::currentDateTime(), TraceDirection::Sent, request));
         if (!echo.received.isEmpty())
             context.console.trace(
                 traceLine(QDateTime::currentDateTime(), TraceDirection::Received, echo.received));

@@ -22,9 +22,9 @@
 
 enum class Command { Scan, Read, Param, Address, Survey, Ports, Doctor };
 
-inline constexpr Command kCommands[] = {Command::Scan,   Command::Read,  Command::Param,
-                                        Command::Address, Command::Survey, Command::Ports,
-                                        Command::Doctor};
+inline constexpr Command kCommands[]
+    = {Command::Scan,   Command::Read,  Command::Param, Command::Address,
+       Command::Survey, Command::Ports, Command::Doctor};
 
 struct Invocation
 {

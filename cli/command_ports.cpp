@@ -13,9 +13,8 @@ int runPorts(CommandContext &context)
     writer->begin(portColumns());
     using record::Cell;
     for (const ListedPort &p : ports) {
-        writer->write({Cell::textOrEmpty(p.comNames.join(QLatin1Char(','))),
-                       Cell::textOf(p.device), Cell::textOrEmpty(p.adapter.byId),
-                       Cell::textOrEmpty(p.adapter.description),
+        writer->write({Cell::textOrEmpty(p.comNames.join(QLatin1Char(','))), Cell::textOf(p.device),
+                       Cell::textOrEmpty(p.adapter.byId), Cell::textOrEmpty(p.adapter.description),
                        Cell::textOrEmpty(p.adapter.vidPid), Cell::textOrEmpty(p.adapter.serial),
                        Cell::textOf(accessText(p.access))});
     }

@@ -108,7 +108,8 @@ int runSurvey(CommandContext &context)
                 continue;
             }
         }
-        writer->write(surveyRow(context, *line, m, adapterOf(m.port.device, listed, byIds), &status));
+        writer->write(
+            surveyRow(context, *line, m, adapterOf(m.port.device, listed, byIds), &status));
     }
     writer->end();
     return status;

@@ -82,11 +82,12 @@ CheckLine deviceCheck(const DeviceFacts &f)
                                                         "there")
                                              .arg(f.portName, f.path, f.linkTarget)
                                        : QStringLiteral("%1 is not there").arg(named);
-        return line("device", CheckResult::Problem,
-                    what
-                        + QStringLiteral(": plug the adapter in (sudo dmesg | tail says whether the "
-                                         "system saw it, and as which tty), or name the port it "
-                                         "is: co2ctl ports lists them"));
+        return line(
+            "device", CheckResult::Problem,
+            what
+                + QStringLiteral(": plug the adapter in (sudo dmesg | tail says whether the "
+                                 "system saw it, and as which tty), or name the port it "
+                                 "is: co2ctl ports lists them"));
     }
     QString detail = QStringLiteral("%1 is there").arg(named);
     if (!f.node.isEmpty() && f.node != f.path)
@@ -101,10 +102,13 @@ CheckLine permissionCheck(const PermissionFacts &f)
 {
     if (f.accessError == 0) {
         if (f.root)
-            return line("permission", CheckResult::Ok,
-                        QStringLiteral("root may open %1 (co2ctl needs no root: a member of its "
-                                       "group %2 may too)")
-                            .arg(f.device, f.group));
+            return line(
+                "permission", CheckResult::Ok,
+                f.group.isEmpty() || f.group == QLatin1String("root")
+                    ? QStringLiteral("root may open %1 (co2ctl needs no root)").arg(f.device)
+                    : QStringLiteral("root may open %1 (co2ctl needs no root: a member of "
+                                     "its group %2 may too)")
+                          .arg(f.device, f.group));
         return line("permission", CheckResult::Ok,
                     QStringLiteral("%1 may read and write %2").arg(f.user, f.device));
     }
@@ -145,14 +149,13 @@ CheckLine holderCheck(const HolderFacts &f)
         const bool known = std::any_of(f.holders.begin(), f.holders.end(),
                                        [&](const Holder &h) { return h.pid == f.lock.holderPid; });
         if (!known || f.lock.holderPid == 0) {
-            held << (f.lock.holderPid > 0 ? QStringLiteral("%1 (process %2, its lock file %3)")
-                                                .arg(f.lock.holderName.isEmpty()
-                                                         ? QStringLiteral("a program")
-                                                         : f.lock.holderName)
-                                                .arg(f.lock.holderPid)
-                                                .arg(f.lock.lockFile)
-                                          : QStringLiteral("a program whose lock file is %1")
-                                                .arg(f.lock.lockFile));
+            held << (f.lock.holderPid > 0
+                         ? QStringLiteral("%1 (process %2, its lock file %3)")
+                               .arg(f.lock.holderName.isEmpty() ? QStringLiteral("a program")
+                                                                : f.lock.holderName)
+                               .arg(f.lock.holderPid)
+                               .arg(f.lock.lockFile)
+                         : QStringLiteral("a program whose lock file is %1").arg(f.lock.lockFile));
         }
         if (advice.isEmpty())
             advice = f.lock.holderPid > 0
@@ -217,11 +220,13 @@ CheckLine latencyCheck(const LatencyFacts &f)
         return line("latency", CheckResult::Ok,
                     QStringLiteral("not a USB serial adapter: no latency timer"));
     if (!f.timerMs)
-        return line("latency", CheckResult::Ok,
-                    QStringLiteral("%1 has no latency timer (not an FTDI adapter)").arg(f.deviceName));
+        return line(
+            "latency", CheckResult::Ok,
+            QStringLiteral("%1 has no latency timer (not an FTDI adapter)").arg(f.deviceName));
     if (*f.timerMs <= 1)
-        return line("latency", CheckResult::Ok,
-                    QStringLiteral("the latency timer of %1 is %2 ms").arg(f.deviceName).arg(*f.timerMs));
+        return line(
+            "latency", CheckResult::Ok,
+            QStringLiteral("the latency timer of %1 is %2 ms").arg(f.deviceName).arg(*f.timerMs));
     const QString file
         = QStringLiteral("/sys/bus/usb-serial/devices/%1/latency_timer").arg(f.deviceName);
     return line("latency", CheckResult::Warning,
@@ -312,12 +317,10 @@ bool udevRulesName(const QString &rules, const QString &vidPid)
         return false;
     // ENV{PRODUCT} holds the numbers without leading zeros: "403/6001/600".
     const QString product3 = QStringLiteral("\"%1/%2/").arg(vendor, 0, 16).arg(product, 0, 16);
-    const QRegularExpression vendorAttr(
-        QStringLiteral("idVendor}==\"0*%1\"").arg(vendor, 0, 16),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression productAttr(
-        QStringLiteral("idProduct}==\"0*%1\"").arg(product, 0, 16),
-        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression vendorAttr(QStringLiteral("idVendor}==\"0*%1\"").arg(vendor, 0, 16),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression productAttr(QStringLiteral("idProduct}==\"0*%1\"").arg(product, 0, 16),
+                                         QRegularExpression::CaseInsensitiveOption);
     for (const QString &ruleLine : rules.split(QLatin1Char('\n'))) {
         const QString l = ruleLine.trimmed();
         if (l.startsWith(QLatin1Char('#')))

@@ -36,13 +36,13 @@ QString shellWord(const QString &word);
 // device: whether the port's device is there.
 struct DeviceFacts
 {
-    QString portName;   // "COM5", or the path as given
-    QString path;       // what it leads to: the COMn link, the usual device, the path
+    QString portName;     // "COM5", or the path as given
+    QString path;         // what it leads to: the COMn link, the usual device, the path
     bool comLink = false; // path is a COMn link of the settings folder
     QString linkTarget;   // what that link names
     bool present = false;
-    QString node;       // the device node, followed through links
-    QString byId;       // its stable name
+    QString node; // the device node, followed through links
+    QString byId; // its stable name
 };
 CheckLine deviceCheck(const DeviceFacts &facts);
 
@@ -53,9 +53,9 @@ struct PermissionFacts
     int accessError = 0; // access(2)'s error number, 0 when allowed
     bool root = false;
     QString user;
-    QString group;      // the device's group ("dialout")
-    QString mode;       // "crw-rw----"
-    QString owner;      // the device's owner ("root")
+    QString group;               // the device's group ("dialout")
+    QString mode;                // "crw-rw----"
+    QString owner;               // the device's owner ("root")
     bool userInGroup = false;    // the group database lists the user in it
     bool sessionInGroup = false; // this login has the group
 };
@@ -72,9 +72,9 @@ struct Holder
 struct HolderFacts
 {
     QString device;
-    QList<Holder> holders;     // from /proc
-    int processesNotSeen = 0;  // whose open files this user may not look at
-    PortAccessReport lock;     // InUse when a lock file holds it
+    QList<Holder> holders;    // from /proc
+    int processesNotSeen = 0; // whose open files this user may not look at
+    PortAccessReport lock;    // InUse when a lock file holds it
 };
 CheckLine holderCheck(const HolderFacts &facts);
 
@@ -82,9 +82,9 @@ CheckLine holderCheck(const HolderFacts &facts);
 struct BrlttyFacts
 {
     bool installed = false;
-    QString rule;             // the udev rule in effect; empty when none
-    QString maskedRule;       // a rule masked (/etc/udev/rules.d/<name> -> /dev/null, or empty)
-    QString adapterVidPid;    // "1a86:7523"; empty when unknown (no USB adapter, or none there)
+    QString rule;          // the udev rule in effect; empty when none
+    QString maskedRule;    // a rule masked (/etc/udev/rules.d/<name> -> /dev/null, or empty)
+    QString adapterVidPid; // "1a86:7523"; empty when unknown (no USB adapter, or none there)
     bool ruleNamesAdapter = false;
 };
 CheckLine brlttyCheck(const BrlttyFacts &facts);
@@ -92,9 +92,9 @@ CheckLine brlttyCheck(const BrlttyFacts &facts);
 // latency: an FTDI adapter's latency timer.
 struct LatencyFacts
 {
-    QString deviceName;          // "ttyUSB0"
-    bool usbSerial = false;      // a USB serial adapter (/sys/bus/usb-serial/devices/<name>)
-    std::optional<int> timerMs;  // its latency_timer, where it has one (FTDI)
+    QString deviceName;         // "ttyUSB0"
+    bool usbSerial = false;     // a USB serial adapter (/sys/bus/usb-serial/devices/<name>)
+    std::optional<int> timerMs; // its latency_timer, where it has one (FTDI)
 };
 CheckLine latencyCheck(const LatencyFacts &facts);
 

@@ -31,13 +31,12 @@ ProbeResult sendAndListen(const QString &device, int baud, const QByteArray &byt
     port.setFlowControl(QSerialPort::NoFlowControl);
     if (!port.open(QIODevice::ReadWrite)) {
 #ifdef Q_OS_UNIX
-        const bool accessible
-            = ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0;
+        const bool accessible = ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0;
 #else
         const bool accessible = true;
 #endif
-        result.failure
-            = openFailureText(QFileInfo::exists(device), accessible, port.error(), port.errorString());
+        result.failure = openFailureText(QFileInfo::exists(device), accessible, port.error(),
+                                         port.errorString());
         return result;
     }
     port.clear();
@@ -48,12 +47,13 @@ ProbeResult sendAndListen(const QString &device, int baud, const QByteArray &byt
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&port, &QSerialPort::readyRead, &loop,
                      [&] { result.received += port.readAll(); });
-    QObject::connect(&port, &QSerialPort::errorOccurred, &loop, [&](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError)
-            return;
-        result.failure = port.errorString();
-        loop.quit();
-    });
+    QObject::connect(&port, &QSerialPort::errorOccurred, &loop,
+                     [&](QSerialPort::SerialPortError e) {
+                         if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError)
+                             return;
+                         result.failure = port.errorString();
+                         loop.quit();
+                     });
     port.write(bytes);
     // Ten bits a character on the wire, then the while.
     timer.start(int(bytes.size() * 10 * 1000 / qMax(baud, 1)) + waitMs);

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "console.h"
 #include "frame_trace.h"
+#include "modbus_line.h"
 #include "stop_request.h"
 
 #include "ports/comm_settings.h"
@@ -64,6 +65,7 @@ int main(int argc, char *argv[])
             console.trace(traceLine(QDateTime::currentDateTime(), d, bytes));
         });
     }
+    dropClosedPortWarnings();
     routeClientLogging(trace.get());
     StopRequest stop;
 

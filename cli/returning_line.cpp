@@ -51,9 +51,11 @@ void ReturningLine::goneAway(const QString &reason)
     m_lastRefusal.clear();
     m_line->close();
     const QString waitedFor = m_identity.byId.isEmpty() ? m_identity.path : m_identity.byId;
+    QString why = reason.isEmpty() ? QStringLiteral("closed") : reason;
+    if (why.endsWith(QLatin1Char('.')))
+        why.chop(1); // Qt's "Read error."
     m_context.console.error(QStringLiteral("%1: the port failed (%2); waiting for %3 to come back")
-                                .arg(place(), reason.isEmpty() ? QStringLiteral("closed") : reason,
-                                     waitedFor));
+                                .arg(place(), why, waitedFor));
     emit wentAway();
 }
 
@@ -62,10 +64,10 @@ bool ReturningLine::lookForDevice()
     const auto where = whereNow(m_identity);
     const qint64 awaySeconds = m_awayFor.elapsed() / 1000;
     if (!where) {
-        m_context.console.progress(QStringLiteral("waiting for %1 to come back (%2 s)")
-                                       .arg(m_identity.byId.isEmpty() ? m_identity.path
-                                                                      : m_identity.byId)
-                                       .arg(awaySeconds));
+        m_context.console.progress(
+            QStringLiteral("waiting for %1 to come back (%2 s)")
+                .arg(m_identity.byId.isEmpty() ? m_identity.path : m_identity.byId)
+                .arg(awaySeconds));
         return false;
     }
     // A new line: the device may be another node now, and a client that has failed keeps
@@ -78,9 +80,10 @@ bool ReturningLine::lookForDevice()
         // Just plugged in, a device may still be refused for a moment (udev has not given it
         // its group yet, ModemManager probes it): said once, tried again at the next look.
         if (*why != m_lastRefusal)
-            m_context.console.error(QStringLiteral("%1: back, but it does not open: %2; trying "
-                                                   "again")
-                                        .arg(placeText({m_port.name, *where}, m_context.baud), *why));
+            m_context.console.error(
+                QStringLiteral("%1: back, but it does not open: %2; trying "
+                               "again")
+                    .arg(placeText({m_port.name, *where}, m_context.baud), *why));
         m_lastRefusal = *why;
         return false;
     }

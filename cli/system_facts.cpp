@@ -65,7 +65,9 @@ bool holdsMaster(const QString &processDir, const QStringList &fds, int index)
 #ifdef Q_OS_UNIX
 QString modeText(mode_t mode)
 {
-    QString text = S_ISCHR(mode) ? QStringLiteral("c") : S_ISDIR(mode) ? QStringLiteral("d") : QStringLiteral("-");
+    QString text = S_ISCHR(mode)   ? QStringLiteral("c")
+                   : S_ISDIR(mode) ? QStringLiteral("d")
+                                   : QStringLiteral("-");
     const char *letters = "rwxrwxrwx";
     for (int bit = 0; bit < 9; ++bit)
         text += (mode & (0400 >> bit)) ? QLatin1Char(letters[bit]) : QLatin1Char('-');
@@ -97,7 +99,8 @@ QList<Holder> deviceHolders(const QString &deviceNode, const QString &procRoot, 
             ++unseen;
             continue;
         }
-        const QStringList fds = fdDir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList fds
+            = fdDir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         const bool holds = std::any_of(fds.begin(), fds.end(), [&](const QString &fd) {
             return linkText(fdDir.filePath(fd)) == deviceNode;
         });
@@ -122,9 +125,9 @@ BrlttyFacts brlttyFacts(const QString &root, const QString &vidPid)
             facts.installed = true;
     }
     // udev's folders of rules, the one that wins first.
-    const QStringList folders{QStringLiteral("etc/udev/rules.d"), QStringLiteral("run/udev/rules.d"),
-                              QStringLiteral("usr/lib/udev/rules.d"),
-                              QStringLiteral("lib/udev/rules.d")};
+    const QStringList folders{
+        QStringLiteral("etc/udev/rules.d"), QStringLiteral("run/udev/rules.d"),
+        QStringLiteral("usr/lib/udev/rules.d"), QStringLiteral("lib/udev/rules.d")};
     QStringList names;
     for (const QString &folder : folders) {
         const QDir dir(top.filePath(folder));
@@ -142,8 +145,9 @@ BrlttyFacts brlttyFacts(const QString &root, const QString &vidPid)
             if (!info.exists() && !info.isSymLink())
                 continue;
             const QString shown = QLatin1Char('/') + folder + QLatin1Char('/') + name;
-            const bool masked = (info.isSymLink() && info.symLinkTarget() == QLatin1String("/dev/null"))
-                                || (info.isFile() && info.size() == 0);
+            const bool masked
+                = (info.isSymLink() && info.symLinkTarget() == QLatin1String("/dev/null"))
+                  || (info.isFile() && info.size() == 0);
             if (masked) {
                 if (facts.maskedRule.isEmpty())
                     facts.maskedRule = shown;
@@ -165,8 +169,8 @@ LatencyFacts latencyFacts(const QString &sysRoot, const QString &deviceNode)
 {
     LatencyFacts facts;
     facts.deviceName = QFileInfo(deviceNode).fileName();
-    const QString dir = QDir(sysRoot).filePath(QStringLiteral("bus/usb-serial/devices/")
-                                               + facts.deviceName);
+    const QString dir
+        = QDir(sysRoot).filePath(QStringLiteral("bus/usb-serial/devices/") + facts.deviceName);
     facts.usbSerial = !facts.deviceName.isEmpty() && QFileInfo::exists(dir);
     bool ok = false;
     const int ms = readText(dir + QStringLiteral("/latency_timer")).trimmed().toInt(&ok);
@@ -215,9 +219,9 @@ PermissionFacts permissionFacts(const QString &deviceNode, int accessError)
     std::vector<gid_t> session(std::size_t(qMax(n, 0)), 0);
     if (n > 0)
         ::getgroups(n, session.data());
-    facts.sessionInGroup = ::getegid() == status.st_gid
-                           || std::find(session.begin(), session.end(), status.st_gid)
-                                  != session.end();
+    facts.sessionInGroup
+        = ::getegid() == status.st_gid
+          || std::find(session.begin(), session.end(), status.st_gid) != session.end();
 #endif
     return facts;
 }

@@ -134,7 +134,7 @@ private slots:
         QVERIFY(proc.process(500, "minicom", {{3, "/dev/pts/7"}}));
         QVERIFY(proc.process(600, "xterm", {{5, "/dev/ptmx"}, {6, "/dev/pts/8"}}));
         QVERIFY(proc.file("600/fdinfo/5", "tty-index:\t8\n"));
-        QVERIFY(proc.file("self/comm", "x\n")); // not a process number
+        QVERIFY(proc.file("self/comm", "x\n"));   // not a process number
         QVERIFY(proc.file("700/comm", "gone\n")); // its files no longer there to see
 
         int notSeen = -1;
@@ -206,8 +206,8 @@ private slots:
         QTest::addColumn<CheckResult>("result");
         QTest::addColumn<QString>("says");
         const QString rule = QStringLiteral("usr/lib/udev/rules.d/85-brltty.rules");
-        QTest::newRow("not installed") << QStringList{rule} << "1a86:7523" << CheckResult::Ok
-                                       << "brltty is not installed";
+        QTest::newRow("not installed")
+            << QStringList{rule} << "1a86:7523" << CheckResult::Ok << "brltty is not installed";
         QTest::newRow("installed, no rule") << QStringList{"usr/bin/brltty"} << "1a86:7523"
                                             << CheckResult::Ok << "without its udev rule";
         QTest::newRow("the rule names the adapter")
@@ -220,9 +220,9 @@ private slots:
         QTest::newRow("the rule names other adapters")
             << QStringList{"usr/bin/brltty", rule} << "0403:6001" << CheckResult::Ok
             << "does not name this adapter (USB 0403:6001)";
-        QTest::newRow("adapter unknown") << QStringList{"usr/bin/brltty", rule} << ""
-                                         << CheckResult::Warning
-                                         << "which takes CH340 (1a86:7523) and CP210x";
+        QTest::newRow("adapter unknown")
+            << QStringList{"usr/bin/brltty", rule} << "" << CheckResult::Warning
+            << "which takes CH340 (1a86:7523) and CP210x";
         QTest::newRow("masked by a link to /dev/null")
             << QStringList{"usr/bin/brltty", rule, "etc/udev/rules.d/85-brltty.rules->/dev/null"}
             << "1a86:7523" << CheckResult::Ok
@@ -260,13 +260,13 @@ private slots:
         QTest::newRow("PRODUCT") << kBrlttyRules << "1a86:7523" << true;
         QTest::newRow("PRODUCT, capitals asked") << kBrlttyRules << "10C4:EA60" << true;
         QTest::newRow("in a comment only") << kBrlttyRules << "0403:6001" << false;
-        QTest::newRow("leading zeros") << "ENV{PRODUCT}==\"403/6001/*\", GOTO=\"x\"" << "0403:6001"
-                                       << true;
+        QTest::newRow("leading zeros") << "ENV{PRODUCT}==\"403/6001/*\", GOTO=\"x\""
+                                       << "0403:6001" << true;
         QTest::newRow("ATTRS") << "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"0403\", "
                                   "ATTRS{idProduct}==\"6001\", MODE=\"0666\""
                                << "0403:6001" << true;
-        QTest::newRow("ATTRS, vendor alone") << "ATTRS{idVendor}==\"0403\"" << "0403:6001"
-                                             << false;
+        QTest::newRow("ATTRS, vendor alone") << "ATTRS{idVendor}==\"0403\""
+                                             << "0403:6001" << false;
         QTest::newRow("no vid:pid") << kBrlttyRules << "" << false;
     }
     void udevRules()
@@ -288,12 +288,12 @@ private slots:
             << "the FTDI latency timer of ttyUSB0 is 16 ms: the adapter holds what it receives "
                "up to that long, which adds to every exchange. For now: echo 1 | sudo tee "
                "/sys/bus/usb-serial/devices/ttyUSB0/latency_timer";
-        QTest::newRow("FTDI at 1 ms") << "/dev/ttyUSB1" << CheckResult::Ok
-                                      << "the latency timer of ttyUSB1 is 1 ms";
+        QTest::newRow("FTDI at 1 ms")
+            << "/dev/ttyUSB1" << CheckResult::Ok << "the latency timer of ttyUSB1 is 1 ms";
         QTest::newRow("CH340, no timer") << "/dev/ttyUSB2" << CheckResult::Ok
                                          << "ttyUSB2 has no latency timer (not an FTDI adapter)";
-        QTest::newRow("not USB serial") << "/dev/ttyACM0" << CheckResult::Ok
-                                        << "not a USB serial adapter";
+        QTest::newRow("not USB serial")
+            << "/dev/ttyACM0" << CheckResult::Ok << "not a USB serial adapter";
     }
     void latency()
     {
@@ -342,9 +342,9 @@ private slots:
         QTest::addColumn<QList<RateAnswer>>("answers");
         QTest::addColumn<CheckResult>("result");
         QTest::addColumn<QString>("says");
-        QTest::newRow("at the port's rate") << QList<RateAnswer>{{9600, K::Station, 3}}
-                                            << CheckResult::Ok
-                                            << "station 3 answers the address request at 9600 baud";
+        QTest::newRow("at the port's rate")
+            << QList<RateAnswer>{{9600, K::Station, 3}} << CheckResult::Ok
+            << "station 3 answers the address request at 9600 baud";
         QTest::newRow("at another rate")
             << QList<RateAnswer>{{9600, K::Silent, 0}, {19200, K::Station, 1}}
             << CheckResult::Warning << "at 19200 baud, not at 9600: use -b 19200";
@@ -372,7 +372,12 @@ private slots:
 
     void device()
     {
-        DeviceFacts there{"COM5", "/dev/ttyUSB0", false, {}, true, "/dev/ttyUSB0",
+        DeviceFacts there{"COM5",
+                          "/dev/ttyUSB0",
+                          false,
+                          {},
+                          true,
+                          "/dev/ttyUSB0",
                           "/dev/serial/by-id/usb-FTDI-if00-port0"};
         CheckLine l = deviceCheck(there);
         QCOMPARE(l.result, CheckResult::Ok);

@@ -230,7 +230,8 @@ private slots:
             afterTimes(run.outLines().mid(1)),
             (QStringList{
                 QStringLiteral("%1,%1,9600,1,1.0000,0,700,410,23.50,45.12,300,,,").arg(rig.link()),
-                QStringLiteral("%1,%1,9600,2,1.0000,0,900,410,23.50,45.12,300,,,").arg(rig.link())}));
+                QStringLiteral("%1,%1,9600,2,1.0000,0,900,410,23.50,45.12,300,,,")
+                    .arg(rig.link())}));
     }
 };
 

@@ -78,8 +78,7 @@ private slots:
         QVERIFY(first.start());
         const QString link = first.linkPath();
         QProcess ctl;
-        ctl.start(CtlProcess::program(),
-                  {"-p", link, "read", "--count", "0", "--interval", "100"});
+        ctl.start(CtlProcess::program(), {"-p", link, "read", "--count", "0", "--interval", "100"});
         QVERIFY(ctl.waitForStarted());
         QByteArray out, err;
         const auto gather = [&] {
@@ -99,8 +98,8 @@ private slots:
         QElapsedTimer wall;
         wall.start();
         QTest::qWait(2000);
-        const double cpuShare
-            = (procfig::cpuSecondsOf(ctl.processId()) - cpuBefore) / (double(wall.elapsed()) / 1000);
+        const double cpuShare = (procfig::cpuSecondsOf(ctl.processId()) - cpuBefore)
+                                / (double(wall.elapsed()) / 1000);
         qInfo("co2ctl while waiting for the device (read --interval 100, a row a round): %.2f %% "
               "of a core",
               cpuShare * 100);
@@ -111,7 +110,8 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&] {
                 gather();
-                return out.endsWith(kValues.toUtf8() + "\r\n") && again.loggedRequests().size() >= 3;
+                return out.endsWith(kValues.toUtf8() + "\r\n")
+                       && again.loggedRequests().size() >= 3;
             },
             20'000));
         ::kill(pid_t(ctl.processId()), SIGINT);
@@ -133,7 +133,8 @@ private slots:
             if (kinds.isEmpty() || kinds.last().section(u' ', 0, 0) != kind)
                 kinds << kind + QStringLiteral(" 1");
             else
-                kinds.last() = kind + u' ' + QString::number(kinds.last().section(u' ', 1).toInt() + 1);
+                kinds.last()
+                    = kind + u' ' + QString::number(kinds.last().section(u' ', 1).toInt() + 1);
         }
         QCOMPARE(kinds.size(), 3);
         QCOMPARE(kinds[0], QStringLiteral("good 5"));
@@ -152,8 +153,8 @@ private slots:
             QStringLiteral("); waiting for %1 to come back").arg(link)));
         const QStringList back = errLines.filter(QStringLiteral("the port is back after"));
         QCOMPARE(back.size(), 1);
-        QVERIFY2(back[0].startsWith(QStringLiteral("co2ctl: %1 at 9600: the port is back after ")
-                                        .arg(link)),
+        QVERIFY2(back[0].startsWith(
+                     QStringLiteral("co2ctl: %1 at 9600: the port is back after ").arg(link)),
                  qPrintable(back[0]));
         const Summary s = summaryOf(QString::fromUtf8(err));
         QCOMPARE(s.good, int(rows.size()) - missedRows);
@@ -169,17 +170,17 @@ private slots:
         SimProcess sim(dir.path(), QStringLiteral("ttyMODULE"),
                        kFixed + QStringList{"--hangup-after", "2"});
         QVERIFY(sim.start());
-        const CtlRun run = CtlProcess::run(
-            {"-p", sim.linkPath(), "read", "--count", "6", "--interval", "100"});
+        const CtlRun run
+            = CtlProcess::run({"-p", sim.linkPath(), "read", "--count", "6", "--interval", "100"});
         QCOMPARE(run.exitCode, 1);
         QStringList rows = run.outLines().mid(1);
         for (QString &row : rows)
             row = afterPort(row);
-        QCOMPARE(rows, (QStringList{"1," + kValues, "1," + kValues, "1,,,,,disconnected",
-                                    "1,,,,,disconnected", "1,,,,,disconnected",
-                                    "1,,,,,disconnected"}));
+        QCOMPARE(rows,
+                 (QStringList{"1," + kValues, "1," + kValues, "1,,,,,disconnected",
+                              "1,,,,,disconnected", "1,,,,,disconnected", "1,,,,,disconnected"}));
         QCOMPARE(run.errLines().filter(QStringLiteral("the port failed")).size(), 1);
-        QCOMPARE(run.errLines().filter(QStringLiteral("back")).size(), 0);
+        QCOMPARE(run.errLines().filter(QStringLiteral("is back after")).size(), 0);
         const Summary s = summaryOf(QString::fromUtf8(run.err));
         QCOMPARE(s.good, 2);
         QCOMPARE(s.disconnected + s.missed, 4);
@@ -189,15 +190,17 @@ private slots:
     void quiet()
     {
         QTemporaryDir dir;
-        SimProcess sim(dir.path(), QStringLiteral("ttyMODULE"), kFixed + QStringList{"--station", "2"});
+        SimProcess sim(dir.path(), QStringLiteral("ttyMODULE"),
+                       kFixed + QStringList{"--station", "2"});
         QVERIFY(sim.start());
         const CtlRun run = CtlProcess::run({"-p", sim.linkPath(), "-s", "1,2", "--timeout", "50",
                                             "--quiet", "read", "--count", "2", "--interval", "0"});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.outLines().size(), 5);
-        QCOMPARE(run.errLines(),
-                 QStringList(2, QStringLiteral("co2ctl: %1 at 9600, station 1: no reply within 50 ms")
-                                    .arg(sim.linkPath())));
+        QCOMPARE(
+            run.errLines(),
+            QStringList(2, QStringLiteral("co2ctl: %1 at 9600, station 1: no reply within 50 ms")
+                               .arg(sim.linkPath())));
     }
 
     // ports: a COMn link to co2sim, free and then held by another program; a COMn link to
@@ -212,7 +215,8 @@ private slots:
         const QString terminal = QFileInfo(sim.linkPath()).canonicalFilePath();
 
         const auto rowOf = [&](const CtlRun &run, const QString &port) {
-            return run.outLines().filter(QRegularExpression(QStringLiteral("^\"?") + port + u','))
+            return run.outLines()
+                .filter(QRegularExpression(QStringLiteral("^\"?") + port + u','))
                 .value(0);
         };
         const CtlRun free = CtlProcess::run({"ports", "--format", "csv"}, ctl.program);
@@ -220,8 +224,9 @@ private slots:
         QCOMPARE(free.outLines().value(0),
                  QStringLiteral("port,device,by_id,description,vid_pid,serial,access"));
         QCOMPARE(rowOf(free, "COM4"), QStringLiteral("COM4,%1,,,,,ok").arg(terminal));
-        QCOMPARE(rowOf(free, "COM7"),
-                 QStringLiteral("COM7,%1,,,,,missing").arg(ctl.dir.filePath(QStringLiteral("gone"))));
+        QCOMPARE(
+            rowOf(free, "COM7"),
+            QStringLiteral("COM7,%1,,,,,missing").arg(ctl.dir.filePath(QStringLiteral("gone"))));
 
         QSerialPort holder(sim.linkPath());
         QVERIFY(holder.open(QIODevice::ReadWrite));
@@ -261,22 +266,22 @@ private slots:
         QTest::newRow("an echoing adapter")
             << QStringList{"--echo"} << QStringList{} << 1
             << QStringList{"device:ok", "permission:ok", "holder:ok", "latency:ok", "echo:problem"}
-            << "echo,problem,the adapter sent back the request it wrote (00 03 00 00 00 01 85 DB "
+            << "the adapter sent back the request it wrote (00 03 00 00 00 01 85 DB "
                "came back)";
         QTest::newRow("a module") << QStringList{"--station", "7"} << QStringList{} << 0
-                                  << QStringList{"device:ok", "permission:ok", "holder:ok",
-                                                 "latency:ok", "echo:ok", "module:ok"}
-                                  << "module,ok,station 7 answers the address request at 9600 baud";
+                                  << QStringList{"device:ok",  "permission:ok", "holder:ok",
+                                                 "latency:ok", "echo:ok",       "module:ok"}
+                                  << "station 7 answers the address request at 9600 baud";
         QTest::newRow("a module at another rate")
             << QStringList{"--only-baud", "4800"} << QStringList{"-b", "9600"} << 0
             << QStringList{"echo:ok", "module:warning"}
-            << "module,warning,station 1 answers the address request at 4800 baud, not at 9600: "
+            << "station 1 answers the address request at 4800 baud, not at 9600: "
                "use -b 4800";
-        QTest::newRow("no device") << QStringList{} << QStringList{"missing"} << 1
-                                   << QStringList{"device:problem", "permission:skipped",
-                                                  "holder:skipped", "latency:skipped",
-                                                  "echo:skipped", "module:skipped"}
-                                   << "is not there: plug the adapter in";
+        QTest::newRow("no device")
+            << QStringList{} << QStringList{"missing"} << 1
+            << QStringList{"device:problem",  "permission:skipped", "holder:skipped",
+                           "latency:skipped", "echo:skipped",       "module:skipped"}
+            << "is not there: plug the adapter in";
     }
     void doctor()
     {

@@ -252,7 +252,8 @@ private slots:
         Rig rig(kFixed + QStringList{"--hangup-after", "2"});
         QVERIFY(rig.sim.start());
         const CtlRun run = CtlProcess::run(
-            rig.line() + QStringList{"read", "--count", "0", "--interval", "20", "--reconnect", "no"});
+            rig.line()
+            + QStringList{"read", "--count", "0", "--interval", "20", "--reconnect", "no"});
         QCOMPARE(run.exitCode, 3);
         const QStringList rows = run.outLines().mid(1);
         QCOMPARE(rows.size(), 3);

@@ -66,17 +66,18 @@ private slots:
     void whereNow_data()
     {
         QTest::addColumn<bool>("followById");
-        QTest::addColumn<QString>("adapterAt");   // the adapter's node now; empty: away
-        QTest::addColumn<QString>("otherAt");     // another adapter's node now; empty: none
-        QTest::addColumn<QString>("expected");    // COM5, a node, or empty: still away
+        QTest::addColumn<QString>("adapterAt"); // the adapter's node now; empty: away
+        QTest::addColumn<QString>("otherAt");   // another adapter's node now; empty: none
+        QTest::addColumn<QString>("expected");  // COM5, a node, or empty: still away
         QTest::newRow("by id: back as ttyUSB0") << true << "ttyUSB0"
                                                 << ""
                                                 << "COM5";
         QTest::newRow("by id: back as ttyUSB1") << true << "ttyUSB1"
                                                 << ""
                                                 << "ttyUSB1";
-        QTest::newRow("by id: another adapter took ttyUSB0")
-            << true << "" << "ttyUSB0" << "";
+        QTest::newRow("by id: another adapter took ttyUSB0") << true << ""
+                                                             << "ttyUSB0"
+                                                             << "";
         QTest::newRow("by id: both back, swapped") << true << "ttyUSB1"
                                                    << "ttyUSB0"
                                                    << "ttyUSB1";

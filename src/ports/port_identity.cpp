@@ -7,8 +7,8 @@ QHash<QString, QString> byIdLinks(const QString &byIdDir)
 {
     QHash<QString, QString> links;
     const QDir dir(byIdDir);
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot,
-                                                     QDir::Name)) {
+    for (const QFileInfo &entry :
+         dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString device = entry.canonicalFilePath();
         if (!device.isEmpty() && !links.contains(device))
             links.insert(device, entry.absoluteFilePath());
