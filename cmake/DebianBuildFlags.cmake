@@ -18,4 +18,5 @@ foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
 endforeach()
 string(APPEND CMAKE_CXX_FLAGS " ${debian_flags_CPPFLAGS} ${debian_flags_CXXFLAGS}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " ${debian_flags_LDFLAGS}")
-message(STATUS "Debian's build flags: ${debian_flags_CPPFLAGS} ${debian_flags_CXXFLAGS} | ${debian_flags_LDFLAGS}")
+message(STATUS "Debian's build flags: ${debian_flags_CPPFLAGS} ${debian_flags_CXXFLAGS}; "
+    "linking: ${debian_flags_LDFLAGS}")
