@@ -15,10 +15,36 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMap>
 
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
+
+namespace {
+
+// Counts the paint events each widget receives: which controls a tick repaints.
+class PaintCounter : public QObject
+{
+public:
+    QMap<QString, int> paints;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const QString name = watched->objectName().isEmpty()
+                                     ? QString::fromLatin1(watched->metaObject()->className())
+                                           + QStringLiteral(" in ")
+                                           + watched->parent()->objectName()
+                                     : watched->objectName();
+            ++paints[name];
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -32,6 +58,7 @@ int main(int argc, char *argv[])
          QStringLiteral("MS"), QStringLiteral("50")},
         {QStringLiteral("baud"), QStringLiteral("co2sim's pace (default 9600)."),
          QStringLiteral("B"), QStringLiteral("9600")},
+        {QStringLiteral("paints"), QStringLiteral("Count the paint events of each widget.")},
     });
     parser.process(app);
     const int seconds = qMax(1, parser.value(QStringLiteral("seconds")).toInt());
@@ -55,6 +82,9 @@ int main(int argc, char *argv[])
     runEventLoopFor(1000);
     const int sent = rig.text("lblCounter").toInt();
     const int events = rig.text("lblErrCounter").toInt();
+    PaintCounter counter;
+    if (parser.isSet(QStringLiteral("paints")))
+        app.installEventFilter(&counter);
     // Under `valgrind --tool=callgrind --collect-atstart=no` only the polling is counted.
     CALLGRIND_TOGGLE_COLLECT;
     const double share = cpuShareWhileRunningFor(seconds * 1000);
@@ -63,5 +93,9 @@ int main(int argc, char *argv[])
     std::printf("polling at %s ms for %d s: %.2f %% of a core, %d requests, %d events\n",
                 qPrintable(parser.value(QStringLiteral("period"))), seconds, 100 * share,
                 rig.text("lblCounter").toInt() - sent, rig.text("lblErrCounter").toInt() - events);
+    const int ticks = rig.text("lblCounter").toInt() - sent;
+    for (auto it = counter.paints.cbegin(); it != counter.paints.cend(); ++it)
+        std::printf("  %-40s %6.2f paints a tick\n", qPrintable(it.key()),
+                    double(it.value()) / ticks);
     return 0;
 }
