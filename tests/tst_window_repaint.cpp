@@ -65,6 +65,13 @@ private slots:
             QVERIFY(screenMatches(window));
         }
         rig.click("cmdStopOnce");
+        QVERIFY(screenMatches(window));
+
+        // The red lamp, whose corners show the lamp behind it.
+        rig.port.unplug();
+        rig.click("comDoOnce");
+        QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));
+        QVERIFY(screenMatches(window));
     }
 };
 

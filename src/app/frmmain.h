@@ -78,6 +78,7 @@ private:
 
     void wireEvents();
     void showLamp(Lamp lamp);
+    void showReceiveTrace(const QString &trace);
 
     Ui::frmMain ui;
     QString m_toolDir;

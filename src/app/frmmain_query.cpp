@@ -23,7 +23,7 @@ frmMain::QueryEnd frmMain::comDoOnce_Click()
         m_notifier.notify(windowMessage(*refusal));
         return QueryEnd::FieldRefused;
     }
-    ui.txtState->clear();
+    showReceiveTrace({});
     if (!m_link.CheckPortForRequest())
         return QueryEnd::PortClosed;
     m_link.ResetReceive();

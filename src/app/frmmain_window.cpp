@@ -1,43 +1,14 @@
 // The window itself, beyond what frmmain.ui holds: its frame, icon, lamp pictures and the
 // control that has the focus when it opens.
 
+#include "frame_repaint.h"
 #include "frmmain.h"
 #include "lamp_pictures.h"
 #include "program_icon.h"
 
 #include <QGroupBox>
-#include <QPaintEvent>
 #include <QScreen>
 #include <QStyle>
-
-namespace {
-
-// Skips a frame's paint event when the region to repaint lies inside its border, away from its
-// caption: there the frame paints nothing but the background that its style sheet gives, which
-// Qt has already filled in before the event. Drawing the frame would lay out its caption's text
-// again, the largest part of a polling tick's repaint, for pixels that do not change.
-class FrameInteriorRepaint : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Paint)
-            return false;
-        auto *frame = static_cast<QGroupBox *>(watched);
-        // The groove is 2 pixels wide and starts 6 below the top; the caption sits in the
-        // band above the groove's inner edge, one line of the frame's face high.
-        constexpr int kBorder = 2;
-        constexpr int kGrooveTop = 6;
-        const int caption = std::max(kGrooveTop + kBorder, frame->fontMetrics().height());
-        const QRect interior = frame->rect().adjusted(kBorder, caption, -kBorder, -kBorder);
-        return interior.contains(static_cast<QPaintEvent *>(event)->region().boundingRect());
-    }
-};
-
-} // namespace
 
 void frmMain::setUpWindow()
 {
@@ -66,9 +37,11 @@ void frmMain::setUpWindow()
     ui.Combo1->setEditText(QStringLiteral("COM4"));
     ui.Combo2->setEditText(QStringLiteral("19200"));
 
-    auto *interiorRepaint = new FrameInteriorRepaint(this);
+    // Polling repaints lamps and counters inside frames many times a second: the frames around
+    // them are spared drawing their outline again where nothing of it changes.
     for (QGroupBox *frame : findChildren<QGroupBox *>())
-        frame->installEventFilter(interiorRepaint);
+        skipInteriorRepaints(frame, this);
+    skipRepaints(ui.Picture2, this);
     // The first control of the Tab order has the focus when the window opens.
     ui.Picture2->setFocus();
 }
