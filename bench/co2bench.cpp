@@ -5,8 +5,10 @@
 // For 19200 and 9600 baud, co2sim paced at that rate (and with fixed measurements) serves
 // both the tool's window, in this process over QtSerialPort, and libmodbus's RTU back end
 // on the same link, in alternating blocks so that a change of load on the machine falls on
-// both alike. Then the CPU share of one core while the window polls at 50 ms and once the
-// module is unplugged, and co2tool's cold start and resident memory (see start_timing.h).
+// both alike. Then the CPU share of one core while the window polls at 50 ms, with and
+// without the trend window open (span 10 min) and the recording on, and once the module is
+// unplugged; the time to draw the trend over 1.7 million samples (see trend_timing.h); and
+// co2tool's cold start and resident memory (see start_timing.h).
 // bench/run builds it and runs it under Xvfb when there is no display.
 
 #include "exchange_timing.h"
@@ -14,6 +16,10 @@
 #include "sample_stats.h"
 #include "sim_process.h"
 #include "start_timing.h"
+#include "trend/trend_controller.h"
+#include "trend/trend_plots.h"
+#include "trend/trend_window.h"
+#include "trend_timing.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -71,8 +77,10 @@ struct ExchangeRow
 
 struct LoadFigures
 {
-    double pollingShare = -1, idleShare = -1;
+    double pollingShare = -1, trendShare = -1, idleShare = -1;
     int pollingSent = 0, pollingEvents = 0;
+    qint64 linesRecorded = 0;
+    qsizetype trendPoints = 0;
 };
 
 using Rig = BasicWindowRig<QtSerialPort>;
@@ -136,15 +144,38 @@ std::optional<ExchangeRow> timeExchanges(Rig &rig, SimProcess &sim, int baud, in
     return row;
 }
 
+// Polling at 50 ms: plain, and with the trend window open at 10 minutes and the recording
+// on, in turns of half the time each, twice, so that a change of load on the machine falls
+// on both alike. Then the module unplugged, polling left on.
 LoadFigures timeLoad(Rig &rig, SimProcess &sim, int seconds)
 {
     LoadFigures f;
+    TrendController &trend = rig.window->trend();
+    const QString recording = rig.dir.filePath(QStringLiteral("bench.csv"));
+    trend.setSavePathChooser(
+        [recording](const QString &, const QString &, const QString &) { return recording; });
     rig.setText("txtTimerSet", QStringLiteral("50"));
     rig.click("cmdOneM");
     runEventLoopFor(1000); // warm-up
     const int sentBefore = rig.text("lblCounter").toInt();
     const int eventsBefore = rig.text("lblErrCounter").toInt();
-    f.pollingShare = cpuShareWhileRunningFor(seconds * 1000);
+    const int turnMs = seconds * 1000 / 2;
+    double plain = 0, withTrend = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+        plain += cpuShareWhileRunningFor(turnMs) / 2;
+
+        trend.showTrendWindow();
+        trend.trendWindow()->setSpan(record::Span::TenMinutes);
+        (void) QTest::qWaitForWindowExposed(trend.trendWindow());
+        trend.startRecording();
+        withTrend += cpuShareWhileRunningFor(turnMs) / 2;
+        f.linesRecorded += trend.recorder().linesWritten();
+        f.trendPoints = trend.trendWindow()->plots().pointsShown(module::Quantity::Co2);
+        trend.stopRecording();
+        trend.trendWindow()->close();
+    }
+    f.pollingShare = plain;
+    f.trendShare = withTrend;
     f.pollingSent = rig.text("lblCounter").toInt() - sentBefore;
     f.pollingEvents = rig.text("lblErrCounter").toInt() - eventsBefore;
 
@@ -158,6 +189,28 @@ LoadFigures timeLoad(Rig &rig, SimProcess &sim, int seconds)
 QString ms(double v)
 {
     return QString::number(v, 'f', 2);
+}
+
+void printTrendDrawing(const TrendDrawFigures &few, const TrendDrawFigures &day)
+{
+    out(QStringLiteral("Trend drawn over all of the history, 20 drawings each, milliseconds:"));
+    out(QString());
+    out(QStringLiteral(
+        "| samples   | draw median | draw p90 | draw CPU median | decimation median "
+        "| history resident | history reserved |"));
+    out(QStringLiteral(
+        "|----------:|------------:|---------:|----------------:|------------------:"
+        "|-----------------:|-----------------:|"));
+    for (const TrendDrawFigures *t : {&few, &day}) {
+        out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |")
+                .arg(t->samples, 9)
+                .arg(ms(median(t->drawMs)), 11)
+                .arg(ms(quantile(t->drawMs, 0.9)), 8)
+                .arg(ms(median(t->drawCpuMs)), 15)
+                .arg(ms(median(t->decimationMs)), 17)
+                .arg(QStringLiteral("%1 MiB").arg(t->residentMiB, 0, 'f', 1), 16)
+                .arg(QStringLiteral("%1 MiB").arg(t->reservedMiB, 0, 'f', 1), 16));
+    }
 }
 
 } // namespace
@@ -175,6 +228,8 @@ int main(int argc, char *argv[])
          QStringLiteral("S"), QStringLiteral("10")},
         {QStringLiteral("starts"), QStringLiteral("Cold starts of co2tool (default 10)."),
          QStringLiteral("K"), QStringLiteral("10")},
+        {QStringLiteral("trend-only"),
+         QStringLiteral("Only the trend's drawing times (for profiling its drawing).")},
     });
     parser.process(app);
     const int asked = parser.value(QStringLiteral("exchanges")).toInt();
@@ -186,6 +241,14 @@ int main(int argc, char *argv[])
             .arg(QThread::idealThreadCount())
             .arg(cpuModel(), QString::fromLatin1(qVersion()), QGuiApplication::platformName(),
                  loadAverage()));
+
+    if (parser.isSet(QStringLiteral("trend-only"))) {
+        const TrendDrawFigures few = timeTrendDrawing(100, 20);
+        const TrendDrawFigures day = timeTrendDrawing(1'728'000, 20);
+        out(QString());
+        printTrendDrawing(few, day);
+        return 0;
+    }
 
     std::vector<ExchangeRow> rows;
     LoadFigures load;
@@ -203,6 +266,10 @@ int main(int argc, char *argv[])
         if (baud == 9600)
             load = timeLoad(rig, sim, pollSeconds);
     }
+
+    // The trend drawn over a day of polling at 50 ms, and over a hundred readings.
+    const TrendDrawFigures day = timeTrendDrawing(1'728'000, 20);
+    const TrendDrawFigures few = timeTrendDrawing(100, 20);
 
     // co2tool's starts, beside a comm.set and a COM4 link to a module at 19200 baud.
     const QString probe = QStringLiteral(CO2TOOL_PROBE_PATH);
@@ -269,13 +336,23 @@ int main(int argc, char *argv[])
            QString::number(median(residentMiB), 'f', 1));
     figure(QStringLiteral("CPU while polling at 50 ms, 9600 baud (% of a core)"),
            QString::number(100 * load.pollingShare, 'f', 1));
+    figure(QStringLiteral("  the same, trend open (10 min) and recording (%)"),
+           QString::number(100 * load.trendShare, 'f', 1));
+    figure(QStringLiteral("  ratio, with trend and recording / without"),
+           QString::number(load.trendShare / load.pollingShare, 'f', 2));
     figure(QStringLiteral("CPU idle after an unplug (% of a core)"),
            QString::number(100 * load.idleShare, 'f', 2));
     out(QString());
-    out(QStringLiteral("Polling: %1 requests sent, %2 events in %3 s. Load average at the end %4.")
+    out(QStringLiteral("Polling: %1 requests sent, %2 events in %3 s; %4 lines recorded in the "
+                       "turns with the trend open (%5 points in its CO2 plot at the end).")
             .arg(load.pollingSent)
             .arg(load.pollingEvents)
             .arg(pollSeconds)
-            .arg(loadAverage()));
+            .arg(load.linesRecorded)
+            .arg(load.trendPoints));
+    out(QString());
+    printTrendDrawing(few, day);
+    out(QString());
+    out(QStringLiteral("Load average at the end %1.").arg(loadAverage()));
     return 0;
 }

@@ -2,7 +2,9 @@
 # place that holds it), plus what distinguishes the build when it is made from a git clone:
 #
 #   1.0.0+git20261216.58.abc1234           commit date, commits in the history, short hash
-#   1.0.0+git20261216.58.abc1234.dirty...  uncommitted changes, with the time of the build
+#   1.0.0+git20261216.58.abc1234.dirty20261216093012
+#                                          uncommitted changes, with the time (UTC) of the
+#                                          newest of the changed files
 #
 # Debian compares the parts in turn, numbers as numbers, so a later commit's package is newer
 # than an earlier one's and replaces it on installation. Without git (a source tarball) the
@@ -23,11 +25,22 @@ if(GIT_FOUND AND EXISTS ${SOURCE_DIR}/.git)
         OUTPUT_VARIABLE count OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     if(NOT failed AND commit MATCHES "^([0-9]+)\\.([0-9a-f]+)$")
         set(version "${BASE_VERSION}+git${CMAKE_MATCH_1}.${count}.${CMAKE_MATCH_2}")
-        execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} status --porcelain --untracked-files=no
+        # The time of the newest change rather than of the build: building the same changes
+        # again gives the same version, and so rebuilds nothing.
+        execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} diff HEAD --name-only
             OUTPUT_VARIABLE changes OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
         if(changes)
-            string(TIMESTAMP built "%Y%m%d%H%M%S")
-            set(version "${version}.dirty${built}")
+            string(REPLACE "\n" ";" changes "${changes}")
+            set(newest "")
+            foreach(changed IN LISTS changes)
+                if(EXISTS ${SOURCE_DIR}/${changed})
+                    file(TIMESTAMP ${SOURCE_DIR}/${changed} changedAt "%Y%m%d%H%M%S" UTC)
+                    if(changedAt STRGREATER newest)
+                        set(newest ${changedAt})
+                    endif()
+                endif()
+            endforeach()
+            set(version "${version}.dirty${newest}")
         endif()
     endif()
 endif()

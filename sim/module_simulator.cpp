@@ -1,7 +1,5 @@
 #include "module_simulator.h"
 
-#include "request_handling.h"
-
 namespace {
 
 // How long a hang-up waits for the other side to read the last reply, in polls 2 ms apart.
@@ -17,17 +15,20 @@ ModuleSimulator::ModuleSimulator(SimOptions options, QObject *parent)
     , m_options(std::move(options))
     , m_framer([this] { return m_line.readPending(); }, m_options.baud)
     , m_writer([this](QByteArrayView bytes) { m_line.write(bytes); }, m_options.baud)
+    , m_bus(m_options.stations)
+    , m_drifts(m_options.stations.size())
 {
     connect(&m_line, &PtyLine::bytesArrived, &m_framer, &RequestFramer::feed);
     connect(&m_framer, &RequestFramer::requestFramed, this, &ModuleSimulator::onRequest);
     connect(&m_writer, &PacedWriter::sent, this, &ModuleSimulator::onReplySent);
 
     if (m_options.fixed) {
-        m_registers.setMeasurements(*m_options.fixed);
+        for (const quint8 station : m_bus.stations())
+            m_bus.registers(station).setMeasurements(*m_options.fixed);
     } else {
-        m_drift.step(m_registers);
+        driftMeasurements();
         m_driftTimer.setInterval(1000);
-        connect(&m_driftTimer, &QTimer::timeout, this, [this] { m_drift.step(m_registers); });
+        connect(&m_driftTimer, &QTimer::timeout, this, &ModuleSimulator::driftMeasurements);
     }
     m_hangupPoll.setInterval(kHangupPollMs);
     connect(&m_hangupPoll, &QTimer::timeout, this, &ModuleSimulator::hangUpOnceRead);
@@ -61,11 +62,15 @@ void ModuleSimulator::onRequest(const QByteArray &request)
     if (m_log.isOpen())
         m_log.write(request.toHex(' ').toUpper() + '\n');
 
-    const auto reply = answerRequest(request, m_registers, m_options.station);
+    // At another rate than its own, a module hears noise, not a request.
+    if (m_options.onlyBaud > 0 && m_line.baudRate() != m_options.onlyBaud)
+        return;
+    const auto reply = m_bus.answer(request);
     if (!reply || !m_line.isOpen())
         return;
     ++m_replies;
-    const auto onLine = applyFaults(*reply, m_replies, m_options.faults);
+    const auto onLine = applyFaults(applyAnswerFaults(*reply, m_options.answerFaults), m_replies,
+                                    m_options.faults);
     m_writer.send(onLine ? planChunks(*onLine, m_options.timing) : QList<TimedChunk>{}, m_replies,
                   turnaroundNs(request.size()));
 }
@@ -78,6 +83,13 @@ void ModuleSimulator::onRequest(const QByteArray &request)
 qint64 ModuleSimulator::turnaroundNs(qsizetype requestBytes) const
 {
     return qint64((double(requestBytes) + 3.5) * double(PacedWriter::characterNs(m_options.baud)));
+}
+
+void ModuleSimulator::driftMeasurements()
+{
+    const QList<quint8> stations = m_bus.stations();
+    for (qsizetype i = 0; i < stations.size(); ++i)
+        m_drifts[std::size_t(i)].step(m_bus.registers(stations[i]));
 }
 
 void ModuleSimulator::onReplySent(int replyNumber)

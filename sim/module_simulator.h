@@ -2,8 +2,10 @@
 
 // The simulated module, wired together:
 //
-//   PtyLine --bytes--> RequestFramer --request--> log, answerRequest (RegisterMap)
-//     --reply--> applyFaults, planChunks --> PacedWriter --bytes--> PtyLine
+//   PtyLine --bytes--> RequestFramer --request--> log, ModuleBus (a RegisterMap a station)
+//     --reply--> applyAnswerFaults, applyFaults, planChunks --> PacedWriter --bytes--> PtyLine
+//
+// A module that answers at one rate only hears requests while the line is set to it.
 //
 // Paced at a baud rate, the line carries the request in time too: its reply begins once
 // the request would have crossed the wire and 3.5 characters of silence have ended it.
@@ -12,15 +14,17 @@
 // option names, the line is hung up and finished() tells the program to exit.
 
 #include "measurement_drift.h"
+#include "module_bus.h"
 #include "paced_writer.h"
 #include "pty_line.h"
-#include "register_map.h"
 #include "request_framer.h"
 #include "sim_options.h"
 
 #include <QFile>
 #include <QObject>
 #include <QTimer>
+
+#include <vector>
 
 class ModuleSimulator : public QObject
 {
@@ -41,6 +45,7 @@ signals:
 private:
     void onRequest(const QByteArray &request);
     void onReplySent(int replyNumber);
+    void driftMeasurements();
     qint64 turnaroundNs(qsizetype requestBytes) const;
     void hangUpOnceRead();
 
@@ -48,8 +53,8 @@ private:
     PtyLine m_line;
     RequestFramer m_framer;
     PacedWriter m_writer;
-    RegisterMap m_registers;
-    MeasurementDrift m_drift;
+    ModuleBus m_bus;
+    std::vector<MeasurementDrift> m_drifts; // one a module, in the order of m_bus.stations()
     QTimer m_driftTimer;
     QTimer m_hangupPoll;
     int m_hangupPolls = 0;

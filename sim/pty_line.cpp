@@ -1,5 +1,7 @@
 #include "pty_line.h"
 
+#include "line_rate.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -67,6 +70,16 @@ bool PtyLine::linkAs(const QString &path, QString *error)
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isSymLink()) {
         *error = QStringLiteral("%1 exists and is not a link").arg(path);
+        return false;
+    }
+    // The folder may not exist yet: an installed tool's settings folder is made by its first
+    // "保存设置", and a link is wanted there before that.
+    const QString folder = existing.absolutePath();
+    std::error_code failure;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), failure);
+    if (failure) {
+        *error = QStringLiteral("making the folder %1: %2")
+                     .arg(folder, QString::fromLocal8Bit(failure.message()));
         return false;
     }
     // Made under a temporary name and renamed over the old link: the path never goes
@@ -139,6 +152,11 @@ qsizetype PtyLine::unreadByPeer() const
     if (::ioctl(m_slave, TIOCINQ, &waiting) != 0)
         return 0;
     return waiting;
+}
+
+int PtyLine::baudRate() const
+{
+    return terminalBaudRate(m_slave);
 }
 
 void PtyLine::hangUp()

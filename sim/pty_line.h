@@ -22,7 +22,8 @@ public:
 
     // Creates the terminal, raw (no echo, no line editing, no CR/LF translation).
     bool open(QString *error);
-    // Makes path a symbolic link to the terminal, replacing an old link but no other file.
+    // Makes path a symbolic link to the terminal, replacing an old link but no other file,
+    // and making its folder when missing.
     bool linkAs(const QString &path, QString *error);
 
     bool isOpen() const { return m_master >= 0; }
@@ -35,6 +36,8 @@ public:
     void write(QByteArrayView bytes);
     // Bytes written to the line that the program on the other side has not read yet.
     qsizetype unreadByPeer() const;
+    // The rate the program on the other side has set the terminal to; 0 when closed.
+    int baudRate() const;
 
     // The adapter is pulled: the terminal closes and its link goes away.
     void hangUp();

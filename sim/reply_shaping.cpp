@@ -1,5 +1,7 @@
 #include "reply_shaping.h"
 
+#include "modbus/frame.h"
+
 namespace {
 
 bool hits(int every, int replyNumber)
@@ -18,6 +20,22 @@ std::optional<QByteArray> applyFaults(QByteArray reply, int replyNumber, const R
     if (hits(faults.garbageEvery, replyNumber))
         reply.prepend(kGarbage);
     return reply;
+}
+
+QByteArray applyAnswerFaults(const QByteArray &reply, const AnswerFaults &faults)
+{
+    // Without these faults the reply goes out as it is, a collision's wrong CRC included.
+    if ((faults.exceptionCode == 0 && !faults.wrongStation) || reply.size() < 4)
+        return reply;
+    QByteArray body = reply.first(reply.size() - 2);
+    if (faults.exceptionCode != 0) {
+        body.truncate(2);
+        body[1] = char(quint8(body[1]) | 0x80);
+        body.append(char(faults.exceptionCode));
+    }
+    if (faults.wrongStation)
+        body[0] = char(quint8(body[0]) + 1);
+    return modbus::withCrc(body);
 }
 
 QList<TimedChunk> planChunks(const QByteArray &bytes, const ReplyTiming &timing)

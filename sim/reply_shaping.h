@@ -17,6 +17,18 @@ struct ReplyFaults
     int garbageEvery = 0; // kGarbage sent before the reply
 };
 
+// A module that answers, but not as it should: with an exception in place of every reply,
+// or in the name of another station (a second device on the line, or a master's own echo
+// mistaken for a reply). Both keep a valid CRC: only the content is wrong.
+struct AnswerFaults
+{
+    quint8 exceptionCode = 0;  // 0: none; else every reply becomes this exception
+    bool wrongStation = false; // the reply's station byte is one higher
+};
+
+// The reply as the faulty module sends it.
+QByteArray applyAnswerFaults(const QByteArray &reply, const AnswerFaults &faults);
+
 // Line noise as it typically looks: a break read as 00, an idle line as FF, one odd byte.
 inline const QByteArray kGarbage = QByteArray::fromHex("FF00A5");
 

@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 namespace {
 
 // A whole number in [low, high], or nothing.
@@ -77,15 +79,51 @@ bool readSplit(const QCommandLineParser &parser, SimOptions &options, QString *e
     return true;
 }
 
+bool readStations(const QCommandLineParser &parser, SimOptions &options, QString *error)
+{
+    if (!parser.isSet(QStringLiteral("station")))
+        return true;
+    const auto stations = parseStationList(parser.value(QStringLiteral("station")));
+    if (!stations) {
+        *error
+            = QStringLiteral("--station wants stations 1-255, e.g. 1 or 1,2,5 or 1-15, not \"%1\"")
+                  .arg(parser.value(QStringLiteral("station")));
+        return false;
+    }
+    options.stations = *stations;
+    return true;
+}
+
 } // namespace
+
+std::optional<QList<quint8>> parseStationList(const QString &text)
+{
+    QList<quint8> stations;
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        const QStringList ends = item.split(QLatin1Char('-'));
+        const auto first = number(ends.value(0), 1, 255);
+        const auto last = ends.size() == 2 ? number(ends[1], 1, 255) : first;
+        if (ends.size() > 2 || !first || !last || *last < *first)
+            return std::nullopt;
+        for (int s = *first; s <= *last; ++s) {
+            if (!stations.contains(quint8(s)))
+                stations.append(quint8(s));
+        }
+    }
+    std::sort(stations.begin(), stations.end());
+    return stations;
+}
 
 void addSimOptions(QCommandLineParser &parser)
 {
     parser.addOptions({
         {QStringLiteral("link"), QStringLiteral("Make PATH a symbolic link to the terminal."),
          QStringLiteral("PATH")},
-        {QStringLiteral("station"), QStringLiteral("Station address (default 1)."),
-         QStringLiteral("N")},
+        {QStringLiteral("station"),
+         QStringLiteral("Station address (default 1); several, e.g. 1,2,5 or 1-15, put as many "
+                        "modules on one bus: each answers its own requests, and all answer the "
+                        "address request at once, so that their answers collide."),
+         QStringLiteral("N[,N...]")},
         {QStringLiteral("fixed"),
          QStringLiteral("Fixed measurements instead of drifting ones: CO2 ppm, temperature x100, "
                         "humidity x100, illuminance."),
@@ -95,6 +133,10 @@ void addSimOptions(QCommandLineParser &parser)
                         "the request would have crossed the wire and 3.5 characters of silence "
                         "ended it, and its bytes follow at that rate (default: unpaced)."),
          QStringLiteral("N")},
+        {QStringLiteral("only-baud"),
+         QStringLiteral("Answer only requests that arrive while the line is set to RATE baud, "
+                        "as a real module hears nothing but noise at another rate."),
+         QStringLiteral("RATE")},
         {QStringLiteral("delay"), QStringLiteral("Answer MS milliseconds late."),
          QStringLiteral("MS")},
         {QStringLiteral("split"),
@@ -103,6 +145,12 @@ void addSimOptions(QCommandLineParser &parser)
         {QStringLiteral("corrupt-crc"), QStringLiteral("Corrupt the CRC of every reply.")},
         {QStringLiteral("corrupt-every"), QStringLiteral("Corrupt the CRC of every N-th reply."),
          QStringLiteral("N")},
+        {QStringLiteral("exception"),
+         QStringLiteral("Answer every request with Modbus exception CODE (1-255)."),
+         QStringLiteral("CODE")},
+        {QStringLiteral("wrong-station"),
+         QStringLiteral("Answer in the name of another station (one higher), with a valid "
+                        "CRC.")},
         {QStringLiteral("drop-every"), QStringLiteral("Do not send every N-th reply."),
          QStringLiteral("N")},
         {QStringLiteral("garbage"), QStringLiteral("Send garbage bytes before every reply.")},
@@ -126,11 +174,14 @@ std::optional<SimOptions> readSimOptions(const QCommandLineParser &parser, QStri
         o.faults.corruptEvery = 1;
     if (parser.isSet(QStringLiteral("garbage")))
         o.faults.garbageEvery = 1;
+    o.answerFaults.wrongStation = parser.isSet(QStringLiteral("wrong-station"));
 
-    int station = o.station;
+    int exceptionCode = 0;
     constexpr int kMany = 1'000'000;
     Reader r{parser, error};
-    const bool ok = r.read("station", 1, 255, &station) && r.read("baud", 1, 4'000'000, &o.baud)
+    const bool ok = readStations(parser, o, error) && r.read("baud", 1, 4'000'000, &o.baud)
+                    && r.read("only-baud", 1, 4'000'000, &o.onlyBaud)
+                    && r.read("exception", 1, 255, &exceptionCode)
                     && r.read("delay", 0, 600'000, &o.timing.delayMs)
                     && r.read("corrupt-every", 1, kMany, &o.faults.corruptEvery)
                     && r.read("drop-every", 1, kMany, &o.faults.dropEvery)
@@ -139,6 +190,6 @@ std::optional<SimOptions> readSimOptions(const QCommandLineParser &parser, QStri
                     && readFixed(parser, o, error) && readSplit(parser, o, error);
     if (!ok)
         return std::nullopt;
-    o.station = quint8(station);
+    o.answerFaults.exceptionCode = quint8(exceptionCode);
     return o;
 }

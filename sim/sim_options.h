@@ -5,6 +5,7 @@
 
 #include "reply_shaping.h"
 
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -14,17 +15,22 @@ class QCommandLineParser;
 
 struct SimOptions
 {
-    QString linkPath; // empty: no link, the terminal's own path
-    quint8 station = 1;
+    QString linkPath;                            // empty: no link, the terminal's own path
+    QList<quint8> stations{1};                   // one module on the line, or several on one bus
     std::optional<std::array<quint16, 4>> fixed; // measurements that do not drift
     int baud = 0;                                // the line paced at this rate; 0: unpaced
+    int onlyBaud = 0; // answer only while the line is set to this rate; 0: at any rate
     ReplyTiming timing;
     ReplyFaults faults;
+    AnswerFaults answerFaults;
     int hangupAfter = 0; // 0: never
     QString logPath;
 };
 
 void addSimOptions(QCommandLineParser &parser);
+
+// "1,2,5" or "1-3,7": the stations of the modules on the line, each 1-255, in rising order.
+std::optional<QList<quint8>> parseStationList(const QString &text);
 
 // The options of a parsed command line, or nothing with *error set.
 std::optional<SimOptions> readSimOptions(const QCommandLineParser &parser, QString *error);

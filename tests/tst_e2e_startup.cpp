@@ -1,5 +1,9 @@
 #include "ports/comm_settings.h"
+#include "ports/port_access.h"
 #include "sim_bench.h"
+
+#include <QScopeGuard>
+#include <QSysInfo>
 
 // Start-up and "保存设置" end to end: the real window and the Qt serial backend against co2sim
 // modules linked as COMn in the window's directory, as an installer links USB adapters.
@@ -76,6 +80,43 @@ private slots:
         QCOMPARE(second.loggedRequests().size(), 2);
         QVERIFY(bench.sim.loggedRequests().isEmpty());
         QCOMPARE(rig.notifier.notices.size(), 1);
+    }
+
+    // The port list's tool tips against the real backend: the port the window opened at
+    // start-up is its own; a port another program holds (its lock file names a running
+    // co2sim) says so, and the window's own open of it fails as the tool tip said it would.
+    void toolTipsSayWhoHoldsThePort()
+    {
+        FixedModuleBench bench;
+        SimProcess other(bench.rig.dir.path(), QStringLiteral("COM7"), fixed("1234,2000,5000,50"));
+        QVERIFY(other.start());
+        QFile lock(serialPortLockFile(other.linkPath()));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(other.process().processId()) + "\nco2sim\n"
+                   + QSysInfo::machineHostName().toLocal8Bit() + "\n");
+        lock.close();
+        const auto removeLock = qScopeGuard([&] { lock.remove(); });
+        QVERIFY(bench.open());
+        auto &rig = bench.rig;
+        auto *ports = rig.w<QComboBox>("Combo1");
+        const auto tipWhenPointedAt = [&](int entry) {
+            emit ports->highlighted(entry);
+            return ports->itemData(entry, Qt::ToolTipRole).toString();
+        };
+
+        QVERIFY2(tipWhenPointedAt(3).endsWith(QStringLiteral("已由本工具打开")),
+                 qPrintable(tipWhenPointedAt(3)));
+        const QString com7 = tipWhenPointedAt(6);
+        QVERIFY2(com7.contains(QStringLiteral("已被其他程序占用（co2sim，进程 %1）")
+                                   .arg(other.process().processId())),
+                 qPrintable(com7));
+
+        rig.choose("Combo1", 6);
+        QVERIFY(!rig.window->control().portOpen());
+        rig.click("comDoOnce");
+        QCOMPARE(rig.notifier.texts(),
+                 QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
+        QVERIFY(other.loggedRequests().isEmpty());
     }
 };
 

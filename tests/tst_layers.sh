@@ -30,6 +30,7 @@ check() { # folder dir
         target=${target%%/*}
         [[ $include == *'"'*/*'"'* ]] || continue # a header of the folder itself
         [[ $target == "$folder" ]] && continue
+        [[ -d $dir/$target ]] && continue # a subfolder of its own (app/trend/)
         if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
             echo "tst_layers: ${file#$top/} includes $target/ (${folder}/ may include: ${allowed[$folder]:-nothing})"
             failures=$((failures + 1))
@@ -50,6 +51,16 @@ done
 if grep -rln --include='*.h' --include='*.cpp' \
     -E '#include <(QtWidgets|QWidget|QApplication|QMessageBox|QLineEdit|QComboBox)' "${below[@]}"; then
     echo "tst_layers: the files above include widgets below the window"
+    failures=$((failures + 1))
+fi
+
+# The plotting library stays behind one class, so that a move to another touches one file.
+charts=$(grep -rlE --include='*.h' --include='*.cpp' \
+    '#include <(QtCharts|QChart|QLineSeries|QXYSeries|QValueAxis|QDateTimeAxis|QAbstractAxis|QAbstractSeries)' \
+    "$src" $([[ -d $top/cli ]] && echo "$top/cli") | grep -v '/src/app/trend/trend_plots\.cpp$' || true)
+if [[ -n $charts ]]; then
+    echo "tst_layers: Qt Charts outside app/trend/trend_plots.cpp:"
+    echo "$charts"
     failures=$((failures + 1))
 fi
 

@@ -61,14 +61,22 @@ echo "$deb ($((SECONDS - start)) s)"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == co2tool ]] || fail "Package: $(field Package)"
-[[ $(field Version) == "$version" ]] || fail "Version: $(field Version), expected $version"
+# The build's own version, the one its window shows: the project's, and from a git clone
+# what tells the build apart, so that a later build's package replaces an earlier one's.
+built=$(sed -n 's/^#define CO2_VERSION "\(.*\)"$/\1/p' "$package_build/generated/co2_version.h")
+[[ $(field Version) == "$built" ]] || fail "Version: $(field Version), the build's is $built"
+if git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
+    [[ $built == "$version+git"* ]] || fail "Version $built does not tell the build apart"
+else
+    [[ $built == "$version" ]] || fail "Version $built, expected $version"
+fi
 [[ -n $(field Maintainer) && -n $(field Section) && -n $(field Description) ]] \
     || fail "Maintainer, Section or Description missing"
 
 depends=$(field Depends)
 echo "Depends: $depends"
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins \
-    fonts-arphic-uming fonts-noto-cjk fonts-liberation2; do
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6charts6 \
+    qt6-qpa-plugins fonts-arphic-uming fonts-noto-cjk fonts-liberation2; do
     grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
 # Each dependency is met by what this Debian machine has installed, versions included: the
@@ -88,7 +96,7 @@ step "unpacking into a scratch root"
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
-for program in co2tool co2sim; do
+for program in co2tool co2ctl co2sim; do
     [[ -x $root/usr/bin/$program ]] || fail "usr/bin/$program missing or not executable"
     # The installed programs load Debian's Qt, never libraries from a build tree.
     if readelf -d "$root/usr/bin/$program" | grep -E 'R(UN)?PATH'; then
@@ -117,9 +125,10 @@ for size in 16 24 32 48 256; do
         || fail "$icon is $(identify -format '%m %wx%h' "$icon")"
 done
 
-for doc in README.md LICENSE; do
-    cmp -s "$top/$doc" "$root/usr/share/doc/co2tool/$doc" || fail "usr/share/doc/co2tool/$doc missing or stale"
-done
+# The user's guide is the package's README, not the developers' README of the repository.
+cmp -s "$top/docs/user-guide.md" "$root/usr/share/doc/co2tool/README.md" \
+    || fail "usr/share/doc/co2tool/README.md is not docs/user-guide.md"
+cmp -s "$top/LICENSE" "$root/usr/share/doc/co2tool/LICENSE" || fail "usr/share/doc/co2tool/LICENSE missing or stale"
 
 # --- the installed tool ------------------------------------------------------------------
 
@@ -160,9 +169,10 @@ wait_for 20 test -f "$settings/comm.set" || fail "no comm.set in $settings after
 timeout 10 xdotool search --sync --onlyvisible --name '^系统提示$' >/dev/null \
     || fail "no \"串口设置保存成功\" box after saving"
 stop_tool
-[[ $(ls "$root/usr/bin") == $'co2sim\nco2tool' ]] || fail "the tool wrote beside itself: $(ls "$root/usr/bin")"
+[[ $(ls "$root/usr/bin") == $'co2ctl\nco2sim\nco2tool' ]] || fail "the tool wrote beside itself: $(ls "$root/usr/bin")"
 
-step "second start: comm.set and a COM4 link in the settings folder; press 单次"
+step "second start: co2sim links COM4 into a settings folder it makes; comm.set; press 单次"
+rm -rf "$settings"
 "$root/usr/bin/co2sim" --link "$settings/COM4" --log "$scratch/requests" --fixed 800,2500,5000,300 \
     >"$scratch/co2sim.out" 2>&1 &
 pids+=($!)
@@ -174,5 +184,10 @@ click 352 452
 wait_for 20 grep -qx '01 03 00 00 00 04 44 09' "$scratch/requests" \
     || fail "the query did not reach COM4 in the settings folder: $(cat "$scratch/requests")"
 stop_tool
+
+step "co2ctl: the same comm.set and COM4 link, without options"
+reading=$("$root/usr/bin/co2ctl" read) || fail "the installed co2ctl read failed: $reading"
+[[ $(tail -n 1 <<<"$reading") == *,COM4,1,800,25.00,50.00,300,$'\r' ]] \
+    || fail "the installed co2ctl read: $reading"
 
 echo "PASS: the package installs its files, its tool starts and keeps its settings in $settings"

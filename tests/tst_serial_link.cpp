@@ -179,6 +179,45 @@ private slots:
         QCOMPARE(rig.link.state(), decoded ? LinkState::Answered : LinkState::Awaiting);
     }
 
+    // Every reply to a measurement reaches the recording, trusted or not, with the request
+    // it answered; after the decoder and the state, so that the window is up to date by then.
+    void measurementRepliesAreReported_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("reports");
+        QByteArray bad = goodReply();
+        bad[12] = char(bad[12] ^ 0xFF);
+        QTest::newRow("measurement, good") << int(CmdKind::Measurement) << goodReply() << 1;
+        QTest::newRow("measurement, bad crc") << int(CmdKind::Measurement) << bad << 1;
+        QTest::newRow("parameter read") << int(CmdKind::ParameterRead) << goodReply() << 0;
+    }
+    void measurementRepliesAreReported()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, reports);
+        Rig rig;
+        rig.open();
+        rig.sendRead(CmdKind(kind), QByteArray::fromHex("0103000000044409"), 13);
+        const bool trusted = reply == goodReply();
+        QList<std::tuple<QByteArray, modbus::Frame, bool, LinkState, qsizetype>> reported;
+        connect(&rig.link, &SerialLink::measurementReplyTaken, this,
+                [&](const QByteArray &r, const LinkRequest &request, bool t) {
+                    reported.append({r, request.frame, t, rig.link.state(), rig.decoded.size()});
+                });
+        rig.port.feed(reply);
+        QCOMPARE(reported.size(), reports);
+        if (reports == 0)
+            return;
+        const auto &[r, frame, t, state, decoded] = reported.first();
+        QCOMPARE(r, reply);
+        QCOMPARE(modbus::toBytes(frame), QByteArray::fromHex("0103000000044409"));
+        QCOMPARE(t, trusted);
+        QCOMPARE(state, trusted ? LinkState::Answered : LinkState::Awaiting);
+        QCOMPARE(decoded, trusted ? 1 : 0);
+    }
+
     void replyShorterThanItsCommandIsNotDecoded()
     {
         Rig rig;

@@ -1,3 +1,4 @@
+#include "modbus/frame.h"
 #include "sim_process.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,8 @@
 
 // co2sim on its line, seen by a plain QSerialPort: how replies come in time, the faults,
 // the framing of what it receives, its link and its exit.
+using modbus::withCrc;
+
 class tst_sim_line : public QObject
 {
     Q_OBJECT
@@ -121,6 +124,36 @@ private slots:
                  (QStringList{"01 03", "01 03 00 00 00 04 44 09", "01 03 00 06 00 01 64 0B"}));
     }
 
+    // A module set to one rate hears nothing at another: it answers only while the port is
+    // set to its rate, 14400 (which has no B-constant) included.
+    void onlyAtItsRate()
+    {
+        Line line({"--only-baud", "14400"});
+        QVERIFY(line.open()); // at 19200
+        line.port.write(query());
+        QTRY_COMPARE(line.sim.loggedRequests().size(), 1);
+        QVERIFY(line.port.setBaudRate(14400));
+        line.port.write(query());
+        QTRY_COMPARE(line.received, reply());
+        QCOMPARE(line.sim.loggedRequests().size(), 2);
+    }
+
+    // Three modules on one bus: each answers its own station; to the address request all
+    // answer at once, and what arrives is their answers ANDed, whose CRC is wrong.
+    void severalStations()
+    {
+        Line line({"--station", "1,2,5"});
+        QVERIFY(line.open());
+        line.port.write(withCrc(QByteArray::fromHex("050300000001")));
+        QTRY_COMPARE(line.received, withCrc(QByteArray::fromHex("050302019A")));
+        line.received.clear();
+        line.port.write(QByteArray::fromHex("FA2502000001"
+                                            "99FE"));
+        QTRY_COMPARE(line.received.size(), 6);
+        QCOMPARE(line.received.first(4), QByteArray::fromHex("FA250100"));
+        QVERIFY(!modbus::hasValidCrc(line.received, 6));
+    }
+
     // The port closed and opened again: the module is still on the line.
     void portReopened()
     {
@@ -173,6 +206,9 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::newRow("station 0") << QStringList{"--station", "0"} << 2;
         QTest::newRow("station 256") << QStringList{"--station", "256"} << 2;
+        QTest::newRow("station list with 0") << QStringList{"--station", "1,0"} << 2;
+        QTest::newRow("falling station range") << QStringList{"--station", "5-1"} << 2;
+        QTest::newRow("exception 0") << QStringList{"--exception", "0"} << 2;
         QTest::newRow("three fixed values") << QStringList{"--fixed", "1,2,3"} << 2;
         QTest::newRow("fixed value too big") << QStringList{"--fixed", "1,2,3,65536"} << 2;
         QTest::newRow("chunks of 0") << QStringList{"--split", "0"} << 2;

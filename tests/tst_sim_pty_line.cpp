@@ -1,5 +1,7 @@
 #include "pty_line.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -32,6 +34,28 @@ private slots:
             QCOMPARE(line.unreadByPeer(), 0);
         }
         ::close(peer);
+    }
+
+    // --link into a folder that does not exist yet (an installed tool's settings folder
+    // before its first save) makes the folder; a file where a folder should be is refused
+    // with a message and nothing is made.
+    void linkMakesItsFolder()
+    {
+        QTemporaryDir dir;
+        PtyLine line;
+        QString error;
+        QVERIFY2(line.open(&error), qPrintable(error));
+
+        const QString link = dir.filePath(QStringLiteral(".config/co2tool/COM4"));
+        QVERIFY2(line.linkAs(link, &error), qPrintable(error));
+        QCOMPARE(QFile::symLinkTarget(link), line.terminalPath());
+
+        QFile(dir.filePath(QStringLiteral("blocked"))).open(QIODevice::WriteOnly);
+        const QString blocked = dir.filePath(QStringLiteral("blocked/co2tool/COM4"));
+        QVERIFY(!line.linkAs(blocked, &error));
+        QVERIFY2(error.contains(dir.filePath(QStringLiteral("blocked/co2tool"))),
+                 qPrintable(error));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("blocked"))).isFile());
     }
 };
 

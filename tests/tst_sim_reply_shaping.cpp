@@ -1,9 +1,11 @@
 #include "frame_gatherer.h"
+#include "modbus/frame.h"
 #include "reply_shaping.h"
 
 #include <QTest>
 
 Q_DECLARE_METATYPE(ReplyFaults)
+Q_DECLARE_METATYPE(AnswerFaults)
 Q_DECLARE_METATYPE(ReplyTiming)
 Q_DECLARE_METATYPE(TimedChunk)
 
@@ -51,6 +53,38 @@ private slots:
             QVERIFY2(got.has_value() == !onLine[n - 1].isEmpty(), qPrintable(QString::number(n)));
             QCOMPARE(got.value_or(QByteArray()), onLine[n - 1]);
         }
+    }
+
+    // A module that answers wrongly: the content changes and the CRC stays valid.
+    void answerFaults_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<AnswerFaults>("faults");
+        QTest::addColumn<QByteArray>("onLine");
+
+        const auto sealed
+            = [](const char *hex) { return modbus::withCrc(QByteArray::fromHex(hex)); };
+        const QByteArray measurement = reply();
+        QTest::newRow("none") << measurement << AnswerFaults{} << measurement;
+        QTest::newRow("none, a bad CRC stays bad")
+            << QByteArray::fromHex("FA250100A024") << AnswerFaults{}
+            << QByteArray::fromHex("FA250100A024");
+        QTest::newRow("exception 4 for a read")
+            << measurement << AnswerFaults{4, false} << sealed("018304");
+        QTest::newRow("another station's read reply")
+            << measurement << AnswerFaults{0, true} << sealed("020308019A09C417700064");
+        QTest::newRow("both") << measurement << AnswerFaults{2, true} << sealed("028302");
+        QTest::newRow("exception for a write")
+            << sealed("01060A042710") << AnswerFaults{3, false} << sealed("018603");
+        QTest::newRow("exception for the address request")
+            << sealed("FA250105") << AnswerFaults{1, false} << sealed("FAA501");
+    }
+    void answerFaults()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(AnswerFaults, faults);
+        QFETCH(QByteArray, onLine);
+        QCOMPARE(applyAnswerFaults(reply, faults), onLine);
     }
 
     void chunks_data()

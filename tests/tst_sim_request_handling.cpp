@@ -1,11 +1,14 @@
 #include "modbus/frame.h"
+#include "module_bus.h"
 #include "request_handling.h"
+#include "sim_options.h"
 
 using modbus::withCrc;
 
 #include <QTest>
 
-// What co2sim answers to a request frame, byte for byte.
+// What co2sim answers to a request frame, byte for byte, alone and with other modules on
+// its bus.
 class tst_sim_request_handling : public QObject
 {
     Q_OBJECT
@@ -142,6 +145,72 @@ private slots:
         answerRequest(request, registers, 1);
         for (quint16 r = 0; r < RegisterMap::kCount; ++r)
             QCOMPARE(registers.at(r), fixedModule().at(r));
+    }
+
+    // Modules 1, 2 and 5 on one bus: each answers for itself and keeps its own parameters;
+    // the address request is answered by all three at once.
+    void bus()
+    {
+        ModuleBus bus({5, 1, 2});
+        QCOMPARE(bus.stations(), (QList<quint8>{1, 2, 5}));
+        const QByteArray write2 = request("02060A050007");
+        QCOMPARE(bus.answer(write2).value_or(QByteArray()), write2);
+        QCOMPARE(bus.answer(request("020300050001")).value_or(QByteArray()), reply("0203020007"));
+        QCOMPARE(bus.answer(request("050300050001")).value_or(QByteArray()), reply("0503020000"));
+        QVERIFY(!bus.answer(request("030300000001")));
+
+        const QByteArray collided = bus.answer(QByteArray::fromHex("FA2502000001"
+                                                                   "99FE"))
+                                        .value();
+        QCOMPARE(collided, collide({reply("FA250101"), reply("FA250102"), reply("FA250105")}));
+        QCOMPARE(collided.first(4), QByteArray::fromHex("FA250100"));
+        QVERIFY(!modbus::hasValidCrc(collided, 6));
+
+        ModuleBus alone({7});
+        QCOMPARE(alone
+                     .answer(QByteArray::fromHex("FA2502000001"
+                                                 "99FE"))
+                     .value_or(QByteArray()),
+                 reply("FA250107"));
+    }
+
+    // Bits a module drives to 0 win; a longer answer goes on alone.
+    void collisions_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("answers");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("one") << QList{QByteArray::fromHex("0F0F")} << QByteArray::fromHex("0F0F");
+        QTest::newRow("two") << QList{QByteArray::fromHex("0FF0"), QByteArray::fromHex("3C3C")}
+                             << QByteArray::fromHex("0C30");
+        QTest::newRow("a longer one")
+            << QList{QByteArray::fromHex("F0"), QByteArray::fromHex("0FAA55")}
+            << QByteArray::fromHex("00AA55");
+    }
+    void collisions()
+    {
+        QFETCH(QList<QByteArray>, answers);
+        QFETCH(QByteArray, line);
+        QCOMPARE(collide(answers), line);
+    }
+
+    void stationLists_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<quint8>>("stations"); // empty: refused
+        QTest::newRow("one") << "7" << QList<quint8>{7};
+        QTest::newRow("list, sorted, once each") << "5,1,2,1" << QList<quint8>{1, 2, 5};
+        QTest::newRow("range and item") << "1-3,9" << QList<quint8>{1, 2, 3, 9};
+        QTest::newRow("up to 255") << "254-255" << QList<quint8>{254, 255};
+        QTest::newRow("0") << "0" << QList<quint8>{};
+        QTest::newRow("empty item") << "1,,2" << QList<quint8>{};
+        QTest::newRow("falling range") << "3-1" << QList<quint8>{};
+        QTest::newRow("not a number") << "x" << QList<quint8>{};
+    }
+    void stationLists()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<quint8>, stations);
+        QCOMPARE(parseStationList(text).value_or(QList<quint8>{}), stations);
     }
 };
 

@@ -375,7 +375,7 @@ private slots:
         QVERIFY(tip(4).contains(QStringLiteral("/dev/ttyUSB0")));
         QVERIFY(tip(6).contains(com7));
         QVERIFY(tip(6).contains(QStringLiteral("/dev/null")));
-        QVERIFY(tip(6).endsWith(QStringLiteral("设备存在")));
+        QVERIFY(tip(6).endsWith(QStringLiteral("设备存在且空闲")));
         QVERIFY(tip(7).contains(com8));
         QVERIFY(tip(7).endsWith(QStringLiteral("设备不存在")));
         for (int entry = 0; entry < ports->count(); ++entry)

@@ -1,3 +1,4 @@
+#include "co2_version.h"
 #include "window_rig.h"
 
 #include <QGroupBox>
@@ -95,6 +96,10 @@ private slots:
         };
         for (const auto &[name, text] : texts)
             QTest::newRow(name) << QString::fromUtf16(text);
+        // The credit line ends with the build's version.
+        QTest::newRow("Label4")
+            << u"co2tool · 红外二氧化碳传感器模块 Modbus RTU 调试工具 · MIT 许可 · "_qs
+                   + QStringLiteral(CO2_VERSION);
     }
 
     void textsWhenTheWindowOpens()

@@ -3,6 +3,7 @@
 #include "measure/decode_measurement.h"
 #include "measure/query.h"
 #include "notifier.h"
+#include "trend/trend_controller.h"
 #include "window_faces.h"
 #include "window_messages.h"
 
@@ -24,6 +25,7 @@ frmMain::frmMain(const QString &toolDir, SerialPort &port, Notifier &notifier, Q
     // Before wireEvents: the lists' choices must be up to date when Combo1_Click runs.
     setUpPortLists();
     wireEvents();
+    wireTrend();
     Form_Load();
 }
 

@@ -6,22 +6,26 @@
 // a request on the line), frmmain_startup.cpp
 // (start-up and port settings), frmmain_query.cpp (the measurement query),
 // frmmain_polling.cpp (cyclic polling), frmmain_parameters.cpp (the calibration parameters),
-// frmmain_address.cpp (the bus address).
+// frmmain_address.cpp (the bus address), frmmain_trend.cpp (the reading of every measurement
+// reply for the trend and the recording, the context menu and the shortcuts that reach them).
 
 #include "lamp.h"
 #include "link/serial_control.h"
 #include "link/serial_link.h"
+#include "record/reading.h"
 #include "ui_frmmain.h"
 
 #include <QTimer>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class ListChoice;
 class Notifier;
 class SerialPort;
+class TrendController;
 struct MeasurementDisplay;
 
 class frmMain : public QWidget
@@ -39,6 +43,18 @@ public:
     QTimer &pollTimer() { return Timer2; }
     qint16 commNum() const { return CommNum; }
     qint16 commRate() const { return CommRate; }
+    // The trend window and the recording.
+    TrendController &trend() { return *m_trend; }
+
+signals:
+    // Every reply to a measurement query, as a reading of the port and station it came
+    // from; decoded when the window took its values (its CRC was good).
+    void measurementReplied(const record::Reading &reading, bool decoded);
+
+protected:
+    // A right click on the window's background or a frame (or anything on them that has no
+    // menu of its own): the menu of the trend and the recording.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     // The window itself: frame, icon, lamp pictures, first focus
@@ -80,6 +96,9 @@ private:
     void showLamp(Lamp lamp);
     void showReceiveTrace(const QString &trace);
 
+    // The trend and the recording (frmmain_trend.cpp)
+    void wireTrend();
+
     Ui::frmMain ui;
     QString m_toolDir;
     Notifier &m_notifier;
@@ -89,6 +108,8 @@ private:
 
     std::array<QLineEdit *, 4> txtValue{};
     std::array<QLineEdit *, 3> txtsetValue{};
+
+    std::unique_ptr<TrendController> m_trend;
 
     ListChoice *m_portChoice = nullptr; // what is chosen in Combo1 and Combo2
     ListChoice *m_rateChoice = nullptr;

@@ -1,6 +1,7 @@
 // The window itself, beyond what frmmain.ui holds: its frame, icon, lamp pictures and the
 // control that has the focus when it opens.
 
+#include "co2_version.h"
 #include "frame_repaint.h"
 #include "frmmain.h"
 #include "lamp_pictures.h"
@@ -36,6 +37,10 @@ void frmMain::setUpWindow()
     // start-up then selects the stored ones.
     ui.Combo1->setEditText(QStringLiteral("COM4"));
     ui.Combo2->setEditText(QStringLiteral("19200"));
+
+    // The credit line ends with the build's version, the one the package and co2ctl carry:
+    // an operator can tell which build is in front of them.
+    ui.Label4->setText(ui.Label4->text() + QStringLiteral(" · ") + QStringLiteral(CO2_VERSION));
 
     // Polling repaints lamps and counters inside frames many times a second: the frames around
     // them are spared drawing their outline again where nothing of it changes.

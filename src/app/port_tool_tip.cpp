@@ -1,7 +1,9 @@
 #include "port_tool_tip.h"
 
 #include "ports/com_mapping.h"
+#include "ports/port_access.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 QString portToolTip(const ComMapping &mapping, int commPort, ListedPorts &listed)
@@ -10,11 +12,41 @@ QString portToolTip(const ComMapping &mapping, int commPort, ListedPorts &listed
     const QString device = mapping.devicePath(commPort);
     if (device.isEmpty())
         return QStringLiteral("%1 在本机没有对应的设备").arg(port);
-    QString tip = QStringLiteral("%1 对应 %2").arg(port, device);
     const QFileInfo info(device);
-    if (info.isSymLink())
-        tip += QStringLiteral("（链接到 %1）").arg(info.symLinkTarget());
-    tip += mapping.isPresent(commPort, listed) ? QStringLiteral("，设备存在")
-                                               : QStringLiteral("，设备不存在");
-    return tip;
+    return portToolTipText(port, device, info.isSymLink() ? info.symLinkTarget() : QString(),
+                           checkPortAccess(device, listed), QCoreApplication::applicationPid());
+}
+
+QString portToolTipText(const QString &port, const QString &device, const QString &linkTarget,
+                        const PortAccessReport &report, qint64 ownPid)
+{
+    QString tip = QStringLiteral("%1 对应 %2").arg(port, device);
+    if (!linkTarget.isEmpty())
+        tip += QStringLiteral("（链接到 %1）").arg(linkTarget);
+    switch (report.access) {
+    case PortAccess::Ok:
+        return tip + QStringLiteral("，设备存在且空闲");
+    case PortAccess::Missing:
+        return tip + QStringLiteral("，设备不存在");
+    case PortAccess::NoPermission:
+        return tip
+               + QStringLiteral("，设备存在，但当前用户无权打开（%1）\n"
+                                "通常的解决办法：把用户加入 dialout 组"
+                                "（sudo usermod -aG dialout 用户名），重新登录后生效")
+                     .arg(report.reason);
+    case PortAccess::InUse:
+        if (report.holderPid != 0 && report.holderPid == ownPid)
+            return tip + QStringLiteral("，设备存在，已由本工具打开");
+        if (report.holderPid != 0) {
+            const QString holder
+                = report.holderName.isEmpty()
+                      ? QStringLiteral("进程 %1").arg(report.holderPid)
+                      : QStringLiteral("%1，进程 %2").arg(report.holderName).arg(report.holderPid);
+            return tip + QStringLiteral("，设备存在，但已被其他程序占用（%1）").arg(holder);
+        }
+        return tip + QStringLiteral("，设备存在，但已被其他程序占用（%1）").arg(report.reason);
+    case PortAccess::Failed:
+        break;
+    }
+    return tip + QStringLiteral("，设备存在，但无法打开（%1）").arg(report.reason);
 }

@@ -1,11 +1,19 @@
 #pragma once
 
 // The tool tip of a port list entry: which device COMn stands for on this machine (a COMn
-// link in the tool's directory shows where it leads), and whether that device is there now.
+// link in the tool's settings folder shows where it leads), and whether that device can be
+// opened now: present and free, missing, not permitted to this user, or held by a program
+// (this tool itself, when it has the port open).
 
 #include <QString>
 
 class ComMapping;
 class ListedPorts;
+struct PortAccessReport;
 
 QString portToolTip(const ComMapping &mapping, int commPort, ListedPorts &listed);
+
+// The text for a device and what the check found; ownPid is this program's process, so that
+// a port the window holds itself is not said to be another program's.
+QString portToolTipText(const QString &port, const QString &device, const QString &linkTarget,
+                        const PortAccessReport &report, qint64 ownPid);

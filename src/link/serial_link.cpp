@@ -112,9 +112,14 @@ void SerialLink::handleCommEvent(CommEvent event)
     m_control.clearInBuffer();
     emit receiveTraceChanged(modbus::receiveTrace(reply));
 
-    if (!replyIsTrusted(reply))
-        return; // shown, counted, not taken: the lamp stays yellow, no good reply yet
-    if (const auto decoder = m_decoders.find(m_request.kind); decoder != m_decoders.end())
-        decoder->second(reply);
-    ShowLinkState(LinkState::Answered);
+    // An untrusted reply is shown and counted, not decoded: the lamp stays yellow, no good
+    // reply yet.
+    const bool trusted = replyIsTrusted(reply);
+    if (trusted) {
+        if (const auto decoder = m_decoders.find(m_request.kind); decoder != m_decoders.end())
+            decoder->second(reply);
+        ShowLinkState(LinkState::Answered);
+    }
+    if (m_request.kind == CmdKind::Measurement)
+        emit measurementReplyTaken(reply, m_request, trusted);
 }

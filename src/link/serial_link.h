@@ -102,6 +102,10 @@ signals:
     void stateChanged(LinkState state);
     void recvCountChanged(qint32 count);
     void receiveTraceChanged(const QString &trace);
+    // A reply taken while a measurement was awaited, trusted (decoded) or not, with the
+    // request it answered: the window records every one. Emitted once the reply has been
+    // shown, decoded and the state set.
+    void measurementReplyTaken(const QByteArray &reply, const LinkRequest &request, bool trusted);
 
 private:
     bool replyIsTrusted(const QByteArray &reply) const;

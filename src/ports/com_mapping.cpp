@@ -3,13 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-const QList<QSerialPortInfo> &ListedPorts::ports()
-{
-    if (!m_ports)
-        m_ports = QSerialPortInfo::availablePorts();
-    return *m_ports;
-}
-
 ComMapping::ComMapping(QString toolDir)
     : m_toolDir(std::move(toolDir))
 {}
@@ -41,23 +34,5 @@ QString ComMapping::devicePath(int commPort) const
 
 bool ComMapping::isPresent(int commPort, ListedPorts &listed) const
 {
-    const QString path = devicePath(commPort);
-    if (path.isEmpty())
-        return false;
-#ifdef Q_OS_WIN
-    const auto &ports = listed.ports();
-    return std::any_of(ports.begin(), ports.end(),
-                       [&](const QSerialPortInfo &p) { return p.portName() == path; });
-#else
-    // /dev/ttyS0-3 exist as device nodes on most PCs with or without a UART behind them;
-    // QSerialPortInfo only lists those that have one.
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty())
-        return false;
-    if (!target.startsWith(QLatin1String("/dev/ttyS")))
-        return true;
-    const auto &ports = listed.ports();
-    return std::any_of(ports.begin(), ports.end(),
-                       [&](const QSerialPortInfo &p) { return p.systemLocation() == target; });
-#endif
+    return checkPortAccess(devicePath(commPort), listed).access != PortAccess::Missing;
 }

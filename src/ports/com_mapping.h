@@ -7,23 +7,9 @@
 // COM1-COM4 = /dev/ttyS0-3 (the PC's own ports), COM5-COM12 = /dev/ttyUSB0-7,
 // COM13-COM16 = /dev/ttyACM0-3.
 
-#include <QList>
-#include <QSerialPortInfo>
+#include "port_access.h"
+
 #include <QString>
-
-#include <optional>
-
-// The serial ports the system lists, asked for on first need and then kept. Listing them
-// takes tens of milliseconds, so a series of lookups (every entry of the port list as the
-// window starts) shares one listing.
-class ListedPorts
-{
-public:
-    const QList<QSerialPortInfo> &ports();
-
-private:
-    std::optional<QList<QSerialPortInfo>> m_ports;
-};
 
 class ComMapping
 {
@@ -33,8 +19,8 @@ public:
     // The device path to open for COMn, or an empty string when n stands for none.
     QString devicePath(int commPort) const;
 
-    // Whether that device exists right now; listed is consulted only where the device node
-    // alone does not tell.
+    // Whether that device exists right now (checkPortAccess says more: whether it can be
+    // opened); listed is consulted only where the device node alone does not tell.
     bool isPresent(int commPort, ListedPorts &listed) const;
 
     QString toolDir() const { return m_toolDir; }

@@ -1,0 +1,236 @@
+// co2ctl_bench: co2ctl's figures beside a peer, as a table.
+//
+//   co2ctl_bench [--reads N] [--runs K]
+//
+// Read rate: co2ctl read --interval 0 --count N against co2sim paced at 19200 baud (fixed
+// measurements), beside Debian's mbpoll reading the same four registers N times back to
+// back (-1 -a 1,1,...: one process, no pause between reads) from the same co2sim, and
+// beside the wire's limits. Each side is timed as a whole process, once for N reads and
+// once for one; (N - 1) / (T(N) - T(1)) leaves out starting, opening and closing. The sides
+// take turns, K runs each, and the median run is shown.
+//
+// Scan: co2ctl scan with its defaults, from a copy of co2ctl whose settings folder links
+// COM1-COM16 to sixteen co2sims that answer nothing: every port present, four rates, no
+// module. Also with --trace, which scans the ports one after another.
+// bench/ctl builds it and runs it.
+
+#include "ctl_process.h"
+#include "sample_stats.h"
+#include "sim_process.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kBaud = 19200;
+
+void out(const QString &text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+QString loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (!load.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(load.readAll().split(' ').mid(0, 3).join(' '));
+}
+
+// Characters of 10 bits: the 8-byte request, the 3.5 characters of silence that end it for
+// the module, the 13-byte reply; with the silence Modbus RTU also asks for between the reply
+// and the next request, or without it (as a master that knows the reply's length may do).
+double wireRate(double characters)
+{
+    return kBaud / (characters * 10);
+}
+
+// One timed run of a program to its end; its seconds, or a negative number on failure.
+double timedSeconds(const QString &program, const QStringList &arguments, QByteArray *err)
+{
+    QProcess p;
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, arguments);
+    if (!p.waitForFinished(600'000) || p.exitStatus() != QProcess::NormalExit
+        || p.exitCode() != 0) {
+        out(QStringLiteral("%1 %2 failed: %3")
+                .arg(program, arguments.mid(0, 6).join(u' '),
+                     QString::fromLocal8Bit(p.readAllStandardError())));
+        return -1;
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (err)
+        *err = p.readAllStandardError();
+    return seconds;
+}
+
+struct Rates
+{
+    std::vector<double> ctl, mbpoll;
+    QString ctlExchange; // co2ctl's summary of the last long run
+};
+
+std::optional<Rates> readRates(const QString &link, const QString &mbpoll, int reads, int runs)
+{
+    const QStringList ctlLine{"-p", link, "-b", QString::number(kBaud), "read", "--interval", "0"};
+    const auto ctlArgs = [&](int n) {
+        return ctlLine + QStringList{"--count", QString::number(n)};
+    };
+    const auto mbpollArgs = [&](int n) {
+        QStringList stations;
+        for (int i = 0; i < n; ++i)
+            stations << QStringLiteral("1");
+        return QStringList{"-m", "rtu", "-b", QString::number(kBaud), "-P", "none",
+                           "-1", "-0",  "-a", stations.join(u','),    "-r", "0",
+                           "-c", "4",   link};
+    };
+    Rates rates;
+    for (int run = 0; run < runs; ++run) {
+        QByteArray summary;
+        const double ctlOne = timedSeconds(CtlProcess::program(), ctlArgs(1), nullptr);
+        const double ctlMany = timedSeconds(CtlProcess::program(), ctlArgs(reads), &summary);
+        if (ctlOne < 0 || ctlMany < 0)
+            return std::nullopt;
+        rates.ctl.push_back((reads - 1) / (ctlMany - ctlOne));
+        rates.ctlExchange = QString::fromUtf8(summary).trimmed();
+        if (mbpoll.isEmpty())
+            continue;
+        const double mbOne = timedSeconds(mbpoll, mbpollArgs(1), nullptr);
+        const double mbMany = timedSeconds(mbpoll, mbpollArgs(reads), nullptr);
+        if (mbOne < 0 || mbMany < 0)
+            return std::nullopt;
+        rates.mbpoll.push_back((reads - 1) / (mbMany - mbOne));
+    }
+    return rates;
+}
+
+// co2ctl scan from a copy whose settings folder has COM1-COM16, each a silent co2sim.
+std::optional<std::pair<std::vector<double>, double>> scanSeconds(int runs)
+{
+    QTemporaryDir dir;
+    const QString ctl = dir.filePath(QStringLiteral("co2ctl"));
+    if (!QFile::copy(CtlProcess::program(), ctl))
+        return std::nullopt;
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    for (int n = 1; n <= 16; ++n) {
+        sims.push_back(std::make_unique<SimProcess>(dir.path(), QStringLiteral("COM%1").arg(n),
+                                                    QStringList{"--drop-every", "1"}));
+        if (!sims.back()->start())
+            return std::nullopt;
+    }
+    const auto scan = [&](const QStringList &arguments) {
+        QProcess p;
+        QElapsedTimer clock;
+        clock.start();
+        p.start(ctl, arguments);
+        p.waitForFinished(600'000);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        // Nothing to find: exit status 1, and every port tried at every rate.
+        return p.exitCode() == 1 ? seconds : -1;
+    };
+    std::vector<double> sideBySide;
+    for (int run = 0; run < runs; ++run)
+        sideBySide.push_back(scan({QStringLiteral("scan")}));
+    const double oneAfterAnother = scan({QStringLiteral("--trace"), QStringLiteral("scan")});
+    int requests = 0;
+    for (const auto &sim : sims)
+        requests += int(sim->loggedRequests().size());
+    if (requests != (runs + 1) * 16 * 4) {
+        out(QStringLiteral("co2ctl_bench: the scans sent %1 address requests, not %2")
+                .arg(requests)
+                .arg((runs + 1) * 64));
+        return std::nullopt;
+    }
+    return std::pair{sideBySide, oneAfterAnother};
+}
+
+QString fixed(double v, int decimals = 1)
+{
+    return QString::number(v, 'f', decimals);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("reads"), QStringLiteral("Reads per timed run (default 1000)."),
+         QStringLiteral("N"), QStringLiteral("1000")},
+        {QStringLiteral("runs"), QStringLiteral("Timed runs of each side (default 3)."),
+         QStringLiteral("K"), QStringLiteral("3")},
+    });
+    parser.process(app);
+    const int reads = qMax(10, parser.value(QStringLiteral("reads")).toInt());
+    const int runs = qMax(1, parser.value(QStringLiteral("runs")).toInt());
+
+    out(QStringLiteral("co2ctl_bench: %1 CPU(s); Qt %2; load average at start %3")
+            .arg(QThread::idealThreadCount())
+            .arg(QString::fromLatin1(qVersion()), loadAverage()));
+
+    const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+    if (mbpoll.isEmpty())
+        out(QStringLiteral("mbpoll is not installed (Debian package mbpoll): co2ctl alone"));
+
+    QTemporaryDir dir;
+    SimProcess sim(dir.path(), QStringLiteral("ttyMODULE"),
+                   {"--fixed", "410,2350,4512,300", "--baud", QString::number(kBaud)});
+    if (!sim.start()) {
+        out(QStringLiteral("co2ctl_bench: co2sim did not come up"));
+        return 1;
+    }
+    const auto rates = readRates(sim.linkPath(), mbpoll, reads, runs);
+    sim.stop();
+    if (!rates)
+        return 1;
+
+    out(QString());
+    out(QStringLiteral("Reads of the measurement (4 registers) at %1 baud, %2 a run, median of %3 "
+                       "runs:")
+            .arg(kBaud)
+            .arg(reads)
+            .arg(runs));
+    out(QStringLiteral("| reader | readings/s | ms a reading |"));
+    out(QStringLiteral("|---|---:|---:|"));
+    const auto row = [](const QString &name, double rate) {
+        out(QStringLiteral("| %1 | %2 | %3 |").arg(name, fixed(rate), fixed(1000 / rate, 2)));
+    };
+    row(QStringLiteral("co2ctl read --interval 0"), median(rates->ctl));
+    if (!rates->mbpoll.empty())
+        row(QStringLiteral("mbpoll -1 -a 1,1,... (libmodbus)"), median(rates->mbpoll));
+    row(QStringLiteral("wire limit, 8 + 3.5 + 13 characters"), wireRate(8 + 3.5 + 13));
+    row(QStringLiteral("wire limit with the 3.5 after the reply"), wireRate(8 + 3.5 + 13 + 3.5));
+    out(QStringLiteral("co2ctl's own summary of its last run: %1").arg(rates->ctlExchange));
+
+    const auto scans = scanSeconds(runs);
+    if (!scans)
+        return 1;
+    out(QString());
+    out(QStringLiteral("co2ctl scan, COM1-COM16 present, 4 rates, no module, time-out 100 ms:"));
+    out(QStringLiteral("| scan | seconds |"));
+    out(QStringLiteral("|---|---:|"));
+    out(QStringLiteral("| ports side by side (the default), median of %1 | %2 |")
+            .arg(runs)
+            .arg(fixed(median(scans->first), 2)));
+    out(QStringLiteral("| ports side by side, slowest of %1 | %2 |")
+            .arg(runs)
+            .arg(fixed(*std::max_element(scans->first.begin(), scans->first.end()), 2)));
+    out(QStringLiteral("| one port after another (--trace) | %1 |").arg(fixed(scans->second, 2)));
+    out(QStringLiteral("load average at the end %1").arg(loadAverage()));
+    return 0;
+}

@@ -1,0 +1,90 @@
+#include "cli_messages.h"
+
+#include "module/registers.h"
+
+QString refusalText(ParameterRefusal refusal, const QString &parameter, const QString &value)
+{
+    switch (refusal) {
+    case ParameterRefusal::NotANumber:
+        return QStringLiteral("%1: \"%2\" is not a number").arg(parameter, value);
+    case ParameterRefusal::OutOfRange:
+        return QStringLiteral("%1: %2 lies outside -65535..65535").arg(parameter, value);
+    case ParameterRefusal::AboveCoefficientMax:
+        return QStringLiteral("%1: %2 is above %3")
+            .arg(parameter, value)
+            .arg(double(module::kCoefficientMax), 0, 'f', 4);
+    case ParameterRefusal::RegisterOutOfRange:
+        return QStringLiteral("%1: %2 gives a register value outside 0..65535")
+            .arg(parameter, value);
+    case ParameterRefusal::Station:
+        break;
+    }
+    return QStringLiteral("%1: the station must be 1-%2").arg(parameter).arg(module::kLastStation);
+}
+
+QString refusalText(CtlRefusal refusal, const QString &parameter, const QString &value)
+{
+    switch (refusal) {
+    case CtlRefusal::CoefficientBelowHint:
+        return QStringLiteral("%1: %2 is below %3, the lowest the module is made for")
+            .arg(parameter, value)
+            .arg(module::kCoefficientHintMin, 0, 'f', 4);
+    case CtlRefusal::SeveralStations:
+        break;
+    }
+    return QStringLiteral("param set writes to one station at a time; -s names several");
+}
+
+QString exceptionName(int code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("illegal function");
+    case 2:
+        return QStringLiteral("illegal data address");
+    case 3:
+        return QStringLiteral("illegal data value");
+    case 4:
+        return QStringLiteral("server device failure");
+    case 5:
+        return QStringLiteral("acknowledge");
+    case 6:
+        return QStringLiteral("server device busy");
+    case 8:
+        return QStringLiteral("memory parity error");
+    case 10:
+        return QStringLiteral("gateway path unavailable");
+    case 11:
+        return QStringLiteral("gateway target device failed to respond");
+    default:
+        return {};
+    }
+}
+
+QString failureText(const Outcome &outcome, int timeoutMs)
+{
+    if (!outcome.error)
+        return {};
+    using Kind = record::ReadError::Kind;
+    switch (outcome.error->kind) {
+    case Kind::Timeout:
+        return QStringLiteral("no reply within %1 ms").arg(timeoutMs);
+    case Kind::Crc:
+        return QStringLiteral("a reply with a wrong CRC");
+    case Kind::Exception: {
+        const int code = outcome.error->exceptionCode;
+        const QString name = exceptionName(code);
+        return name.isEmpty()
+                   ? QStringLiteral("the module answered exception %1").arg(code)
+                   : QStringLiteral("the module answered exception %1 (%2)").arg(code).arg(name);
+    }
+    case Kind::Malformed:
+        return outcome.detail.isEmpty()
+                   ? QStringLiteral("a reply of the wrong station, function or length")
+                   : outcome.detail;
+    case Kind::Disconnected:
+        break;
+    }
+    return outcome.detail.isEmpty() ? QStringLiteral("the port failed")
+                                    : QStringLiteral("the port failed: %1").arg(outcome.detail);
+}

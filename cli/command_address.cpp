@@ -1,0 +1,25 @@
+// address: the module's vendor address request, answered by the module on the line
+// whatever its station; its row is time,port,station.
+
+#include "command_support.h"
+
+#include "record/table_rows.h"
+
+int runAddress(CommandContext &context)
+{
+    const auto line = openCommandLine(context);
+    if (!line)
+        return ExitPort;
+    const QDateTime time = QDateTime::currentDateTime();
+    const Outcome outcome = line->exchange(Request::addressRequest());
+    if (!outcome.ok())
+        return reportFailure(context, context.port, context.baud, 0, outcome,
+                             QStringLiteral("address request"));
+    const auto writer = rowWriter(context, false);
+    writer->begin({QStringLiteral("time"), QStringLiteral("port"), QStringLiteral("station")});
+    using record::Cell;
+    writer->write({Cell::textOf(record::isoTime(time)), Cell::textOf(context.port.name),
+                   Cell::number(outcome.values.first())});
+    writer->end();
+    return ExitOk;
+}

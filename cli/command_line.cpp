@@ -1,0 +1,375 @@
+#include "command_line.h"
+
+#include "help_text.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+namespace {
+
+using Options = QList<QCommandLineOption>;
+
+Options globalOptions()
+{
+    return {
+        {{QStringLiteral("p"), QStringLiteral("port")},
+         QStringLiteral("The port: COM1-COM16 as the window maps them (a COMn link in the "
+                        "settings folder first), or a device path such as "
+                        "/dev/serial/by-id/... (default: the port comm.set names, else COM1)."),
+         QStringLiteral("PORT")},
+        {{QStringLiteral("b"), QStringLiteral("baud")},
+         QStringLiteral("The rate: 4800, 9600, 14400 or 19200 baud, 8N1 (default: the rate "
+                        "comm.set names, else 9600)."),
+         QStringLiteral("BAUD")},
+        {{QStringLiteral("s"), QStringLiteral("stations")},
+         QStringLiteral("Stations 1-247, e.g. 3 or 1,3,5 or 1-15 (default 1; scan and "
+                        "survey: none, the address request alone)."),
+         QStringLiteral("STATIONS")},
+        {QStringLiteral("timeout"),
+         QStringLiteral("How long to wait for a reply, 10-60000 ms (default 300; scan and "
+                        "survey 100)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("retries"),
+         QStringLiteral("How often to send a request again that got no good reply, 0-10 "
+                        "(default 1; scan 0)."),
+         QStringLiteral("N")},
+        {QStringLiteral("format"),
+         QStringLiteral("Rows as an aligned table, CSV or JSON Lines (default: table on a "
+                        "terminal, csv otherwise)."),
+         QStringLiteral("table|csv|json")},
+        {QStringLiteral("trace"),
+         QStringLiteral("Every request (>) and reply (<) in hex on stderr, with its time.")},
+        {{QStringLiteral("h"), QStringLiteral("help")},
+         QStringLiteral("This help; with a command, the command's.")},
+        {QStringLiteral("version"), QStringLiteral("The version of co2ctl.")},
+    };
+}
+
+Options scanOptions()
+{
+    return {
+        {QStringLiteral("ports"),
+         QStringLiteral("Ports to try, e.g. COM1-COM4,COM7 or device paths (default: -p, "
+                        "else every port of COM1-COM16 whose device is present)."),
+         QStringLiteral("LIST")},
+        {QStringLiteral("bauds"),
+         QStringLiteral("Rates to try (default: -b, else 9600,19200,4800,14400)."),
+         QStringLiteral("LIST")},
+    };
+}
+
+Options readOptions()
+{
+    return {
+        {QStringLiteral("interval"),
+         QStringLiteral("From the start of one round to the next, 0 for back to back "
+                        "(default 1000)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("count"),
+         QStringLiteral("Rounds to read, 0 until interrupted (default 1)."), QStringLiteral("N")},
+    };
+}
+
+Options commandOptions(Command command)
+{
+    switch (command) {
+    case Command::Scan:
+    case Command::Survey:
+        return scanOptions();
+    case Command::Read:
+        return readOptions();
+    case Command::Param:
+    case Command::Address:
+        break;
+    }
+    return {};
+}
+
+std::optional<Command> commandNamed(const QString &name)
+{
+    for (const Command c :
+         {Command::Scan, Command::Read, Command::Param, Command::Address, Command::Survey}) {
+        if (commandName(c) == name)
+            return c;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> wholeNumber(const QString &text, int low, int high)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    const QString t = text.trimmed();
+    if (!digits.match(t).hasMatch())
+        return std::nullopt;
+    const qint64 v = t.toLongLong();
+    if (v < low || v > high)
+        return std::nullopt;
+    return int(v);
+}
+
+CommandLineExit usageError(const QString &message, bool pointToHelp = true)
+{
+    return {2,
+            {},
+            pointToHelp
+                ? QStringLiteral("co2ctl: %1 (co2ctl --help lists the options)").arg(message)
+                : QStringLiteral("co2ctl: %1").arg(message)};
+}
+
+// QCommandLineParser's own errors, and the one they get wrong for co2ctl: a negative value
+// read as an option.
+CommandLineExit parseError(const QCommandLineParser &parser)
+{
+    for (const QString &name : parser.unknownOptionNames()) {
+        if (!name.isEmpty() && (name[0].isDigit() || name[0] == QLatin1Char('.')))
+            return usageError(QStringLiteral("a negative VALUE follows --, as in: co2ctl param "
+                                             "set offset -- -5"),
+                              false);
+    }
+    QString text = parser.errorText();
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return usageError(text.isEmpty() ? text : text[0].toLower() + text.mid(1));
+}
+
+// QCommandLineParser's help with its first line, which names the program as it was
+// started (a path, perhaps), made co2ctl's.
+QString helpText(const QCommandLineParser &parser, const QString &usage)
+{
+    QString text = parser.helpText();
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    return QStringLiteral("Usage: co2ctl %1").arg(usage) + text.mid(end);
+}
+
+// Reads the values of the options into the invocation; a usage error when one is wrong.
+std::optional<CommandLineExit> readGlobal(const QCommandLineParser &p, Invocation &inv,
+                                          bool stdoutIsTerminal)
+{
+    if (p.isSet(QStringLiteral("port"))) {
+        const auto port = parsePortName(p.value(QStringLiteral("port")));
+        if (const auto *error = std::get_if<QString>(&port))
+            return usageError(QStringLiteral("-p: %1").arg(*error));
+        inv.port = std::get<PortName>(port);
+    }
+    if (p.isSet(QStringLiteral("baud"))) {
+        const auto baud = wholeNumber(p.value(QStringLiteral("baud")), 1, 4'000'000);
+        if (!baud || !isSupportedBaud(*baud))
+            return usageError(QStringLiteral("-b wants 4800, 9600, 14400 or 19200, not \"%1\"")
+                                  .arg(p.value(QStringLiteral("baud"))));
+        inv.baud = *baud;
+    }
+    if (p.isSet(QStringLiteral("stations"))) {
+        const auto stations = parseNumberList(p.value(QStringLiteral("stations")),
+                                              module::kFirstStation, module::kLastStation);
+        if (const auto *error = std::get_if<QString>(&stations))
+            return usageError(QStringLiteral("-s: %1").arg(*error));
+        inv.stations = std::get<QList<int>>(stations);
+        inv.stationsGiven = true;
+    }
+    inv.timeoutMs = defaultTimeoutMs(inv.command);
+    if (p.isSet(QStringLiteral("timeout"))) {
+        const auto ms = wholeNumber(p.value(QStringLiteral("timeout")), 10, 60'000);
+        if (!ms)
+            return usageError(QStringLiteral("--timeout wants 10-60000 ms, not \"%1\"")
+                                  .arg(p.value(QStringLiteral("timeout"))));
+        inv.timeoutMs = *ms;
+        inv.timeoutGiven = true;
+    }
+    inv.retries = defaultRetries(inv.command);
+    if (p.isSet(QStringLiteral("retries"))) {
+        const auto n = wholeNumber(p.value(QStringLiteral("retries")), 0, 10);
+        if (!n)
+            return usageError(QStringLiteral("--retries wants 0-10, not \"%1\"")
+                                  .arg(p.value(QStringLiteral("retries"))));
+        inv.retries = *n;
+        inv.retriesGiven = true;
+    }
+    inv.format = stdoutIsTerminal ? OutputFormat::Table : OutputFormat::Csv;
+    if (p.isSet(QStringLiteral("format"))) {
+        const QString f = p.value(QStringLiteral("format"));
+        if (f == QLatin1String("table"))
+            inv.format = OutputFormat::Table;
+        else if (f == QLatin1String("csv"))
+            inv.format = OutputFormat::Csv;
+        else if (f == QLatin1String("json"))
+            inv.format = OutputFormat::Json;
+        else
+            return usageError(
+                QStringLiteral("--format wants table, csv or json, not \"%1\"").arg(f));
+    }
+    inv.trace = p.isSet(QStringLiteral("trace"));
+    return std::nullopt;
+}
+
+std::optional<CommandLineExit> readScan(const QCommandLineParser &p, Invocation &inv)
+{
+    if (p.isSet(QStringLiteral("ports"))) {
+        const auto ports = parsePortList(p.value(QStringLiteral("ports")));
+        if (const auto *error = std::get_if<QString>(&ports))
+            return usageError(QStringLiteral("--ports: %1").arg(*error));
+        inv.ports = std::get<QList<PortName>>(ports);
+    }
+    if (p.isSet(QStringLiteral("bauds"))) {
+        const auto bauds = parseBaudList(p.value(QStringLiteral("bauds")));
+        if (const auto *error = std::get_if<QString>(&bauds))
+            return usageError(QStringLiteral("--bauds: %1").arg(*error));
+        inv.bauds = std::get<QList<int>>(bauds);
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandLineExit> readRead(const QCommandLineParser &p, Invocation &inv)
+{
+    if (p.isSet(QStringLiteral("interval"))) {
+        const auto ms = wholeNumber(p.value(QStringLiteral("interval")), 0, 86'400'000);
+        if (!ms)
+            return usageError(QStringLiteral("--interval wants 0-86400000 ms, not \"%1\"")
+                                  .arg(p.value(QStringLiteral("interval"))));
+        inv.intervalMs = *ms;
+    }
+    if (p.isSet(QStringLiteral("count"))) {
+        const auto n = wholeNumber(p.value(QStringLiteral("count")), 0, 2'000'000'000);
+        if (!n)
+            return usageError(QStringLiteral("--count wants a whole number, 0 for no end, not "
+                                             "\"%1\"")
+                                  .arg(p.value(QStringLiteral("count"))));
+        inv.count = *n;
+    }
+    return std::nullopt;
+}
+
+std::optional<module::Parameter> parameterNamed(const QString &name)
+{
+    for (const module::Parameter p : module::kParameters) {
+        if (name == QLatin1String(module::registerOf(p).name))
+            return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandLineExit> readParam(const QStringList &args, Invocation &inv)
+{
+    const QString names = QStringLiteral("coefficient, offset or alarm");
+    if (args.value(0) == QLatin1String("get")) {
+        for (const QString &name : args.mid(1)) {
+            const auto p = parameterNamed(name);
+            if (!p)
+                return usageError(QStringLiteral("param get: \"%1\" is not %2").arg(name, names));
+            if (!inv.parameters.contains(*p))
+                inv.parameters << *p;
+        }
+        if (inv.parameters.isEmpty())
+            inv.parameters
+                = QList<module::Parameter>(module::kParameters.begin(), module::kParameters.end());
+        return std::nullopt;
+    }
+    if (args.value(0) == QLatin1String("set")) {
+        if (args.size() != 3)
+            return usageError(QStringLiteral("param set wants a parameter and a value, as in: "
+                                             "co2ctl param set alarm 800"));
+        const auto p = parameterNamed(args[1]);
+        if (!p)
+            return usageError(QStringLiteral("param set: \"%1\" is not %2").arg(args[1], names));
+        inv.paramSet = true;
+        inv.parameters = {*p};
+        inv.value = args[2];
+        return std::nullopt;
+    }
+    return usageError(args.isEmpty()
+                          ? QStringLiteral("param wants get or set")
+                          : QStringLiteral("param wants get or set, not \"%1\"").arg(args[0]));
+}
+
+// The program's help lists the options every command takes; each command's help its own.
+QString programHelp()
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(programDescription());
+    parser.addOptions(globalOptions());
+    parser.addPositionalArgument(QStringLiteral("COMMAND"),
+                                 QStringLiteral("scan, read, param, address or survey; "
+                                                "co2ctl COMMAND --help says more."),
+                                 QStringLiteral("COMMAND ..."));
+    return helpText(parser, QStringLiteral("[options] COMMAND ...")) + programEpilogue();
+}
+
+} // namespace
+
+int defaultTimeoutMs(Command command)
+{
+    return command == Command::Scan || command == Command::Survey ? 100 : 300;
+}
+
+int defaultRetries(Command command)
+{
+    return command == Command::Scan ? 0 : 1;
+}
+
+CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal,
+                             const QString &version)
+{
+    // First the options before the command, and the command; everything after it is its.
+    QCommandLineParser front;
+    // Every option is known here, so that a command's option before the command does not
+    // hide the command; whether the command takes it is checked below.
+    front.addOptions(globalOptions() + scanOptions() + readOptions());
+    front.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!front.parse(arguments))
+        return parseError(front);
+    if (front.isSet(QStringLiteral("version")))
+        return CommandLineExit{0, QStringLiteral("co2ctl %1\n").arg(version), {}};
+    const QStringList rest = front.positionalArguments();
+    if (rest.isEmpty()) {
+        if (front.isSet(QStringLiteral("help")))
+            return CommandLineExit{0, programHelp(), {}};
+        return usageError(QStringLiteral("no command given"));
+    }
+    const auto command = commandNamed(rest.first());
+    if (!command)
+        return usageError(QStringLiteral("\"%1\" is not a command").arg(rest.first()));
+
+    // Then the whole line again, without the command's name, with the command's options
+    // beside the global ones: those may come before or after it.
+    QStringList args = arguments;
+    args.removeAt(arguments.size() - rest.size());
+    QCommandLineParser parser;
+    parser.setApplicationDescription(commandDescription(*command));
+    parser.addOptions(globalOptions());
+    parser.addOptions(commandOptions(*command));
+    if (!parser.parse(args))
+        return parseError(parser);
+    if (parser.isSet(QStringLiteral("help"))) {
+        const QString usage
+            = QStringLiteral("[options] %1 %2").arg(commandName(*command), commandSyntax(*command));
+        return CommandLineExit{0, helpText(parser, usage.trimmed()), {}};
+    }
+    if (parser.isSet(QStringLiteral("version")))
+        return CommandLineExit{0, QStringLiteral("co2ctl %1\n").arg(version), {}};
+
+    Invocation inv;
+    inv.command = *command;
+    if (auto error = readGlobal(parser, inv, stdoutIsTerminal))
+        return *error;
+    const QStringList positional = parser.positionalArguments();
+    std::optional<CommandLineExit> error;
+    switch (*command) {
+    case Command::Scan:
+    case Command::Survey:
+        error = readScan(parser, inv);
+        break;
+    case Command::Read:
+        error = readRead(parser, inv);
+        break;
+    case Command::Param:
+        error = readParam(positional, inv);
+        break;
+    case Command::Address:
+        break;
+    }
+    if (error)
+        return *error;
+    if (*command != Command::Param && !positional.isEmpty())
+        return usageError(QStringLiteral("%1 takes no argument \"%2\"")
+                              .arg(commandName(*command), positional.first()));
+    return inv;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// co2ctl's command line, read with QCommandLineParser into what to do:
+//
+//   co2ctl [-p PORT] [-b BAUD] [-s STATIONS] [--timeout MS] [--retries N]
+//          [--format table|csv|json] [--trace] COMMAND ...
+//
+// The options before the command may also follow it. A pure function of the arguments:
+// the command to run with every value checked and every default filled in, or what to
+// print and the exit status (--help, --version, a usage error).
+
+#include "list_syntax.h"
+#include "module/registers.h"
+#include "row_writer.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+enum class Command { Scan, Read, Param, Address, Survey };
+
+struct Invocation
+{
+    Command command = Command::Read;
+
+    // Where and how; a port and rate not given come from comm.set.
+    std::optional<PortName> port;
+    std::optional<int> baud;
+    QList<int> stations{1};
+    bool stationsGiven = false; // scan and survey read only the stations given
+    int timeoutMs = 300;
+    int retries = 1;
+    bool timeoutGiven = false;
+    bool retriesGiven = false;
+    OutputFormat format = OutputFormat::Csv;
+    bool trace = false;
+
+    // read
+    int intervalMs = 1000; // 0: back to back
+    int count = 1;         // 0: until interrupted
+
+    // param
+    bool paramSet = false;
+    QList<module::Parameter> parameters; // get: which, all three by default; set: the one
+    QString value;                       // set: as typed
+
+    // scan and survey; not given: -p (or every port present) and -b (or every rate)
+    std::optional<QList<PortName>> ports;
+    std::optional<QList<int>> bauds;
+};
+
+// What to print instead of running a command, and the exit status.
+struct CommandLineExit
+{
+    int status = 0;
+    QString out; // on stdout (--help, --version)
+    QString err; // on stderr, one line (a usage error)
+};
+
+using CommandLine = std::variant<Invocation, CommandLineExit>;
+
+// arguments[0] is the program. stdoutIsTerminal picks the default format (table for
+// people, CSV for pipes and files); version is what --version prints after "co2ctl ".
+CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal,
+                             const QString &version);
+
+// The default time-out and retries of a command when the command line gives none.
+int defaultTimeoutMs(Command command);
+int defaultRetries(Command command);
+
+// The rates a scan tries when none are given, the commonest first.
+inline const QList<int> kScanBauds{9600, 19200, 4800, 14400};

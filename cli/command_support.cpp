@@ -1,0 +1,40 @@
+#include "command_support.h"
+
+#include "cli_messages.h"
+#include "console.h"
+
+std::unique_ptr<ModbusLine> openCommandLine(CommandContext &context)
+{
+    const Invocation &inv = context.invocation;
+    if (context.port.device.isEmpty()) {
+        context.console.error(QStringLiteral("%1: no device stands for it").arg(context.port.name));
+        return nullptr;
+    }
+    auto line = std::make_unique<ModbusLine>(
+        LineSettings{context.port.device, context.baud, inv.timeoutMs, inv.retries}, context.trace);
+    if (const auto why = line->open()) {
+        context.console.error(
+            QStringLiteral("%1: cannot open: %2").arg(context.port.where(), *why));
+        return nullptr;
+    }
+    return line;
+}
+
+std::unique_ptr<RowWriter> rowWriter(CommandContext &context, bool streaming)
+{
+    Console &console = context.console;
+    return makeRowWriter(
+        context.invocation.format, [&console](const QByteArray &line) { console.row(line); },
+        streaming);
+}
+
+int reportFailure(CommandContext &context, const PortTarget &port, int baud, int station,
+                  const Outcome &outcome, const QString &doing)
+{
+    const QString what = failureText(outcome, context.invocation.timeoutMs);
+    context.console.error(QStringLiteral("%1: %2%3")
+                              .arg(placeText(port, baud, station),
+                                   doing.isEmpty() ? QString() : doing + QStringLiteral(": "),
+                                   what));
+    return outcome.portFailed() ? ExitPort : ExitDevice;
+}

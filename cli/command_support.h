@@ -1,0 +1,21 @@
+#pragma once
+
+// What the commands share: opening the one line of -p and -b, their rows' writer, and the
+// error lines that say where.
+
+#include "commands.h"
+#include "modbus_line.h"
+#include "row_writer.h"
+
+#include <memory>
+
+// The line to context.port at context.baud with the invocation's time-out and retries,
+// open; or nothing, the reason said on stderr (exit status 3).
+std::unique_ptr<ModbusLine> openCommandLine(CommandContext &context);
+
+std::unique_ptr<RowWriter> rowWriter(CommandContext &context, bool streaming);
+
+// "co2ctl: COM5 (/dev/ttyUSB0) at 9600, station 3: <what>" on stderr; what = the
+// failure of outcome. Returns the exit status the failure gives.
+int reportFailure(CommandContext &context, const PortTarget &port, int baud, int station,
+                  const Outcome &outcome, const QString &doing = {});

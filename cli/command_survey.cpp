@@ -1,0 +1,108 @@
+// survey: scan, then each module's three parameters and one measurement, a row a module:
+// the record of a commissioning.
+
+#include "command_support.h"
+#include "console.h"
+#include "module_search.h"
+#include "stop_request.h"
+
+#include "module/measurement.h"
+#include "record/reading.h"
+
+namespace {
+
+QStringList surveyColumns()
+{
+    QStringList columns{QStringLiteral("time"), QStringLiteral("port"), QStringLiteral("device"),
+                        QStringLiteral("baud"), QStringLiteral("station")};
+    for (const module::Parameter p : module::kParameters)
+        columns << QString::fromLatin1(module::registerOf(p).name);
+    // The measurements and the error as the reading rows name them.
+    return columns + record::readingColumns().mid(3);
+}
+
+// One module's readings; the first error, if any, in its error column.
+record::Row surveyRow(CommandContext &context, ModbusLine &line, const FoundModule &m, int *status)
+{
+    using record::Cell;
+    record::Row row{Cell::textOf(record::isoTime(QDateTime::currentDateTime())),
+                    Cell::textOf(m.port.name), Cell::textOf(m.port.device), Cell::number(m.baud),
+                    Cell::number(m.station)};
+    std::optional<record::ReadError> firstError;
+    const auto failed = [&](const Outcome &o, const QString &doing) {
+        // A failed port is said once; what could not be read after it stays empty.
+        if (!(o.portFailed() && firstError && firstError->kind == o.error->kind))
+            *status
+                = worseStatus(*status, reportFailure(context, m.port, m.baud, m.station, o, doing));
+        if (!firstError)
+            firstError = o.error;
+    };
+    for (const module::Parameter p : module::kParameters) {
+        const module::RegisterInfo &reg = module::registerOf(p);
+        const Outcome o = line.exchange(Request::read(m.station, reg.address, 1));
+        if (o.ok()) {
+            row << Cell::number(module::scaledText(reg, o.values.first()));
+        } else {
+            row << Cell{};
+            failed(o, QString::fromLatin1(reg.name));
+        }
+    }
+    const quint16 first = module::registerOf(module::kQuantities.front()).address;
+    const Outcome o
+        = line.exchange(Request::read(m.station, first, quint16(module::kQuantityCount)));
+    module::Measurement measurement;
+    if (o.ok())
+        measurement = module::measurementFrom(first, o.values);
+    else
+        failed(o, QStringLiteral("measurement"));
+    for (const module::Quantity q : module::kQuantities)
+        row << Cell::numberOrEmpty(measurement.textOf(q));
+    row << (firstError ? Cell::textOf(firstError->text()) : Cell{});
+    return row;
+}
+
+} // namespace
+
+int runSurvey(CommandContext &context)
+{
+    const Invocation &inv = context.invocation;
+    // Finding is a scan, with its retries unless they are given; reading is not.
+    const int searchRetries = inv.retriesGiven ? inv.retries : defaultRetries(Command::Scan);
+    const SearchResult result
+        = searchModules(context, inv.timeoutMs, searchRetries, [](const FoundModule &) {});
+    if (result.found.isEmpty()) {
+        if (result.ports == 0) {
+            context.console.error(QStringLiteral("survey: no port to scan: none of COM1-COM16 "
+                                                 "is present (--ports names others)"));
+            return ExitPort;
+        }
+        if (result.portsOpened == 0)
+            return ExitPort;
+        if (!result.stopped)
+            context.console.error(QStringLiteral("survey: no module answered"));
+        return ExitDevice;
+    }
+
+    const auto writer = rowWriter(context, false);
+    writer->begin(surveyColumns());
+    int status = ExitOk;
+    std::unique_ptr<ModbusLine> line;
+    for (const FoundModule &m : result.found) {
+        if (context.stop.requested())
+            break;
+        if (!line || line->settings().device != m.port.device || line->settings().baud != m.baud) {
+            line = std::make_unique<ModbusLine>(
+                LineSettings{m.port.device, m.baud, inv.timeoutMs, inv.retries}, context.trace);
+            if (const auto why = line->open()) {
+                context.console.error(
+                    QStringLiteral("%1: cannot open: %2").arg(m.port.where(), *why));
+                status = worseStatus(status, ExitPort);
+                line.reset();
+                continue;
+            }
+        }
+        writer->write(surveyRow(context, *line, m, &status));
+    }
+    writer->end();
+    return status;
+}

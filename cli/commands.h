@@ -1,0 +1,41 @@
+#pragma once
+
+// co2ctl's commands. Each runs to its end over the exchange layer and returns the exit
+// status: 0 all went well, 1 a device error, 2 a value refused (nothing sent), 3 the port.
+
+#include "command_line.h"
+#include "serial_target.h"
+
+#include "ports/com_mapping.h"
+
+class Console;
+class FrameTap;
+class StopRequest;
+
+enum ExitStatus { ExitOk = 0, ExitDevice = 1, ExitUsage = 2, ExitPort = 3 };
+
+// The worse of two statuses: the port over the device over all well.
+inline int worseStatus(int a, int b)
+{
+    const auto rank = [](int s) { return s == ExitPort ? 3 : s == ExitUsage ? 2 : s; };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+struct CommandContext
+{
+    const Invocation &invocation;
+    Console &console;
+    StopRequest &stop;
+    FrameTap *trace = nullptr; // --trace
+    ComMapping mapping;
+    PortTarget port; // -p, else comm.set's port, else COM1
+    int baud = 9600; // -b, else comm.set's rate, else 9600
+};
+
+int runRead(CommandContext &context);
+int runParam(CommandContext &context);
+int runAddress(CommandContext &context);
+int runScan(CommandContext &context);
+int runSurvey(CommandContext &context);
+
+int runCommand(CommandContext &context);

@@ -1,0 +1,33 @@
+#pragma once
+
+// co2ctl's two streams: rows on stdout, everything for people on stderr (errors, one line
+// each and "co2ctl: " first; notes; the trace; progress, only on a terminal, on a line of
+// its own that the next line of any kind replaces). Every line is written whole and
+// flushed, so that a log that is read while it grows, or cut short, holds whole lines.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+
+class Console
+{
+public:
+    Console(std::FILE *out, std::FILE *err, bool errIsTerminal);
+
+    void row(const QByteArray &line);
+    void error(const QString &text); // "co2ctl: text"
+    void note(const QString &text);  // text as it is
+    void progress(const QString &text);
+    void endProgress();
+
+private:
+    void toErr(const QByteArray &line);
+
+    std::FILE *m_out;
+    std::FILE *m_err;
+    bool m_errIsTerminal;
+    bool m_progressShown = false;
+};
+
+bool isTerminal(std::FILE *stream);

@@ -1,0 +1,78 @@
+// co2ctl: the CO2 sensor module from the command line. `co2ctl --help` says what it does;
+// the README's co2ctl section says the same with more examples.
+//
+//   main: the command line (command_line.h) -> the port and rate (-p/-b, else comm.set)
+//     -> a command (commands.h) over ModbusLine (modbus_line.h) -> rows (row_writer.h) on
+//     stdout, errors and summaries (console.h) on stderr -> the exit status.
+
+#include "co2_version.h"
+#include "commands.h"
+#include "console.h"
+#include "frame_trace.h"
+#include "stop_request.h"
+
+#include "ports/comm_settings.h"
+#include "ports/settings_dir.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// -p, else the port the window saved in comm.set, else COM1; -b likewise with 9600.
+PortName defaultPort(const Invocation &inv, const CommSettings &saved)
+{
+    if (inv.port)
+        return *inv.port;
+    if (saved.commNum >= 1 && saved.commNum <= 16)
+        return PortName::com(saved.commNum);
+    return PortName::com(1);
+}
+
+int defaultBaud(const Invocation &inv, const CommSettings &saved)
+{
+    if (inv.baud)
+        return *inv.baud;
+    return isSupportedBaud(saved.commRate) ? saved.commRate : 9600;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("co2ctl"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CO2_VERSION));
+
+    const CommandLine commandLine = parseCommandLine(
+        QCoreApplication::arguments(), isTerminal(stdout), QStringLiteral(CO2_VERSION));
+    if (const auto *exit = std::get_if<CommandLineExit>(&commandLine)) {
+        std::fputs(exit->out.toUtf8().constData(), stdout);
+        if (!exit->err.isEmpty())
+            std::fprintf(stderr, "%s\n", exit->err.toUtf8().constData());
+        return exit->status;
+    }
+    const Invocation &inv = std::get<Invocation>(commandLine);
+
+    Console console(stdout, stderr, isTerminal(stderr));
+    std::unique_ptr<FrameTap> trace;
+    if (inv.trace) {
+        trace = std::make_unique<FrameTap>([&console](TraceDirection d, const QByteArray &bytes) {
+            console.note(traceLine(QDateTime::currentDateTime(), d, bytes));
+        });
+    }
+    routeClientLogging(trace.get());
+    StopRequest stop;
+
+    const QString settings = settingsDir(settingsLayoutOfThisBuild());
+    const CommSettings saved = readCommSet(commSetPath(settings));
+    CommandContext context{inv, console, stop, trace.get(), ComMapping(settings), {}, 0};
+    context.port = portTarget(defaultPort(inv, saved), context.mapping);
+    context.baud = defaultBaud(inv, saved);
+    const int status = runCommand(context);
+    routeClientLogging(nullptr);
+    return status;
+}

@@ -1,0 +1,259 @@
+#include "module_search.h"
+
+#include "command_support.h"
+#include "console.h"
+#include "modbus_line.h"
+#include "stop_request.h"
+
+#include "module/registers.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+QString canonicalDevice(const QString &device)
+{
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return canonical.isEmpty() ? device : canonical;
+}
+
+// One port's search, rate after rate, exchange after exchange, each started from the
+// outcome of the one before.
+class PortSearch
+{
+public:
+    struct Plan
+    {
+        QList<int> bauds;
+        QList<int> stations;
+        int timeoutMs = 100;
+        int retries = 0;
+    };
+
+    PortSearch(CommandContext &context, PortTarget port, const Plan &plan,
+               std::function<void()> stepStarted, std::function<void()> done)
+        : m_context(context)
+        , m_port(std::move(port))
+        , m_plan(plan)
+        , m_stepStarted(std::move(stepStarted))
+        , m_done(std::move(done))
+    {}
+
+    void start() { nextBaud(); }
+
+    const PortTarget &port() const { return m_port; }
+    const QList<FoundModule> &found() const { return m_found; }
+    bool opened() const { return m_opened; }
+    // Rates left untried when the search ended early (the port did not open or failed).
+    int stepsSkipped() const { return m_stepsSkipped; }
+    int baud() const { return m_plan.bauds.value(m_baudIndex); }
+
+private:
+    // The line is closed at once, so that the next rate can open the port, and deleted
+    // later: this may run in the line's own outcome.
+    void dropLine()
+    {
+        if (!m_line)
+            return;
+        m_line->close();
+        m_line.release()->deleteLater();
+    }
+
+    void nextBaud()
+    {
+        dropLine();
+        if (++m_baudIndex >= m_plan.bauds.size() || m_context.stop.requested()) {
+            finish();
+            return;
+        }
+        m_stepStarted();
+        m_line = std::make_unique<ModbusLine>(
+            LineSettings{m_port.device, baud(), m_plan.timeoutMs, m_plan.retries}, m_context.trace);
+        if (const auto why = m_line->open()) {
+            m_context.console.error(
+                QStringLiteral("%1: cannot open: %2").arg(m_port.where(), *why));
+            finish();
+            return;
+        }
+        m_opened = true;
+        m_line->start(Request::addressRequest(), [this](const Outcome &o) { onAddress(o); });
+    }
+
+    void onAddress(const Outcome &answer)
+    {
+        if (answer.ok()) {
+            found(answer.values.first(), QStringLiteral("address"));
+        } else if (answer.error->kind == record::ReadError::Kind::Crc
+                   && m_plan.stations.isEmpty()) {
+            m_context.console.error(QStringLiteral("%1: a garbled answer to the address request, "
+                                                   "as when several modules answer at once; "
+                                                   "--stations finds each")
+                                        .arg(placeText(m_port, baud())));
+        }
+        m_stationIndex = -1;
+        afterExchange(answer);
+    }
+
+    void afterExchange(const Outcome &last)
+    {
+        if (last.portFailed()) {
+            reportFailure(m_context, m_port, baud(), 0, last);
+            finish();
+            return;
+        }
+        if (++m_stationIndex >= m_plan.stations.size() || m_context.stop.requested()) {
+            nextBaud();
+            return;
+        }
+        const int station = m_plan.stations[m_stationIndex];
+        const quint16 first = module::registerOf(module::kQuantities.front()).address;
+        m_line->start(Request::read(station, first, 1), [this, station](const Outcome &o) {
+            // An exception is an answer too: a module is there.
+            if (o.ok() || o.error->kind == record::ReadError::Kind::Exception)
+                found(station, QStringLiteral("read"));
+            afterExchange(o);
+        });
+    }
+
+    void found(int station, const QString &by)
+    {
+        const bool known = std::any_of(m_found.begin(), m_found.end(), [&](const FoundModule &m) {
+            return m.baud == baud() && m.station == station;
+        });
+        if (!known)
+            m_found << FoundModule{m_port, baud(), station, by};
+    }
+
+    void finish()
+    {
+        dropLine();
+        m_stepsSkipped = qMax(0, int(m_plan.bauds.size()) - m_baudIndex - 1);
+        m_done();
+    }
+
+    CommandContext &m_context;
+    PortTarget m_port;
+    Plan m_plan;
+    std::function<void()> m_stepStarted;
+    std::function<void()> m_done;
+    std::unique_ptr<ModbusLine> m_line;
+    QList<FoundModule> m_found;
+    int m_baudIndex = -1;
+    int m_stationIndex = -1;
+    int m_stepsSkipped = 0;
+    bool m_opened = false;
+};
+
+} // namespace
+
+QStringList scanColumns()
+{
+    return {QStringLiteral("port"), QStringLiteral("device"), QStringLiteral("baud"),
+            QStringLiteral("station"), QStringLiteral("found_by")};
+}
+
+QList<PortTarget> searchPorts(CommandContext &context)
+{
+    const Invocation &inv = context.invocation;
+    QList<PortName> names;
+    if (inv.ports) {
+        names = *inv.ports;
+    } else if (inv.port) {
+        names = {*inv.port};
+    } else {
+        ListedPorts listed;
+        for (int n = 1; n <= 16; ++n) {
+            if (context.mapping.isPresent(n, listed))
+                names << PortName::com(n);
+        }
+    }
+    QList<PortTarget> targets;
+    QStringList devices;
+    for (const PortName &name : std::as_const(names)) {
+        const PortTarget target = portTarget(name, context.mapping);
+        const QString device = canonicalDevice(target.device);
+        if (!devices.contains(device)) {
+            devices << device;
+            targets << target;
+        }
+    }
+    return targets;
+}
+
+QList<int> searchBauds(const Invocation &invocation)
+{
+    if (invocation.bauds)
+        return *invocation.bauds;
+    if (invocation.baud)
+        return {*invocation.baud};
+    return kScanBauds;
+}
+
+SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
+                           const std::function<void(const FoundModule &)> &onFound)
+{
+    const Invocation &inv = context.invocation;
+    const PortSearch::Plan plan{searchBauds(inv), inv.stationsGiven ? inv.stations : QList<int>{},
+                                timeoutMs, retries};
+    const QList<PortTarget> ports = searchPorts(context);
+    const int steps = int(ports.size() * plan.bauds.size());
+    const qsizetype sideBySide = context.trace ? 1 : ports.size();
+
+    SearchResult result;
+    result.ports = int(ports.size());
+    std::vector<std::unique_ptr<PortSearch>> searches;
+    std::vector<bool> done(std::size_t(ports.size()), false);
+    qsizetype started = 0, reported = 0, finished = 0;
+    int step = 0;
+    QEventLoop loop;
+
+    // A port's modules go out once every port before it is done: rows in the order of the
+    // ports, whatever order the ports finish in.
+    const auto report = [&] {
+        while (reported < qsizetype(searches.size()) && done[std::size_t(reported)]) {
+            for (const FoundModule &m : searches[std::size_t(reported)]->found()) {
+                result.found << m;
+                onFound(m);
+            }
+            ++reported;
+        }
+    };
+    std::function<void()> startNext = [&] {
+        const qsizetype i = started++;
+        const auto stepStarted = [&, i] {
+            PortSearch &s = *searches[std::size_t(i)];
+            context.console.progress(QStringLiteral("scan: %1 of %2 (%3 at %4)")
+                                         .arg(++step)
+                                         .arg(steps)
+                                         .arg(s.port().where())
+                                         .arg(s.baud()));
+        };
+        const auto searchDone = [&, i] {
+            PortSearch &s = *searches[std::size_t(i)];
+            step += s.stepsSkipped();
+            result.portsOpened += s.opened() ? 1 : 0;
+            done[std::size_t(i)] = true;
+            ++finished;
+            report();
+            if (started < ports.size())
+                startNext();
+            else if (finished == ports.size())
+                loop.quit();
+        };
+        searches.push_back(
+            std::make_unique<PortSearch>(context, ports[i], plan, stepStarted, searchDone));
+        searches.back()->start();
+    };
+    if (ports.isEmpty())
+        return result;
+    while (started < qMin(sideBySide, ports.size()))
+        startNext();
+    if (finished < ports.size())
+        loop.exec();
+    context.console.endProgress();
+    result.stopped = context.stop.requested();
+    return result;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// Finding modules, for scan and survey: on each port, at each rate, the address request
+// (any one module answers it, whatever its station) and, for the stations asked for, a read
+// of register 0 (each module answers its own, where the answers to the address request
+// collide). Each rate gets a line of its own. The ports are searched side by side, each on
+// its own bus, so that sixteen ports take as long as one; with --trace one after another,
+// so that every traced frame belongs to the exchange before it. Modules are reported in
+// the order of the ports, each port's as soon as the ports before it are done.
+
+#include "commands.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+struct FoundModule
+{
+    PortTarget port;
+    int baud = 0;
+    int station = 0;
+    QString foundBy; // "address" or "read"
+};
+
+struct SearchResult
+{
+    QList<FoundModule> found;
+    int ports = 0;       // ports tried
+    int portsOpened = 0; // of them, those that opened
+    bool stopped = false;
+};
+
+// The ports of a scan: --ports, else -p, else every port of COM1-COM16 whose device is
+// present. A device named twice (COM4 linked to the device of COM5) is tried once.
+QList<PortTarget> searchPorts(CommandContext &context);
+QList<int> searchBauds(const Invocation &invocation);
+
+// onFound is called for each module as it is found.
+SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
+                           const std::function<void(const FoundModule &)> &onFound);
+
+QStringList scanColumns();

@@ -1,0 +1,26 @@
+#include "parameter_value.h"
+
+#include "modbus/typed_number.h"
+
+std::variant<quint16, ParameterValueRefusal>
+checkedParameterValue(module::Parameter parameter, const QString &valueText, int stationCount)
+{
+    if (stationCount != 1)
+        return CtlRefusal::SeveralStations;
+    const RegisterValue value = parameterRegisterValue(int(parameter), valueText);
+    if (const auto *refusal = std::get_if<ParameterRefusal>(&value))
+        return *refusal;
+    // The window leaves the hint's lower bound to the operator; a script gets no second
+    // look. The typed value is compared, as typed: 0.19999 is below, though it rounds to
+    // register 2000.
+    if (parameter == module::Parameter::Coefficient
+        && double(*modbus::singleValue(valueText)) < module::kCoefficientHintMin)
+        return CtlRefusal::CoefficientBelowHint;
+    return std::get<quint16>(value);
+}
+
+QString refusalText(const ParameterValueRefusal &refusal, const QString &parameter,
+                    const QString &value)
+{
+    return std::visit([&](auto r) { return refusalText(r, parameter, value); }, refusal);
+}

@@ -1,0 +1,18 @@
+#include "commands.h"
+
+int runCommand(CommandContext &context)
+{
+    switch (context.invocation.command) {
+    case Command::Scan:
+        return runScan(context);
+    case Command::Read:
+        return runRead(context);
+    case Command::Param:
+        return runParam(context);
+    case Command::Address:
+        return runAddress(context);
+    case Command::Survey:
+        break;
+    }
+    return runSurvey(context);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// Where co2ctl's exchanges go: a port as the user named it, the device it stands for, the
+// rate, and how each names itself in messages ("COM5 (/dev/ttyUSB0) at 9600, station 3").
+
+#include "list_syntax.h"
+
+#include <QString>
+
+class ComMapping;
+
+struct PortTarget
+{
+    QString name;   // "COM5", or the device path as given
+    QString device; // the path to open
+
+    // "COM5 (/dev/ttyUSB0)", or the path alone
+    QString where() const;
+};
+
+// The device a port name stands for: COMn through the window's mapping (a COMn link in
+// the settings folder first), a path as it is. An empty device when COMn stands for none.
+PortTarget portTarget(const PortName &port, const ComMapping &mapping);
+
+// "COM5 (/dev/ttyUSB0) at 9600"; with a station, ", station 3" after it.
+QString placeText(const PortTarget &port, int baud, int station = 0);

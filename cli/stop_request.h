@@ -1,0 +1,31 @@
+#pragma once
+
+// SIGINT (Ctrl-C) and SIGTERM as a request to stop: commands end after the exchange under
+// way, with whole rows and their summary, rather than being killed in the middle of a
+// line. A second signal ends the program at once, the usual way.
+
+#include <QObject>
+
+class QSocketNotifier;
+
+class StopRequest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StopRequest(QObject *parent = nullptr);
+    ~StopRequest() override;
+
+    bool requested() const { return m_requested; }
+    // Waits ms, the event loop running, or until a stop comes.
+    void wait(int ms);
+
+signals:
+    void stopRequested();
+
+private:
+    void onSignal();
+
+    bool m_requested = false;
+    QSocketNotifier *m_notifier = nullptr;
+};

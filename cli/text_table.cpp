@@ -1,0 +1,75 @@
+#include "text_table.h"
+
+#include "module/registers.h"
+#include "record/reading.h"
+
+namespace {
+
+QString withUnit(const module::RegisterInfo &r)
+{
+    const QString name = QString::fromUtf8(r.name);
+    return *r.unit ? QStringLiteral("%1 (%2)").arg(name, QString::fromUtf8(r.unit)) : name;
+}
+
+// The time column always holds "2026-12-16T09:15:02.125+01:00".
+constexpr int kTimeWidth = 29;
+
+} // namespace
+
+TableColumn tableColumn(const QString &key)
+{
+    // The measurements as the reading rows name them, in register order.
+    const QStringList reading = record::readingColumns();
+    for (const module::Quantity q : module::kQuantities) {
+        if (key == reading.value(3 + int(q)))
+            return {withUnit(module::registerOf(q)), true, 0};
+    }
+    for (const module::Parameter p : module::kParameters) {
+        if (key == QLatin1String(module::registerOf(p).name))
+            return {withUnit(module::registerOf(p)), true, 0};
+    }
+    if (key == QLatin1String("time"))
+        return {key, false, kTimeWidth};
+    if (key == QLatin1String("found_by"))
+        return {QStringLiteral("found by"), false, 0};
+    if (key == QLatin1String("port"))
+        return {key, false, 5};
+    const bool number = key == QLatin1String("station") || key == QLatin1String("baud")
+                        || key == QLatin1String("value") || key == QLatin1String("register");
+    return {key, number, 0};
+}
+
+QString tableLine(const QList<TableColumn> &columns, const QStringList &cells)
+{
+    QString line;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const TableColumn &c = columns[i];
+        const QString cell = cells.value(i);
+        const int width = qMax(c.width, int(c.caption.size()));
+        if (i > 0)
+            line += QLatin1String("  ");
+        line += c.number ? cell.rightJustified(width) : cell.leftJustified(width);
+    }
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    return line;
+}
+
+QString tableHeader(const QList<TableColumn> &columns)
+{
+    QStringList captions;
+    for (const TableColumn &c : columns)
+        captions << c.caption;
+    return tableLine(columns, captions);
+}
+
+QList<TableColumn> fittedColumns(QList<TableColumn> columns, const QList<record::Row> &rows)
+{
+    for (TableColumn &c : columns)
+        c.width = int(c.caption.size());
+    for (const record::Row &row : rows) {
+        for (qsizetype i = 0; i < columns.size() && i < row.size(); ++i)
+            columns[i].width = qMax(columns[i].width, int(row[i].text.size()));
+    }
+    return columns;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// The table form of co2ctl's rows, for people: the same columns as the CSV, under captions
+// that carry the units, aligned (numbers to the right), two blanks between columns.
+
+#include "record/table_rows.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TableColumn
+{
+    QString caption;     // "temperature (°C)"
+    bool number = false; // right-aligned
+    int width = 0;       // characters
+};
+
+// The caption, alignment and usual width of a column by its CSV name. The width fits the
+// caption and the column's usual values, so that rows printed as they come line up.
+TableColumn tableColumn(const QString &key);
+
+// One line: each cell padded to its column's width, no blanks at the end.
+QString tableLine(const QList<TableColumn> &columns, const QStringList &cells);
+QString tableHeader(const QList<TableColumn> &columns);
+
+// Columns widened to the longest of their captions and the cells of rows.
+QList<TableColumn> fittedColumns(QList<TableColumn> columns, const QList<record::Row> &rows);

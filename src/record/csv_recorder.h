@@ -1,0 +1,47 @@
+#pragma once
+
+// A recording of readings into a CSV file: the header, then one line per reading, each
+// handed to the operating system as soon as it is made (no buffer in the program), so that
+// a crash of the tool or a pulled adapter loses no finished line. A write that fails ends
+// the recording with the file cut back to its last whole line.
+
+#include "reading.h"
+
+#include <QFile>
+#include <QString>
+
+#include <optional>
+
+namespace record {
+
+class CsvRecorder
+{
+public:
+    CsvRecorder() = default;
+    CsvRecorder(const CsvRecorder &) = delete;
+    CsvRecorder &operator=(const CsvRecorder &) = delete;
+
+    // Creates path, or empties it, and writes the header. Ends a recording under way first.
+    // The reason when the file cannot be made or written.
+    [[nodiscard]] std::optional<QString> start(const QString &path);
+    // Appends reading as one line. When that fails the recording stops and the reason comes
+    // back; the file keeps every line written before.
+    [[nodiscard]] std::optional<QString> write(const Reading &reading);
+    void stop();
+
+    bool isRecording() const { return m_file.isOpen(); }
+    // The file of the recording under way or of the last one.
+    QString path() const { return m_path; }
+    // Lines of readings written to it, the header not counted.
+    qint64 linesWritten() const { return m_lines; }
+
+private:
+    // Writes bytes whole or not at all: a part that reached the file is cut off again.
+    std::optional<QString> writeWhole(const QByteArray &bytes);
+
+    QFile m_file;
+    QString m_path;
+    qint64 m_lines = 0;
+};
+
+} // namespace record

@@ -1,0 +1,366 @@
+#include "history.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace record {
+
+using module::Quantity;
+
+namespace {
+
+constexpr qint64 kMinuteMs = 60'000;
+
+// n * sumOfSquares - sum * sum, the deviations' sum of squares times n, exactly: both
+// products pass 64 bits in a long history (n 1.8 million, squares of register values up
+// to 65535), and in doubles they would cancel to noise where the values hardly vary.
+double scaledSquaredDeviations(quint64 n, quint64 sumOfSquares, quint64 sum)
+{
+    struct Wide
+    {
+        quint64 high, low;
+    };
+    const auto multiply = [](quint64 a, quint64 b) {
+        const quint64 aLow = a & 0xFFFFFFFF, aHigh = a >> 32;
+        const quint64 bLow = b & 0xFFFFFFFF, bHigh = b >> 32;
+        const quint64 lowLow = aLow * bLow, lowHigh = aLow * bHigh, highLow = aHigh * bLow;
+        const quint64 middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFF) + (highLow & 0xFFFFFFFF);
+        return Wide{aHigh * bHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
+                    (middle << 32) | (lowLow & 0xFFFFFFFF)};
+    };
+    const Wide a = multiply(n, sumOfSquares);
+    const Wide b = multiply(sum, sum); // never above a
+    const Wide d{a.high - b.high - (a.low < b.low ? 1 : 0), a.low - b.low};
+    return double(d.high) * 18446744073709551616.0 + double(d.low);
+}
+
+} // namespace
+
+History::History(qsizetype capacity)
+{
+    const qsizetype blocks = std::max<qsizetype>(1, (capacity + kBlockSamples - 1) / kBlockSamples);
+    m_capacity = blocks * kBlockSamples;
+    // Reserved, not filled: the pages become resident as samples arrive.
+    m_times.reserve(std::size_t(m_capacity));
+    for (auto &raw : m_raw)
+        raw.reserve(std::size_t(m_capacity));
+    m_presence.reserve(std::size_t(m_capacity));
+    for (auto &b : m_blocks)
+        b.reserve(std::size_t(blocks));
+}
+
+void History::append(qint64 timeMs, const module::Measurement &measurement)
+{
+    if (measurement.isEmpty())
+        return;
+    if (m_size > 0)
+        timeMs = std::max(timeMs, timeAt(m_size - 1));
+
+    // The next free slot, or the oldest sample's once full: the slot of sequence number
+    // m_appended either way.
+    const auto slot = std::size_t(m_size < m_capacity ? slotAt(m_size) : m_firstSlot);
+    const auto block = slot / kBlockSamples;
+    const auto inBlock = quint8(slot % kBlockSamples);
+    const bool growing = m_times.size() < std::size_t(m_capacity);
+
+    quint8 presence = 0;
+    for (int q = 0; q < module::kQuantityCount; ++q) {
+        const auto raw = measurement.raw[std::size_t(q)];
+        if (raw)
+            presence |= quint8(1u << q);
+        if (growing)
+            m_raw[q].push_back(raw.value_or(0));
+        else
+            m_raw[q][slot] = raw.value_or(0);
+
+        // A block's summary starts afresh with its first sample; the samples of the lap
+        // before in the same block are still held but no longer summarised, and reads
+        // that reach them take them one by one.
+        if (inBlock == 0) {
+            if (m_blocks[q].size() <= block)
+                m_blocks[q].emplace_back();
+            else
+                m_blocks[q][block] = {};
+        }
+        if (raw) {
+            BlockSummary &b = m_blocks[q][block];
+            if (b.count == 0 || *raw < b.minimum) {
+                b.minimum = *raw;
+                b.minimumAt = inBlock;
+            }
+            if (b.count == 0 || *raw > b.maximum) {
+                b.maximum = *raw;
+                b.maximumAt = inBlock;
+            }
+            b.lastAt = inBlock;
+            ++b.count;
+            b.sum += *raw;
+            b.sumOfSquares += quint64(*raw) * *raw;
+        }
+    }
+    if (growing) {
+        m_times.push_back(timeMs);
+        m_presence.push_back(presence);
+    } else {
+        m_times[slot] = timeMs;
+        m_presence[slot] = presence;
+    }
+    ++m_appended;
+    if (m_size < m_capacity)
+        ++m_size;
+    else
+        m_firstSlot = slotAt(1); // the oldest was overwritten
+}
+
+void History::clear()
+{
+    // The memory stays reserved for the samples to come.
+    m_times.clear();
+    for (auto &raw : m_raw)
+        raw.clear();
+    m_presence.clear();
+    for (auto &b : m_blocks)
+        b.clear();
+    m_size = 0;
+    m_appended = 0;
+    m_firstSlot = 0;
+}
+
+qint64 History::timeAt(qsizetype index) const
+{
+    return m_times[std::size_t(slotAt(index))];
+}
+
+module::Measurement History::measurementAt(qsizetype index) const
+{
+    const auto slot = std::size_t(slotAt(index));
+    module::Measurement m;
+    for (int q = 0; q < module::kQuantityCount; ++q) {
+        if (m_presence[slot] & (1u << q))
+            m.raw[std::size_t(q)] = m_raw[q][slot];
+    }
+    return m;
+}
+
+std::optional<qint64> History::firstTimeMs() const
+{
+    return m_size ? std::optional<qint64>(timeAt(0)) : std::nullopt;
+}
+
+std::optional<qint64> History::lastTimeMs() const
+{
+    return m_size ? std::optional<qint64>(timeAt(m_size - 1)) : std::nullopt;
+}
+
+qsizetype History::memoryBytes() const
+{
+    qsizetype bytes
+        = qsizetype(m_times.capacity() * sizeof(qint64) + m_presence.capacity() * sizeof(quint8));
+    for (const auto &raw : m_raw)
+        bytes += qsizetype(raw.capacity() * sizeof(quint16));
+    for (const auto &b : m_blocks)
+        bytes += qsizetype(b.capacity() * sizeof(BlockSummary));
+    return bytes;
+}
+
+qsizetype History::lowerBound(qint64 timeMs, qsizetype low) const
+{
+    qsizetype high = m_size;
+    while (low < high) {
+        const qsizetype mid = low + (high - low) / 2;
+        if (timeAt(mid) < timeMs)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+qsizetype History::upperBound(qint64 timeMs) const
+{
+    qsizetype low = 0, high = m_size;
+    while (low < high) {
+        const qsizetype mid = low + (high - low) / 2;
+        if (timeAt(mid) <= timeMs)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+template<bool Sums> void History::Summary::add(quint16 value, qint64 at)
+{
+    if (count == 0 || value < minimum) {
+        minimum = value;
+        minimumAt = at;
+    }
+    if (count == 0 || value > maximum) {
+        maximum = value;
+        maximumAt = at;
+    }
+    lastAt = at;
+    ++count;
+    if constexpr (Sums) {
+        sum += value;
+        sumOfSquares += quint64(value) * value;
+    }
+}
+
+// other follows this one in time: on equal extremes the earlier one stays.
+void History::Summary::add(const Summary &other)
+{
+    if (other.count == 0)
+        return;
+    if (count == 0 || other.minimum < minimum) {
+        minimum = other.minimum;
+        minimumAt = other.minimumAt;
+    }
+    if (count == 0 || other.maximum > maximum) {
+        maximum = other.maximum;
+        maximumAt = other.maximumAt;
+    }
+    lastAt = other.lastAt;
+    count += other.count;
+    sum += other.sum;
+    sumOfSquares += other.sumOfSquares;
+}
+
+template<bool Sums>
+void History::addRaw(Summary &s, int quantity, qint64 fromSequence, qint64 toSequence) const
+{
+    const auto bit = quint8(1u << quantity);
+    const quint16 *raw = m_raw[quantity].data();
+    qsizetype slot = slotOf(fromSequence);
+    for (qint64 sequence = fromSequence; sequence < toSequence; ++sequence) {
+        if (m_presence[std::size_t(slot)] & bit)
+            s.add<Sums>(raw[slot], sequence);
+        if (++slot == m_capacity)
+            slot = 0;
+    }
+}
+
+// The samples one by one up to the first block boundary, then whole blocks from their
+// summaries, then the rest one by one. A whole block inside the held samples was written
+// in one lap, so its summary covers exactly its samples.
+template<bool Sums>
+History::Summary History::summarize(int quantity, qsizetype from, qsizetype to) const
+{
+    Summary s;
+    if (from >= to)
+        return s;
+    const qint64 first = firstSequence() + from;
+    const qint64 end = firstSequence() + to;
+    const qint64 firstWhole = (first + kBlockSamples - 1) / kBlockSamples * kBlockSamples;
+    const qint64 endWhole = end / kBlockSamples * kBlockSamples;
+    if (firstWhole >= endWhole) {
+        addRaw<Sums>(s, quantity, first, end);
+        return s;
+    }
+    addRaw<Sums>(s, quantity, first, firstWhole);
+    const std::vector<BlockSummary> &blocks = m_blocks[quantity];
+    const auto blockCount = qsizetype(m_capacity / kBlockSamples);
+    qsizetype at = slotOf(firstWhole) / kBlockSamples;
+    for (qint64 start = firstWhole; start < endWhole; start += kBlockSamples) {
+        const BlockSummary &b = blocks[std::size_t(at)];
+        if (++at == blockCount)
+            at = 0;
+        if (b.count == 0)
+            continue;
+        Summary block;
+        block.count = b.count;
+        block.minimum = b.minimum;
+        block.maximum = b.maximum;
+        block.minimumAt = start + b.minimumAt;
+        block.maximumAt = start + b.maximumAt;
+        block.lastAt = start + b.lastAt;
+        block.sum = b.sum;
+        block.sumOfSquares = b.sumOfSquares;
+        s.add(block);
+    }
+    addRaw<Sums>(s, quantity, endWhole, end);
+    return s;
+}
+
+double History::valueOf(int quantity, quint16 raw) const
+{
+    return module::scaledValue(module::registerOf(Quantity(quantity)), raw);
+}
+
+QList<QPointF> History::decimated(Quantity quantity, const TimeRange &range, int columns) const
+{
+    QList<QPointF> points;
+    if (columns <= 0 || range.toMs < range.fromMs || m_size == 0)
+        return points;
+    const int q = int(quantity);
+    const double width = double(range.toMs - range.fromMs) / columns;
+    const auto point = [&](qint64 sequence) {
+        const auto slot = std::size_t(slotOf(sequence));
+        return QPointF(double(m_times[slot]), valueOf(q, m_raw[q][slot]));
+    };
+
+    points.reserve(2 * columns);
+    qsizetype from = lowerBound(range.fromMs);
+    const qsizetype end = upperBound(range.toMs);
+    for (int c = 0; c < columns && from < end; ++c) {
+        // The last column takes the range's end; the others end before the next one's start.
+        const qsizetype to
+            = c == columns - 1
+                  ? end
+                  : std::min(end,
+                             lowerBound(range.fromMs + qint64(std::ceil(width * (c + 1))), from));
+        const Summary s = summarize<false>(q, from, to);
+        from = to;
+        if (s.count == 0)
+            continue;
+        const qint64 early = std::min(s.minimumAt, s.maximumAt);
+        const qint64 late = std::max(s.minimumAt, s.maximumAt);
+        points << point(early);
+        if (late != early)
+            points << point(late);
+    }
+    return points;
+}
+
+SeriesStatistics History::statistics(Quantity quantity, const TimeRange &range) const
+{
+    SeriesStatistics st;
+    const int q = int(quantity);
+    const qsizetype from = lowerBound(range.fromMs);
+    const qsizetype to = upperBound(range.toMs);
+    const Summary s = summarize<true>(q, from, to);
+    if (s.count == 0)
+        return st;
+
+    const double scale = module::scaleOf(module::registerOf(quantity));
+    const double n = double(s.count);
+    st.count = qsizetype(s.count);
+    st.last = valueOf(q, m_raw[q][std::size_t(slotOf(s.lastAt))]);
+    st.minimum = valueOf(q, s.minimum);
+    st.maximum = valueOf(q, s.maximum);
+    st.mean = double(s.sum) / n / scale;
+    if (s.count > 1) {
+        const double squares = scaledSquaredDeviations(quint64(s.count), s.sumOfSquares, s.sum);
+        st.standardDeviation = std::sqrt(squares / (n * (n - 1))) / scale;
+    }
+    return st;
+}
+
+TimeRange spanRange(Span span, qint64 nowMs, const History &history)
+{
+    switch (span) {
+    case Span::OneMinute:
+        return {nowMs - kMinuteMs, nowMs};
+    case Span::TenMinutes:
+        return {nowMs - 10 * kMinuteMs, nowMs};
+    case Span::OneHour:
+        return {nowMs - 60 * kMinuteMs, nowMs};
+    case Span::All:
+        break;
+    }
+    const qint64 from = history.firstTimeMs().value_or(nowMs);
+    const qint64 to = std::max(nowMs, history.lastTimeMs().value_or(nowMs));
+    return {std::min(from, to - kMinuteMs), to};
+}
+
+} // namespace record

@@ -1,0 +1,216 @@
+#include "command_line.h"
+
+#include <QTest>
+
+namespace {
+
+CommandLine parse(const QString &line, bool terminal = false)
+{
+    QStringList args{QStringLiteral("co2ctl")};
+    if (!line.isEmpty())
+        args += line.split(QLatin1Char(' '));
+    return parseCommandLine(args, terminal, QStringLiteral("1.2.3"));
+}
+
+Invocation invocation(const QString &line, bool terminal = false)
+{
+    const CommandLine parsed = parse(line, terminal);
+    if (const auto *exit = std::get_if<CommandLineExit>(&parsed))
+        qWarning("%s: %s", qPrintable(line), qPrintable(exit->err));
+    return std::get<Invocation>(parsed);
+}
+
+} // namespace
+
+// co2ctl's command line: the defaults every command gets, the values it checks, and what
+// it prints instead of running (help, version, usage errors, exit status 2).
+class tst_cli_command_line : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The time-out, retries and stations each command starts from.
+    void defaults_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("retries");
+        QTest::newRow("read") << "read" << 300 << 1;
+        QTest::newRow("param get") << "param get" << 300 << 1;
+        QTest::newRow("address") << "address" << 300 << 1;
+        QTest::newRow("scan") << "scan" << 100 << 0;
+        QTest::newRow("survey") << "survey" << 100 << 1;
+        QTest::newRow("given") << "--timeout 50 --retries 3 scan" << 50 << 3;
+        QTest::newRow("given after the command") << "read --timeout 1000 --retries 0" << 1000 << 0;
+    }
+    void defaults()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, timeoutMs);
+        QFETCH(int, retries);
+        const Invocation inv = invocation(line);
+        QCOMPARE(inv.timeoutMs, timeoutMs);
+        QCOMPARE(inv.retries, retries);
+        QCOMPARE(inv.stations, QList<int>{1});
+        QVERIFY(!inv.port && !inv.baud && !inv.ports && !inv.bauds);
+    }
+
+    void values()
+    {
+        const Invocation read = invocation(
+            "-p COM5 -b 19200 -s 1,3-4 --format json --trace read --interval 0 --count 0");
+        QCOMPARE(read.command, Command::Read);
+        QCOMPARE(*read.port, PortName::com(5));
+        QCOMPARE(*read.baud, 19200);
+        QCOMPARE(read.stations, (QList<int>{1, 3, 4}));
+        QVERIFY(read.stationsGiven);
+        QCOMPARE(read.format, OutputFormat::Json);
+        QVERIFY(read.trace);
+        QCOMPARE(read.intervalMs, 0);
+        QCOMPARE(read.count, 0);
+
+        const Invocation plain = invocation("read");
+        QCOMPARE(plain.intervalMs, 1000);
+        QCOMPARE(plain.count, 1);
+        QVERIFY(!plain.stationsGiven);
+
+        const Invocation scan
+            = invocation("scan --ports COM1-COM2,/dev/ttyACM0 --bauds 9600,4800 --stations 1-3");
+        QCOMPARE(*scan.ports,
+                 (QList{PortName::com(1), PortName::com(2), PortName::device("/dev/ttyACM0")}));
+        QCOMPARE(*scan.bauds, (QList<int>{9600, 4800}));
+        QCOMPARE(scan.stations, (QList<int>{1, 2, 3}));
+        QCOMPARE(invocation("--port /dev/serial/by-id/usb-x read").port->path,
+                 QStringLiteral("/dev/serial/by-id/usb-x"));
+    }
+
+    // Table for people at a terminal, CSV for pipes and files, unless --format says.
+    void formats()
+    {
+        QCOMPARE(invocation("read", true).format, OutputFormat::Table);
+        QCOMPARE(invocation("read", false).format, OutputFormat::Csv);
+        QCOMPARE(invocation("--format csv read", true).format, OutputFormat::Csv);
+        QCOMPARE(invocation("--format table read", false).format, OutputFormat::Table);
+    }
+
+    void param_data()
+    {
+        using P = module::Parameter;
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QList<module::Parameter>>("parameters");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("get all") << "param get" << false
+                                 << QList{P::Coefficient, P::Offset, P::Alarm} << "";
+        QTest::newRow("get some, each once") << "param get alarm coefficient alarm" << false
+                                             << QList{P::Alarm, P::Coefficient} << "";
+        QTest::newRow("set") << "param set coefficient 1.0250" << true << QList{P::Coefficient}
+                             << "1.0250";
+        QTest::newRow("set a negative value after --")
+            << "-s 2 param set offset -- -5" << true << QList{P::Offset} << "-5";
+        QTest::newRow("set, options after")
+            << "param set alarm 800 -p COM2" << true << QList{P::Alarm} << "800";
+    }
+    void param()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, set);
+        QFETCH(QList<module::Parameter>, parameters);
+        QFETCH(QString, value);
+        const Invocation inv = invocation(line);
+        QCOMPARE(inv.command, Command::Param);
+        QCOMPARE(inv.paramSet, set);
+        QCOMPARE(inv.parameters, parameters);
+        QCOMPARE(inv.value, value);
+    }
+
+    // Refused with exit status 2 and one line on stderr saying what is wrong.
+    void usageErrors_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no command") << ""
+                                    << "no command given";
+        QTest::newRow("unknown command") << "reed"
+                                         << "\"reed\" is not a command";
+        QTest::newRow("unknown option") << "read --bogus"
+                                        << "unknown option 'bogus'";
+        QTest::newRow("another command's option") << "scan --count 5"
+                                                  << "unknown option 'count'";
+        QTest::newRow("rate not spoken") << "-b 38400 read"
+                                         << "-b wants 4800, 9600, 14400 or 19200";
+        QTest::newRow("COM17") << "-p COM17 read"
+                               << "-p: there is no COM17 (COM1-COM16)";
+        QTest::newRow("station 0") << "-s 0 read"
+                                   << "-s: \"0\" lies outside 1-247";
+        QTest::newRow("station 248") << "-s 1-248 read"
+                                     << "-s: \"1-248\" lies outside 1-247";
+        QTest::newRow("time-out under 10 ms") << "--timeout 5 read"
+                                              << "--timeout wants 10-60000 ms";
+        QTest::newRow("retries") << "--retries 11 read"
+                                 << "--retries wants 0-10";
+        QTest::newRow("format") << "--format xml read"
+                                << "--format wants table, csv or json";
+        QTest::newRow("count") << "read --count -1"
+                               << "--count wants a whole number";
+        QTest::newRow("interval") << "read --interval 1.5"
+                                  << "--interval wants 0-86400000 ms";
+        QTest::newRow("bauds") << "scan --bauds 9600,1200"
+                               << "--bauds: \"1200\" is not one of";
+        QTest::newRow("ports") << "scan --ports COM1-COM20"
+                               << "--ports: \"COM1-COM20\" lies outside";
+        QTest::newRow("argument") << "read now"
+                                  << "read takes no argument \"now\"";
+        QTest::newRow("param alone") << "param"
+                                     << "param wants get or set";
+        QTest::newRow("param what") << "param show"
+                                    << "param wants get or set, not \"show\"";
+        QTest::newRow("get unknown") << "param get gain"
+                                     << "param get: \"gain\" is not";
+        QTest::newRow("set no value") << "param set alarm"
+                                      << "param set wants a parameter and a value";
+        QTest::newRow("set unknown") << "param set gain 2"
+                                     << "param set: \"gain\" is not";
+        QTest::newRow("negative value without --") << "param set offset -5"
+                                                   << "a negative VALUE follows --";
+    }
+    void usageErrors()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, says);
+        const CommandLine parsed = parse(line);
+        QVERIFY(std::holds_alternative<CommandLineExit>(parsed));
+        const CommandLineExit exit = std::get<CommandLineExit>(parsed);
+        QCOMPARE(exit.status, 2);
+        QVERIFY(exit.out.isEmpty());
+        QVERIFY2(exit.err.startsWith(QLatin1String("co2ctl: ")), qPrintable(exit.err));
+        QVERIFY2(exit.err.contains(says), qPrintable(exit.err));
+        QVERIFY(!exit.err.contains(QLatin1Char('\n')));
+    }
+
+    void helpAndVersion()
+    {
+        const auto exitOf
+            = [](const QString &line) { return std::get<CommandLineExit>(parse(line)); };
+        const CommandLineExit help = exitOf("--help");
+        QCOMPARE(help.status, 0);
+        QVERIFY(help.out.startsWith(QLatin1String("Usage: co2ctl [options] COMMAND ...\n")));
+        for (const char *word : {"scan", "read", "param", "address", "survey",
+                                 "Examples:", "Exit status:", "--timeout", "--trace"})
+            QVERIFY2(help.out.contains(QLatin1String(word)), word);
+        QVERIFY(!help.out.contains(QLatin1String("--interval <MS>"))); // read's own option
+
+        const CommandLineExit readHelp = exitOf("read --help");
+        QCOMPARE(readHelp.status, 0);
+        QVERIFY(readHelp.out.startsWith(
+            QLatin1String("Usage: co2ctl [options] read [--interval MS] [--count N]\n")));
+        QVERIFY(readHelp.out.contains(QLatin1String("--interval <MS>")));
+        QCOMPARE(exitOf("--help param").out, exitOf("param --help").out);
+
+        QCOMPARE(exitOf("--version").out, QStringLiteral("co2ctl 1.2.3\n"));
+        QCOMPARE(exitOf("--version").status, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_cli_command_line)
+#include "tst_cli_command_line.moc"

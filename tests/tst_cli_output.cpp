@@ -1,0 +1,186 @@
+#include "frame_trace.h"
+#include "row_writer.h"
+#include "text_table.h"
+
+#include "record/reading.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+using record::Cell;
+
+namespace {
+
+const QDateTime kTime(QDate(2026, 12, 16), QTime(9, 15, 2, 125), QTimeZone(3600));
+
+record::Row readingRow(int co2, const char *error = nullptr)
+{
+    record::Reading r;
+    r.time = kTime;
+    r.port = QStringLiteral("COM4");
+    r.station = 12;
+    if (error)
+        r.error = record::ReadError{record::ReadError::Kind::Timeout, 0};
+    else
+        r.measurement = module::measurementFrom(0, {quint16(co2), 2350, 4512, 300});
+    return record::readingRow(r);
+}
+
+QByteArray written(OutputFormat format, bool streaming, const QStringList &columns,
+                   const QList<record::Row> &rows)
+{
+    QByteArray out;
+    const auto writer = makeRowWriter(
+        format, [&out](const QByteArray &line) { out += line; }, streaming);
+    writer->begin(columns);
+    for (const record::Row &row : rows)
+        writer->write(row);
+    writer->end();
+    return out;
+}
+
+} // namespace
+
+// How co2ctl writes its rows (CSV, JSON Lines, the aligned table) and its trace lines.
+class tst_cli_output : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void csvAndJson()
+    {
+        const QStringList columns = record::readingColumns();
+        const QList<record::Row> rows{readingRow(450), readingRow(0, "timeout")};
+        QCOMPARE(written(OutputFormat::Csv, true, columns, rows),
+                 QByteArray("time,port,station,co2_ppm,temperature_c,humidity_rh,illuminance_lux,"
+                            "error\r\n"
+                            "2026-12-16T09:15:02.125+01:00,COM4,12,450,23.50,45.12,300,\r\n"
+                            "2026-12-16T09:15:02.125+01:00,COM4,12,,,,,timeout\r\n"));
+        QCOMPARE(
+            written(OutputFormat::Json, true, columns, rows),
+            QByteArray("{\"time\":\"2026-12-16T09:15:02.125+01:00\",\"port\":\"COM4\","
+                       "\"station\":12,\"co2_ppm\":450,\"temperature_c\":23.50,"
+                       "\"humidity_rh\":45.12,\"illuminance_lux\":300,\"error\":null}\n"
+                       "{\"time\":\"2026-12-16T09:15:02.125+01:00\",\"port\":\"COM4\","
+                       "\"station\":12,\"co2_ppm\":null,\"temperature_c\":null,"
+                       "\"humidity_rh\":null,\"illuminance_lux\":null,\"error\":\"timeout\"}\n"));
+    }
+
+    // Captions with units, numbers to the right, two blanks apart, no blanks at the end.
+    void tableAsRowsCome()
+    {
+        const QList<record::Row> rows{readingRow(450), readingRow(1200), readingRow(0, "t")};
+        const QList<QByteArray> lines
+            = written(OutputFormat::Table, true, record::readingColumns(), rows).split('\n');
+        QCOMPARE(lines.size(), 5); // header, three rows, the empty rest after the last LF
+        QCOMPARE(lines[0],
+                 QByteArray("time                           port   station  co2 (ppm)  "
+                            "temperature (°C)  humidity (%Rh)  illuminance (Lux)  error"));
+        QCOMPARE(lines[1], QByteArray("2026-12-16T09:15:02.125+01:00  COM4        12        450  "
+                                      "           23.50           45.12                300"));
+        QCOMPARE(lines[2].indexOf("1200") + 4, lines[1].indexOf("450") + 3);
+        QVERIFY(lines[3].endsWith("  timeout"));
+        QCOMPARE(QString::fromUtf8(lines[3]).indexOf(u"timeout"),
+                 QString::fromUtf8(lines[0]).indexOf(u"error"));
+    }
+
+    // A table that waits for its rows fits its columns to them.
+    void tableFitted()
+    {
+        const QStringList columns{"port", "device", "baud", "station", "found_by"};
+        const QList<record::Row> rows{
+            {Cell::textOf("COM5"), Cell::textOf("/dev/ttyUSB0"), Cell::number(9600),
+             Cell::number(3), Cell::textOf("address")},
+            {Cell::textOf("/dev/serial/by-id/usb-x"), Cell::textOf("/dev/serial/by-id/usb-x"),
+             Cell::number(19200), Cell::number(12), Cell::textOf("read")}};
+        QCOMPARE(written(OutputFormat::Table, false, columns, rows),
+                 QByteArray("port                     device                    baud  station  "
+                            "found by\n"
+                            "COM5                     /dev/ttyUSB0              9600        3  "
+                            "address\n"
+                            "/dev/serial/by-id/usb-x  /dev/serial/by-id/usb-x  19200       12  "
+                            "read\n"));
+        // With no rows, the header alone.
+        QCOMPARE(written(OutputFormat::Table, true, columns, {}),
+                 QByteArray("port   device  baud  station  found by\n"));
+    }
+
+    void captions()
+    {
+        QCOMPARE(tableColumn("temperature_c").caption, QStringLiteral("temperature (°C)"));
+        QCOMPARE(tableColumn("alarm").caption, QStringLiteral("alarm (ppm)"));
+        QCOMPARE(tableColumn("coefficient").caption, QStringLiteral("coefficient"));
+        QVERIFY(tableColumn("coefficient").number);
+        QVERIFY(!tableColumn("error").number);
+    }
+
+    void traceLines()
+    {
+        QCOMPARE(traceLine(kTime, TraceDirection::Sent, QByteArray::fromHex("0103000000044409")),
+                 QStringLiteral("2026-12-16T09:15:02.125+01:00 > 01 03 00 00 00 04 44 09 "));
+        QCOMPARE(traceLine(kTime, TraceDirection::Received, QByteArray::fromHex("FA2501")),
+                 QStringLiteral("2026-12-16T09:15:02.125+01:00 < FA 25 01 "));
+    }
+
+    // The client's reports, as Qt Serial Bus 6 words them.
+    void clientReports_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("sent") << "(RTU client) Sent Serial ADU: 0x0103000000044409"
+                              << int(ClientReport::Kind::Sent)
+                              << QByteArray::fromHex("0103000000044409");
+        QTest::newRow("buffer") << "(RTU client) Response buffer: \"010308\""
+                                << int(ClientReport::Kind::Buffer) << QByteArray::fromHex("010308");
+        QTest::newRow("frame") << "(RTU client) Received ADU: \"fa250105\""
+                               << int(ClientReport::Kind::Frame) << QByteArray::fromHex("FA250105");
+        QTest::newRow("other") << "(RTU client) Send successful: ..."
+                               << int(ClientReport::Kind::None) << QByteArray();
+        QTest::newRow("not the client")
+            << "(RTU server) Received ADU: \"01\"" << int(ClientReport::Kind::None) << QByteArray();
+    }
+    void clientReports()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, bytes);
+        const ClientReport report = readClientReport(message);
+        QCOMPARE(int(report.kind), kind);
+        QCOMPARE(report.bytes, bytes);
+    }
+
+    // Frames as they are cut; what never made a frame once the exchange is over or the
+    // next request goes out.
+    void tap()
+    {
+        QStringList lines;
+        FrameTap tap([&](TraceDirection d, const QByteArray &bytes) {
+            lines << (d == TraceDirection::Sent ? QLatin1String("> ") : QLatin1String("< "))
+                         + QString::fromLatin1(bytes.toHex(' ').toUpper());
+        });
+        const auto report = [&](ClientReport::Kind kind, const char *hex) {
+            tap.take({kind, QByteArray::fromHex(hex)});
+        };
+        using K = ClientReport::Kind;
+        report(K::Sent, "0103000000044409");
+        report(K::Buffer, "0103");
+        report(K::Buffer, "010308019A09C417700064");
+        report(K::Buffer, "010308019A09C4177000649ADE");
+        report(K::Frame, "010308019A09C4177000649ADE");
+        tap.flush();
+        report(K::Sent, "0103000000044409");
+        report(K::Buffer, "FF00A5010308");
+        report(K::Sent, "0103000000044409"); // a retry: the noise is over
+        report(K::Buffer, "0103");
+        tap.flush();
+        tap.flush();
+        QCOMPARE(lines, (QStringList{"> 01 03 00 00 00 04 44 09",
+                                     "< 01 03 08 01 9A 09 C4 17 70 00 64 9A DE",
+                                     "> 01 03 00 00 00 04 44 09", "< FF 00 A5 01 03 08",
+                                     "> 01 03 00 00 00 04 44 09", "< 01 03"}));
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_cli_output)
+#include "tst_cli_output.moc"

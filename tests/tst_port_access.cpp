@@ -1,0 +1,218 @@
+#include "ports/port_access.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal whose slave side stands for a serial device.
+struct Terminal
+{
+    int master = -1;
+    QString path;
+
+    Terminal()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            path = QString::fromLocal8Bit(::ptsname(master));
+    }
+    ~Terminal()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+};
+
+// A lock file put in place by the test, removed again whatever the test's outcome.
+struct PlacedLockFile
+{
+    QString path;
+    PlacedLockFile(QString lockPath, const QByteArray &content)
+        : path(std::move(lockPath))
+    {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(content);
+    }
+    ~PlacedLockFile() { QFile::remove(path); }
+};
+
+// The number of a process that has ended.
+qint64 endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+} // namespace
+
+// Whether a serial device can be opened now, asked without opening it.
+class tst_port_access : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fromErrno_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<PortAccess>("access");
+        QTest::newRow("no error") << 0 << PortAccess::Ok;
+        QTest::newRow("ENOENT: no such file") << ENOENT << PortAccess::Missing;
+        QTest::newRow("ENOTDIR: a file on the way") << ENOTDIR << PortAccess::Missing;
+        QTest::newRow("ELOOP: links in a circle") << ELOOP << PortAccess::Missing;
+        QTest::newRow("ENXIO: adapter pulled, node left") << ENXIO << PortAccess::Missing;
+        QTest::newRow("ENODEV") << ENODEV << PortAccess::Missing;
+        QTest::newRow("EIO: ttyS without a UART") << EIO << PortAccess::Missing;
+        QTest::newRow("EACCES: not in the group") << EACCES << PortAccess::NoPermission;
+        QTest::newRow("EPERM") << EPERM << PortAccess::NoPermission;
+        QTest::newRow("EBUSY: held exclusively") << EBUSY << PortAccess::InUse;
+        QTest::newRow("EMFILE: another reason") << EMFILE << PortAccess::Failed;
+        QTest::newRow("EROFS: another reason") << EROFS << PortAccess::Failed;
+    }
+    void fromErrno()
+    {
+        QFETCH(int, error);
+        QFETCH(PortAccess, access);
+        QCOMPARE(portAccessFromErrno(error), access);
+    }
+
+    void missing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no file") << QStringLiteral("COM5");
+        QTest::newRow("a link to nothing") << QStringLiteral("COM6");
+        QTest::newRow("a file on the way") << QStringLiteral("comm.set/COM7");
+    }
+    void missing()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")),
+                            dir.filePath(QStringLiteral("COM6"))));
+        QFile(dir.filePath(QStringLiteral("comm.set"))).open(QIODevice::WriteOnly);
+
+        bool asked = false;
+        ListedPorts listed;
+        const auto report = checkPortAccess(dir.filePath(name), listed, [&](const QByteArray &) {
+            asked = true;
+            return 0;
+        });
+        QCOMPARE(report.access, PortAccess::Missing);
+        QVERIFY(!report.reason.isEmpty());
+        QVERIFY2(!asked, "a missing device's permissions are not asked for");
+    }
+
+    void emptyPathIsMissing() { QCOMPARE(checkPortAccess(QString()).access, PortAccess::Missing); }
+
+    // Root opens every file whatever its mode: the refusal is staged through the probe.
+    void noPermission()
+    {
+        Terminal terminal;
+        QVERIFY(!terminal.path.isEmpty());
+        ListedPorts listed;
+        const auto report
+            = checkPortAccess(terminal.path, listed, [](const QByteArray &) { return EACCES; });
+        QCOMPARE(report.access, PortAccess::NoPermission);
+        QCOMPARE(report.reason, QString::fromLocal8Bit(std::strerror(EACCES)));
+    }
+
+    // A port another QSerialPort holds, directly or through a COMn link: the lock file it
+    // takes stops the tool's own open, for root as well; the check sees it, names the holder,
+    // and sees the port free again once it is closed. The check itself takes no lock.
+    void heldBySecondSerialPort_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("the device") << false;
+        QTest::newRow("a COMn link") << true;
+    }
+    void heldBySecondSerialPort()
+    {
+        QFETCH(bool, throughLink);
+        Terminal terminal;
+        QTemporaryDir dir;
+        QString path = terminal.path;
+        if (throughLink) {
+            path = dir.filePath(QStringLiteral("COM4"));
+            QVERIFY(QFile::link(terminal.path, path));
+        }
+        const QString lockFile = serialPortLockFile(path);
+        QVERIFY(!lockFile.isEmpty());
+
+        QCOMPARE(checkPortAccess(path).access, PortAccess::Ok);
+        QVERIFY2(!QFile::exists(lockFile), "the check leaves no lock behind");
+
+        QSerialPort holder;
+        holder.setPortName(path);
+        QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+        QVERIFY2(QFile::exists(lockFile), "QSerialPort takes the lock the check looks at");
+        QSerialPort tool;
+        tool.setPortName(path);
+        QVERIFY(!tool.open(QIODevice::ReadWrite));
+
+        const auto report = checkPortAccess(path);
+        QCOMPARE(report.access, PortAccess::InUse);
+        QCOMPARE(report.holderPid, QCoreApplication::applicationPid());
+        QCOMPARE(report.lockFile, lockFile);
+        QVERIFY(report.reason.contains(lockFile));
+
+        holder.close();
+        QCOMPARE(checkPortAccess(path).access, PortAccess::Ok);
+    }
+
+    // A lock left by a program that ended (a crash), or whose process number another program
+    // has taken since, does not stop QSerialPort, which takes it over; one in another
+    // program's format (a terminal program's) means the port is taken.
+    void lockFilesOfOthers_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<PortAccess>("access");
+        QTest::addColumn<qint64>("holderPid");
+        const QByteArray host = QSysInfo::machineHostName().toLocal8Bit();
+        const auto lock = [&](qint64 pid, const QByteArray &program) {
+            return QByteArray::number(pid) + '\n' + program + '\n' + host + '\n';
+        };
+        const qint64 self = QCoreApplication::applicationPid();
+        const QByteArray selfProgram
+            = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit();
+        QTest::newRow("its writer has ended")
+            << lock(endedProcess(), "co2tool") << PortAccess::Ok << 0LL;
+        QTest::newRow("its process number now another program's")
+            << lock(::getppid(), "co2tool") << PortAccess::Ok << 0LL;
+        QTest::newRow("its writer runs") << lock(self, selfProgram) << PortAccess::InUse << self;
+        QTest::newRow("a terminal program's lock")
+            << QByteArray("      4242 minicom ann\n") << PortAccess::InUse << 0LL;
+    }
+    void lockFilesOfOthers()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(PortAccess, access);
+        QFETCH(qint64, holderPid);
+        Terminal terminal;
+        const PlacedLockFile lock(serialPortLockFile(terminal.path), content);
+        QVERIFY(QFile::exists(lock.path));
+        const auto report = checkPortAccess(terminal.path);
+        QCOMPARE(report.access, access);
+        QCOMPARE(report.holderPid, holderPid);
+        if (access == PortAccess::InUse)
+            QCOMPARE(report.lockFile, lock.path);
+    }
+};
+
+QTEST_MAIN(tst_port_access)
+#include "tst_port_access.moc"
