@@ -12,9 +12,15 @@
 // Scan: co2ctl scan with its defaults, from a copy of co2ctl whose settings folder links
 // COM1-COM16 to sixteen co2sims that answer nothing: every port present, four rates, no
 // module. Also with --trace, which scans the ports one after another.
-// bench/ctl builds it and runs it.
+//
+// Waiting: co2ctl read --count 0 on a co2sim that hangs up after its first reply (the adapter
+// pulled out and not plugged in again): the CPU co2ctl takes while it waits for the device,
+// over --wait-seconds, with a round a second and ten a second (a disconnected row each).
+//
+// bench/ctl builds it and runs it; --only rates|scan|waiting runs one part.
 
 #include "ctl_process.h"
+#include "process_figures.h"
 #include "sample_stats.h"
 #include "sim_process.h"
 
@@ -157,11 +163,47 @@ std::optional<std::pair<std::vector<double>, double>> scanSeconds(int runs)
     return std::pair{sideBySide, oneAfterAnother};
 }
 
+// The share of a core co2ctl read takes over seconds while its port is away.
+std::optional<double> waitingCpuShare(int intervalMs, int seconds)
+{
+    QTemporaryDir dir;
+    SimProcess sim(dir.path(), QStringLiteral("ttyMODULE"),
+                   {"--fixed", "410,2350,4512,300", "--hangup-after", "1"});
+    if (!sim.start())
+        return std::nullopt;
+    QProcess ctl;
+    ctl.setReadChannel(QProcess::StandardError);
+    ctl.start(CtlProcess::program(), {"-p", sim.linkPath(), "read", "--count", "0", "--interval",
+                                      QString::number(intervalMs)});
+    QByteArray err;
+    while (!err.contains("to come back") && ctl.waitForReadyRead(20'000))
+        err += ctl.readAllStandardError();
+    if (!err.contains("to come back")) {
+        out(QStringLiteral("co2ctl_bench: co2ctl did not say its port failed: %1")
+                .arg(QString::fromUtf8(err)));
+        return std::nullopt;
+    }
+    const double before = procfig::cpuSecondsOf(ctl.processId());
+    QElapsedTimer wall;
+    wall.start();
+    QThread::msleep(ulong(seconds) * 1000);
+    const double used = procfig::cpuSecondsOf(ctl.processId()) - before;
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    ctl.kill();
+    ctl.waitForFinished();
+    return used / elapsed;
+}
+
 QString fixed(double v, int decimals = 1)
 {
     return QString::number(v, 'f', decimals);
 }
 
+} // namespace
+
+namespace {
+bool printRates(int reads, int runs);
+bool printScan(int runs);
 } // namespace
 
 int main(int argc, char *argv[])
@@ -174,15 +216,52 @@ int main(int argc, char *argv[])
          QStringLiteral("N"), QStringLiteral("1000")},
         {QStringLiteral("runs"), QStringLiteral("Timed runs of each side (default 3)."),
          QStringLiteral("K"), QStringLiteral("3")},
+        {QStringLiteral("wait-seconds"),
+         QStringLiteral("How long co2ctl waits for a device that is away while its CPU is "
+                        "measured (default 30)."),
+         QStringLiteral("S"), QStringLiteral("30")},
+        {QStringLiteral("only"), QStringLiteral("One part: rates, scan or waiting."),
+         QStringLiteral("PART")},
     });
     parser.process(app);
     const int reads = qMax(10, parser.value(QStringLiteral("reads")).toInt());
     const int runs = qMax(1, parser.value(QStringLiteral("runs")).toInt());
+    const int waitSeconds = qMax(1, parser.value(QStringLiteral("wait-seconds")).toInt());
+    const QString only = parser.value(QStringLiteral("only"));
+    const auto part
+        = [&](const char *name) { return only.isEmpty() || only == QLatin1String(name); };
 
     out(QStringLiteral("co2ctl_bench: %1 CPU(s); Qt %2; load average at start %3")
             .arg(QThread::idealThreadCount())
             .arg(QString::fromLatin1(qVersion()), loadAverage()));
 
+    if (part("rates") && !printRates(reads, runs))
+        return 1;
+    if (part("scan") && !printScan(runs))
+        return 1;
+    if (part("waiting")) {
+        out(QString());
+        out(QStringLiteral("co2ctl read --count 0 while its port is away (co2sim hung up), %1 s:")
+                .arg(waitSeconds));
+        out(QStringLiteral("| rounds | CPU, % of a core |"));
+        out(QStringLiteral("|---|---:|"));
+        for (const int intervalMs : {1000, 100}) {
+            const auto share = waitingCpuShare(intervalMs, waitSeconds);
+            if (!share)
+                return 1;
+            out(QStringLiteral("| --interval %1 (a disconnected row each) | %2 |")
+                    .arg(intervalMs)
+                    .arg(fixed(*share * 100, 2)));
+        }
+    }
+    out(QStringLiteral("load average at the end %1").arg(loadAverage()));
+    return 0;
+}
+
+namespace {
+
+bool printRates(int reads, int runs)
+{
     const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
     if (mbpoll.isEmpty())
         out(QStringLiteral("mbpoll is not installed (Debian package mbpoll): co2ctl alone"));
@@ -192,12 +271,12 @@ int main(int argc, char *argv[])
                    {"--fixed", "410,2350,4512,300", "--baud", QString::number(kBaud)});
     if (!sim.start()) {
         out(QStringLiteral("co2ctl_bench: co2sim did not come up"));
-        return 1;
+        return false;
     }
     const auto rates = readRates(sim.linkPath(), mbpoll, reads, runs);
     sim.stop();
     if (!rates)
-        return 1;
+        return false;
 
     out(QString());
     out(QStringLiteral("Reads of the measurement (4 registers) at %1 baud, %2 a run, median of %3 "
@@ -216,10 +295,14 @@ int main(int argc, char *argv[])
     row(QStringLiteral("wire limit, 8 + 3.5 + 13 characters"), wireRate(8 + 3.5 + 13));
     row(QStringLiteral("wire limit with the 3.5 after the reply"), wireRate(8 + 3.5 + 13 + 3.5));
     out(QStringLiteral("co2ctl's own summary of its last run: %1").arg(rates->ctlExchange));
+    return true;
+}
 
+bool printScan(int runs)
+{
     const auto scans = scanSeconds(runs);
     if (!scans)
-        return 1;
+        return false;
     out(QString());
     out(QStringLiteral("co2ctl scan, COM1-COM16 present, 4 rates, no module, time-out 100 ms:"));
     out(QStringLiteral("| scan | seconds |"));
@@ -231,6 +314,7 @@ int main(int argc, char *argv[])
             .arg(runs)
             .arg(fixed(*std::max_element(scans->first.begin(), scans->first.end()), 2)));
     out(QStringLiteral("| one port after another (--trace) | %1 |").arg(fixed(scans->second, 2)));
-    out(QStringLiteral("load average at the end %1").arg(loadAverage()));
-    return 0;
+    return true;
 }
+
+} // namespace

@@ -26,12 +26,12 @@ Options globalOptions()
                         "survey: none, the address request alone)."),
          QStringLiteral("STATIONS")},
         {QStringLiteral("timeout"),
-         QStringLiteral("How long to wait for a reply, 10-60000 ms (default 300; scan and "
-                        "survey 100)."),
+         QStringLiteral("How long to wait for a reply, 10-60000 ms (default 300; scan, "
+                        "survey and doctor 100)."),
          QStringLiteral("MS")},
         {QStringLiteral("retries"),
          QStringLiteral("How often to send a request again that got no good reply, 0-10 "
-                        "(default 1; scan 0)."),
+                        "(default 1; scan and doctor 0)."),
          QStringLiteral("N")},
         {QStringLiteral("format"),
          QStringLiteral("Rows as an aligned table, CSV or JSON Lines (default: table on a "
@@ -39,6 +39,9 @@ Options globalOptions()
          QStringLiteral("table|csv|json")},
         {QStringLiteral("trace"),
          QStringLiteral("Every request (>) and reply (<) in hex on stderr, with its time.")},
+        {{QStringLiteral("q"), QStringLiteral("quiet")},
+         QStringLiteral("Errors alone on stderr: no progress, no summary, no notes (the trace "
+                        "stays when asked for).")},
         {{QStringLiteral("h"), QStringLiteral("help")},
          QStringLiteral("This help; with a command, the command's.")},
         {QStringLiteral("version"), QStringLiteral("The version of co2ctl.")},
@@ -67,6 +70,13 @@ Options readOptions()
          QStringLiteral("MS")},
         {QStringLiteral("count"),
          QStringLiteral("Rounds to read, 0 until interrupted (default 1)."), QStringLiteral("N")},
+        {QStringLiteral("reconnect"),
+         QStringLiteral("yes (the default): when the port fails (an adapter pulled out), wait "
+                        "for the same device to come back, reopen it and go on, with a "
+                        "disconnected row per station for each round missed meanwhile. no: end "
+                        "at the first failure, exit status 3. A single round (--count 1) "
+                        "always ends there."),
+         QStringLiteral("yes|no")},
     };
 }
 
@@ -80,6 +90,8 @@ Options commandOptions(Command command)
         return readOptions();
     case Command::Param:
     case Command::Address:
+    case Command::Ports:
+    case Command::Doctor:
         break;
     }
     return {};
@@ -87,8 +99,7 @@ Options commandOptions(Command command)
 
 std::optional<Command> commandNamed(const QString &name)
 {
-    for (const Command c :
-         {Command::Scan, Command::Read, Command::Param, Command::Address, Command::Survey}) {
+    for (const Command c : kCommands) {
         if (commandName(c) == name)
             return c;
     }
@@ -198,6 +209,7 @@ std::optional<CommandLineExit> readGlobal(const QCommandLineParser &p, Invocatio
                 QStringLiteral("--format wants table, csv or json, not \"%1\"").arg(f));
     }
     inv.trace = p.isSet(QStringLiteral("trace"));
+    inv.quiet = p.isSet(QStringLiteral("quiet"));
     return std::nullopt;
 }
 
@@ -234,6 +246,15 @@ std::optional<CommandLineExit> readRead(const QCommandLineParser &p, Invocation 
                                              "\"%1\"")
                                   .arg(p.value(QStringLiteral("count"))));
         inv.count = *n;
+    }
+    if (p.isSet(QStringLiteral("reconnect"))) {
+        const QString r = p.value(QStringLiteral("reconnect"));
+        if (r == QLatin1String("yes"))
+            inv.reconnect = true;
+        else if (r == QLatin1String("no"))
+            inv.reconnect = false;
+        else
+            return usageError(QStringLiteral("--reconnect wants yes or no, not \"%1\"").arg(r));
     }
     return std::nullopt;
 }
@@ -287,8 +308,9 @@ QString programHelp()
     parser.setApplicationDescription(programDescription());
     parser.addOptions(globalOptions());
     parser.addPositionalArgument(QStringLiteral("COMMAND"),
-                                 QStringLiteral("scan, read, param, address or survey; "
-                                                "co2ctl COMMAND --help says more."),
+                                 QStringLiteral("scan, read, param, address, survey, "
+                                                "ports or doctor; co2ctl COMMAND --help says "
+                                                "more."),
                                  QStringLiteral("COMMAND ..."));
     return helpText(parser, QStringLiteral("[options] COMMAND ...")) + programEpilogue();
 }
@@ -297,12 +319,14 @@ QString programHelp()
 
 int defaultTimeoutMs(Command command)
 {
-    return command == Command::Scan || command == Command::Survey ? 100 : 300;
+    return command == Command::Scan || command == Command::Survey || command == Command::Doctor
+               ? 100
+               : 300;
 }
 
 int defaultRetries(Command command)
 {
-    return command == Command::Scan ? 0 : 1;
+    return command == Command::Scan || command == Command::Doctor ? 0 : 1;
 }
 
 CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal,
@@ -364,6 +388,8 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
         error = readParam(positional, inv);
         break;
     case Command::Address:
+    case Command::Ports:
+    case Command::Doctor:
         break;
     }
     if (error)

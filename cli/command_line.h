@@ -3,7 +3,7 @@
 // co2ctl's command line, read with QCommandLineParser into what to do:
 //
 //   co2ctl [-p PORT] [-b BAUD] [-s STATIONS] [--timeout MS] [--retries N]
-//          [--format table|csv|json] [--trace] COMMAND ...
+//          [--format table|csv|json] [--trace] [--quiet] COMMAND ...
 //
 // The options before the command may also follow it. A pure function of the arguments:
 // the command to run with every value checked and every default filled in, or what to
@@ -20,7 +20,11 @@
 #include <optional>
 #include <variant>
 
-enum class Command { Scan, Read, Param, Address, Survey };
+enum class Command { Scan, Read, Param, Address, Survey, Ports, Doctor };
+
+inline constexpr Command kCommands[]
+    = {Command::Scan,   Command::Read,  Command::Param, Command::Address,
+       Command::Survey, Command::Ports, Command::Doctor};
 
 struct Invocation
 {
@@ -37,10 +41,12 @@ struct Invocation
     bool retriesGiven = false;
     OutputFormat format = OutputFormat::Csv;
     bool trace = false;
+    bool quiet = false; // no progress, notes or summaries on stderr: errors alone
 
     // read
     int intervalMs = 1000; // 0: back to back
     int count = 1;         // 0: until interrupted
+    bool reconnect = true; // a port that fails is waited for and reopened (more than one round)
 
     // param
     bool paramSet = false;

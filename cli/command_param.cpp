@@ -1,5 +1,6 @@
-// param get: the calibration parameters, a row each. param set: one parameter written to
-// one station, the echo checked, the register read back and shown as param get shows it.
+// param get: the calibration parameters, a row each. param set: one parameter of one
+// station read, written, the echo checked, the register read back and shown as param get
+// shows it, with the value it had before (old_value).
 
 #include "command_support.h"
 #include "console.h"
@@ -94,6 +95,11 @@ int set(CommandContext &context)
 
     const int station = inv.stations.first();
     const module::RegisterInfo &reg = module::registerOf(parameter);
+    // The value before, for the record; a module that does not answer it gets no write.
+    const Outcome before = line->exchange(parameterRead(station, parameter));
+    if (!before.ok())
+        return reportFailure(context, context.port, context.baud, station, before,
+                             QStringLiteral("reading %1 before writing it").arg(name));
     const Outcome written = line->exchange(Request::write(station, *reg.writeAddress, *value));
     if (!written.ok())
         return reportFailure(context, context.port, context.baud, station, written,
@@ -106,8 +112,9 @@ int set(CommandContext &context)
                              QStringLiteral("reading %1 back").arg(name));
     const quint16 raw = readBack.values.first();
     const auto writer = rowWriter(context, false);
-    writer->begin(parameterColumns());
-    writer->write(parameterRow(context, time, station, parameter, raw));
+    writer->begin(parameterColumns() << QStringLiteral("old_value"));
+    writer->write(parameterRow(context, time, station, parameter, raw)
+                  << record::Cell::number(module::scaledText(reg, before.values.first())));
     writer->end();
     if (raw != *value) {
         context.console.error(

@@ -1,9 +1,16 @@
 // read: the measurements of each station, round after round, as reading rows; a summary
 // per station on stderr at the end when there was more than one round to read.
+//
+// A read of more than one round outlives its port (returning_line.h): while the port is
+// away, each round gives a disconnected row per station at its time, so that the gap shows
+// in the data, and the read goes on once the device is back. Rounds keep their times
+// meanwhile, and --count counts them; with --interval 0 rounds have no times, and only the
+// round under way is missed. Missed rounds make the exit status 1.
 
 #include "command_support.h"
 #include "console.h"
 #include "exchange_stats.h"
+#include "returning_line.h"
 #include "stop_request.h"
 
 #include "module/measurement.h"
@@ -27,8 +34,10 @@ Request measurementRequest(int station)
 int runRead(CommandContext &context)
 {
     const Invocation &inv = context.invocation;
-    const auto line = openCommandLine(context);
-    if (!line)
+    // A single reading has nothing to wait for: a failed port ends it (exit status 3).
+    const bool returning = inv.reconnect && inv.count != 1;
+    ReturningLine line(context, returning);
+    if (!line.open())
         return ExitPort;
 
     const auto writer = rowWriter(context, true);
@@ -42,19 +51,31 @@ int runRead(CommandContext &context)
     clock.start();
     qint64 nextRoundMs = 0;
     for (int round = 0; inv.count == 0 || round < inv.count; ++round) {
+        if (status == ExitPort)
+            break;
         if (round > 0) {
             nextRoundMs = qMax(nextRoundMs + inv.intervalMs, clock.elapsed());
-            context.stop.wait(int(nextRoundMs - clock.elapsed()));
+            if (line.away() && inv.intervalMs == 0)
+                line.waitUntilBack();
+            else
+                line.waitUntil(clock, nextRoundMs);
         }
-        if (context.stop.requested() || status == ExitPort)
+        if (context.stop.requested())
             break;
         for (const int station : inv.stations) {
             record::Reading reading;
             reading.time = QDateTime::currentDateTime();
             reading.port = context.port.name;
             reading.station = station;
+            if (line.away()) {
+                reading.error = record::ReadError{record::ReadError::Kind::Disconnected, 0};
+                writer->write(record::readingRow(reading));
+                stats[station].addMissed();
+                status = worseStatus(status, ExitDevice);
+                continue;
+            }
             const Request request = measurementRequest(station);
-            const Outcome outcome = line->exchange(request);
+            const Outcome outcome = line.exchange(request);
             if (outcome.ok())
                 reading.measurement
                     = module::measurementFrom(request.registerAddress, outcome.values);
@@ -62,10 +83,14 @@ int runRead(CommandContext &context)
                 reading.error = outcome.error;
             writer->write(record::readingRow(reading));
             stats[station].add(outcome);
-            if (!outcome.ok())
+            if (outcome.portFailed() && returning) {
+                // Said once by the line, which now waits for the device.
+                status = worseStatus(status, ExitDevice);
+            } else if (!outcome.ok()) {
                 status = worseStatus(
-                    status, reportFailure(context, context.port, context.baud, station, outcome));
-            if (context.stop.requested() || outcome.portFailed())
+                    status, reportFailure(context, line.port(), context.baud, station, outcome));
+            }
+            if (context.stop.requested() || (outcome.portFailed() && !returning))
                 break;
         }
     }

@@ -4,6 +4,7 @@
 #include "command_support.h"
 #include "console.h"
 #include "module_search.h"
+#include "port_listing.h"
 #include "stop_request.h"
 
 #include "module/measurement.h"
@@ -17,12 +18,15 @@ QStringList surveyColumns()
                         QStringLiteral("baud"), QStringLiteral("station")};
     for (const module::Parameter p : module::kParameters)
         columns << QString::fromLatin1(module::registerOf(p).name);
-    // The measurements and the error as the reading rows name them.
-    return columns + record::readingColumns().mid(3);
+    // The measurements and the error as the reading rows name them, then the adapter (last,
+    // so that the columns before keep their places).
+    return columns + record::readingColumns().mid(3)
+           + QStringList{QStringLiteral("by_id"), QStringLiteral("serial")};
 }
 
 // One module's readings; the first error, if any, in its error column.
-record::Row surveyRow(CommandContext &context, ModbusLine &line, const FoundModule &m, int *status)
+record::Row surveyRow(CommandContext &context, ModbusLine &line, const FoundModule &m,
+                      const AdapterFacts &adapter, int *status)
 {
     using record::Cell;
     record::Row row{Cell::textOf(record::isoTime(QDateTime::currentDateTime())),
@@ -58,6 +62,7 @@ record::Row surveyRow(CommandContext &context, ModbusLine &line, const FoundModu
     for (const module::Quantity q : module::kQuantities)
         row << Cell::numberOrEmpty(measurement.textOf(q));
     row << (firstError ? Cell::textOf(firstError->text()) : Cell{});
+    row << Cell::textOrEmpty(adapter.byId) << Cell::textOrEmpty(adapter.serial);
     return row;
 }
 
@@ -87,6 +92,8 @@ int runSurvey(CommandContext &context)
     writer->begin(surveyColumns());
     int status = ExitOk;
     std::unique_ptr<ModbusLine> line;
+    ListedPorts listed;
+    const QHash<QString, QString> byIds = byIdLinks();
     for (const FoundModule &m : result.found) {
         if (context.stop.requested())
             break;
@@ -101,7 +108,8 @@ int runSurvey(CommandContext &context)
                 continue;
             }
         }
-        writer->write(surveyRow(context, *line, m, &status));
+        writer->write(
+            surveyRow(context, *line, m, adapterOf(m.port.device, listed, byIds), &status));
     }
     writer->end();
     return status;

@@ -37,5 +37,7 @@ int runParam(CommandContext &context);
 int runAddress(CommandContext &context);
 int runScan(CommandContext &context);
 int runSurvey(CommandContext &context);
+int runPorts(CommandContext &context);
+int runDoctor(CommandContext &context);
 
 int runCommand(CommandContext &context);

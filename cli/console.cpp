@@ -15,10 +15,11 @@ bool isTerminal(std::FILE *stream)
 #endif
 }
 
-Console::Console(std::FILE *out, std::FILE *err, bool errIsTerminal)
+Console::Console(std::FILE *out, std::FILE *err, bool errIsTerminal, bool quiet)
     : m_out(out)
     , m_err(err)
     , m_errIsTerminal(errIsTerminal)
+    , m_quiet(quiet)
 {}
 
 void Console::row(const QByteArray &line)
@@ -35,12 +36,18 @@ void Console::error(const QString &text)
 
 void Console::note(const QString &text)
 {
+    if (!m_quiet)
+        toErr(text.toUtf8() + '\n');
+}
+
+void Console::trace(const QString &text)
+{
     toErr(text.toUtf8() + '\n');
 }
 
 void Console::progress(const QString &text)
 {
-    if (!m_errIsTerminal)
+    if (!m_errIsTerminal || m_quiet)
         return;
     // Back to the start of the line, the text, the rest of the line cleared.
     const QByteArray line = '\r' + text.toUtf8() + "\x1b[K";

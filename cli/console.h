@@ -1,9 +1,10 @@
 #pragma once
 
 // co2ctl's two streams: rows on stdout, everything for people on stderr (errors, one line
-// each and "co2ctl: " first; notes; the trace; progress, only on a terminal, on a line of
-// its own that the next line of any kind replaces). Every line is written whole and
-// flushed, so that a log that is read while it grows, or cut short, holds whole lines.
+// each and "co2ctl: " first; notes such as summaries; the trace; progress, only on a
+// terminal, on a line of its own that the next line of any kind replaces). Every line is
+// written whole and flushed, so that a log that is read while it grows, or cut short, holds
+// whole lines. Quiet (--quiet), stderr has the errors alone, and the trace when asked for.
 
 #include <QByteArray>
 #include <QString>
@@ -13,11 +14,12 @@
 class Console
 {
 public:
-    Console(std::FILE *out, std::FILE *err, bool errIsTerminal);
+    Console(std::FILE *out, std::FILE *err, bool errIsTerminal, bool quiet = false);
 
     void row(const QByteArray &line);
     void error(const QString &text); // "co2ctl: text"
-    void note(const QString &text);  // text as it is
+    void note(const QString &text);  // text as it is; not when quiet
+    void trace(const QString &text); // text as it is
     void progress(const QString &text);
     void endProgress();
 
@@ -27,6 +29,7 @@ private:
     std::FILE *m_out;
     std::FILE *m_err;
     bool m_errIsTerminal;
+    bool m_quiet;
     bool m_progressShown = false;
 };
 

@@ -51,6 +51,10 @@ QString ExchangeStats::text() const
                        .arg(m_good);
     for (const auto &[name, count] : m_errors)
         text += QStringLiteral(", %1 %2").arg(count).arg(name);
+    if (m_missed > 0)
+        text += QStringLiteral(", %1 %2 missed while the port was away")
+                    .arg(m_missed)
+                    .arg(m_missed == 1 ? QLatin1String("round") : QLatin1String("rounds"));
     if (m_good == 0)
         return text;
     return text

@@ -9,19 +9,26 @@ QString programDescription()
         "stdout (--format), errors and summaries to stderr, one line each.\n"
         "\n"
         "Commands:\n"
-        "  scan    [--ports LIST] [--bauds LIST] [--stations LIST]\n"
-        "          find modules: the address request on every port and rate, and a read at\n"
-        "          each listed station (for a bus with several modules)\n"
-        "  read    [--interval MS] [--count N]\n"
-        "          CO2 (ppm), temperature (°C), humidity (%Rh), illuminance (Lux) of each\n"
-        "          station, round after round\n"
-        "  param   get [coefficient|offset|alarm ...]\n"
-        "  param   set coefficient|offset|alarm VALUE\n"
-        "          read the calibration parameters; write one, check the echo, read it back\n"
-        "  address the station of the module on the line, whatever it is\n"
-        "  survey  [--ports LIST] [--bauds LIST] [--stations LIST]\n"
-        "          scan, then each module's parameters and one measurement: the record of a\n"
-        "          commissioning\n"
+        "  scan     [--ports LIST] [--bauds LIST] [--stations LIST]\n"
+        "           find modules: the address request on every port and rate, and a read at\n"
+        "           each listed station (for a bus with several modules)\n"
+        "  read     [--interval MS] [--count N] [--reconnect yes|no]\n"
+        "           CO2 (ppm), temperature (°C), humidity (%Rh), illuminance (Lux) of each\n"
+        "           station, round after round; a port that fails is waited for, and the read\n"
+        "           goes on when it is back\n"
+        "  param    get [coefficient|offset|alarm ...]\n"
+        "  param    set coefficient|offset|alarm VALUE\n"
+        "           read the calibration parameters; write one, check the echo, read it back\n"
+        "           (the value before beside it)\n"
+        "  address  the station of the module on the line, whatever it is\n"
+        "  survey   [--ports LIST] [--bauds LIST] [--stations LIST]\n"
+        "           scan, then each module's parameters and one measurement: the record of a\n"
+        "           commissioning\n"
+        "  ports    every serial port of the system and each COMn: device, stable by-id name,\n"
+        "           adapter, serial number, and whether it can be opened now\n"
+        "  doctor   when nothing answers: checks the port of -p, the permission to open it,\n"
+        "           other programs on it, brltty, the FTDI latency timer, an echoing adapter\n"
+        "           and whether a module answers at any rate; each line says what to do\n"
         "\n"
         "LISTs and STATIONS are items and ranges: 1,3,5 or 1-15 or COM1-COM4,/dev/ttyUSB0.");
 }
@@ -39,18 +46,26 @@ QString programEpilogue()
         "    co2ctl -p COM5 -b 9600 read --interval 60000 --count 1440 > co2.csv\n"
         "  Log until Ctrl-C, as JSON Lines, stations 1 and 2:\n"
         "    co2ctl -p /dev/serial/by-id/usb-FTDI_... -s 1,2 --format json read --count 0\n"
+        "  Log overnight, errors alone on stderr; an adapter pulled out and plugged in again\n"
+        "  leaves disconnected rows for the rounds missed, and the log goes on:\n"
+        "    co2ctl -p COM5 --quiet read --interval 10000 --count 0 >> night.csv 2>> night.err\n"
         "  Calibrate: read the parameters, set the coefficient, set a negative offset:\n"
         "    co2ctl -p COM5 -s 3 param get\n"
         "    co2ctl -p COM5 -s 3 param set coefficient 1.0250\n"
         "    co2ctl -p COM5 -s 3 param set offset -- -20\n"
         "  Survey a bus and keep the record:\n"
         "    co2ctl survey --ports COM5 --stations 1-15 > survey.csv\n"
+        "  Nothing answers? Every port, and whether it opens now:\n"
+        "    co2ctl ports\n"
+        "  What keeps a module on COM5 from answering, and what to do:\n"
+        "    co2ctl -p COM5 doctor\n"
         "\n"
         "Without -p and -b, the port and rate are those the window saved in comm.set.\n"
         "\n"
         "Exit status: 0 all went well; 1 a device error (no reply, a bad or exception reply,\n"
-        "a read-back that differs; scan or survey found nothing); 2 a usage error or a value\n"
-        "refused, nothing sent; 3 the port could not be opened or failed.\n");
+        "a read-back that differs; scan or survey found nothing; read missed rounds while its\n"
+        "port was away; doctor found a problem); 2 a usage error or a value refused, nothing\n"
+        "sent; 3 the port could not be opened or failed.\n");
 }
 
 QString commandName(Command command)
@@ -65,9 +80,13 @@ QString commandName(Command command)
     case Command::Address:
         return QStringLiteral("address");
     case Command::Survey:
+        return QStringLiteral("survey");
+    case Command::Ports:
+        return QStringLiteral("ports");
+    case Command::Doctor:
         break;
     }
-    return QStringLiteral("survey");
+    return QStringLiteral("doctor");
 }
 
 QString commandSyntax(Command command)
@@ -77,12 +96,15 @@ QString commandSyntax(Command command)
     case Command::Survey:
         return QStringLiteral("[--ports LIST] [--bauds LIST] [--stations LIST]");
     case Command::Read:
-        return QStringLiteral("[--interval MS] [--count N]");
+        return QStringLiteral("[--interval MS] [--count N] [--reconnect yes|no]");
     case Command::Param:
         return QStringLiteral("get [coefficient|offset|alarm ...] | set coefficient|offset|alarm "
                               "VALUE");
     case Command::Address:
+    case Command::Ports:
         break;
+    case Command::Doctor:
+        return QStringLiteral("[-p PORT]");
     }
     return {};
 }
@@ -108,8 +130,17 @@ QString commandDescription(Command command)
             "illuminance_lux,error. error is empty, or timeout, crc, exception N,\n"
             "malformed or disconnected, the values empty then. With --count other than 1,\n"
             "a summary per station goes to stderr at the end: requests, good replies, each\n"
-            "kind of error, exchange time min/median/max. Ctrl-C (or SIGTERM) ends it after\n"
-            "the exchange under way, with whole rows and the summary.");
+            "kind of error, rounds missed, exchange time min/median/max. Ctrl-C (or SIGTERM)\n"
+            "ends it after the exchange under way, with whole rows and the summary.\n"
+            "\n"
+            "When the port fails during a read of more than one round (a USB adapter pulled\n"
+            "out), one line on stderr says so and co2ctl waits for the same device: the same\n"
+            "path; for a COMn, its stable /dev/serial/by-id name when it has one (the adapter\n"
+            "may come back as another ttyUSB). It looks twice a second, reopens the device as\n"
+            "soon as it is back, says so and goes on. Each round missed meanwhile gives a\n"
+            "disconnected row per station at its time (with --interval 0, only the round\n"
+            "under way); --count counts them too. The exit status is then 1. With\n"
+            "--reconnect no, the read ends at the first failure instead, exit status 3.");
     case Command::Param:
         return QStringLiteral(
             "get: reads the calibration parameters (all three by default), one row each:\n"
@@ -120,6 +151,8 @@ QString commandDescription(Command command)
             "row; a read-back that differs is an error. Refused before anything is sent: a\n"
             "value that is no number, outside -65535..65535 or whose register value falls\n"
             "outside 0..65535, a coefficient above 5.0000 or below 0.2000, several stations.\n"
+            "The row of set adds old_value, the parameter as read just before the write (when\n"
+            "that read fails, nothing is written).\n"
             "A negative value goes out in two's complement, as the window sends it; it\n"
             "follows --: co2ctl param set offset -- -5");
     case Command::Address:
@@ -129,13 +162,46 @@ QString commandDescription(Command command)
             "answer's CRC is checked. With several modules on the line the answers collide:\n"
             "use scan --stations instead.");
     case Command::Survey:
+        return QStringLiteral(
+            "Scans (as scan does, with its options), then reads each module found: its three\n"
+            "parameters and one measurement, one row a module:\n"
+            "time,port,device,baud,station,coefficient,offset,alarm,co2_ppm,temperature_c,\n"
+            "humidity_rh,illuminance_lux,error,by_id,serial. by_id is the adapter's stable\n"
+            "name in /dev/serial/by-id and serial its serial number, where it has them. The\n"
+            "record of a commissioning: keep it as CSV. The scan uses --timeout (default\n"
+            "100 ms) and no retries unless --retries is given; the readings use --retries\n"
+            "(default 1).");
+    case Command::Ports:
+        return QStringLiteral(
+            "Lists every serial port the system has, and each COMn link of the settings\n"
+            "folder, one row each: port,device,by_id,description,vid_pid,serial,access.\n"
+            "port: the COM numbers that lead to the device, as co2ctl and the window map them\n"
+            "(-p takes them); device: the device node; by_id: its stable name in\n"
+            "/dev/serial/by-id, the best thing to give -p or to link as COMn; description,\n"
+            "vid_pid (USB vendor:product) and serial: the adapter, as the system tells;\n"
+            "access: ok, no permission (the user is not in the device's group, see doctor),\n"
+            "in use (another program holds it), missing (a COMn link to a device that is not\n"
+            "there), or failed. Nothing is opened: opening a port moves its DTR and RTS lines,\n"
+            "which resets some boards.");
+    case Command::Doctor:
         break;
     }
     return QStringLiteral(
-        "Scans (as scan does, with its options), then reads each module found: its three\n"
-        "parameters and one measurement, one row a module:\n"
-        "time,port,device,baud,station,coefficient,offset,alarm,co2_ppm,temperature_c,\n"
-        "humidity_rh,illuminance_lux,error. The record of a commissioning: keep it as CSV.\n"
-        "The scan uses --timeout (default 100 ms) and no retries unless --retries is\n"
-        "given; the readings use --retries (default 1).");
+        "Checks what keeps a module from answering on the port of -p (else the port\n"
+        "comm.set names, else COM1), one row each: check,result,detail. result is ok,\n"
+        "warning, problem or skipped (a check the port's state left undone); detail says\n"
+        "what was found and, for a warning or problem, what to do.\n"
+        "  device      the device is there (COMn as mapped; its stable by-id name)\n"
+        "  permission  this user may open it; if not, whether the user is in its group\n"
+        "              (dialout) and the command that adds them\n"
+        "  holder      another process has it open or holds its lock file (which one, as\n"
+        "              /proc and the lock file tell)\n"
+        "  brltty      brltty installed with its udev rule, which takes CH340 and CP210x\n"
+        "              adapters for braille displays\n"
+        "  latency     an FTDI adapter's latency timer above 1 ms, which adds to every\n"
+        "              exchange\n"
+        "  echo        a request no station answers is sent: an adapter that sends it back\n"
+        "              echoes, which garbles every reply\n"
+        "  module      a module answers the address request at -b's rate or another\n"
+        "The last two open the port. Exit status 0 when no check found a problem, else 1.");
 }

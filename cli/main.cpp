@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "console.h"
 #include "frame_trace.h"
+#include "modbus_line.h"
 #include "stop_request.h"
 
 #include "ports/comm_settings.h"
@@ -57,13 +58,14 @@ int main(int argc, char *argv[])
     }
     const Invocation &inv = std::get<Invocation>(commandLine);
 
-    Console console(stdout, stderr, isTerminal(stderr));
+    Console console(stdout, stderr, isTerminal(stderr), inv.quiet);
     std::unique_ptr<FrameTap> trace;
     if (inv.trace) {
         trace = std::make_unique<FrameTap>([&console](TraceDirection d, const QByteArray &bytes) {
-            console.note(traceLine(QDateTime::currentDateTime(), d, bytes));
+            console.trace(traceLine(QDateTime::currentDateTime(), d, bytes));
         });
     }
+    dropClosedPortWarnings();
     routeClientLogging(trace.get());
     StopRequest stop;
 

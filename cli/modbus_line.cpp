@@ -49,7 +49,29 @@ ReplyFacts factsOf(const QModbusReply &reply)
     return facts;
 }
 
+QtMessageHandler g_nextHandler = nullptr;
+
+void dropClosedPortWarning(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    // "bool QSerialPort::clear(Directions): device not open", "QIODevice::write (QSerialPort,
+    // "/dev/ttyUSB0"): device not open"
+    if (type == QtWarningMsg && text.contains(QLatin1String("QSerialPort"))
+        && text.endsWith(QLatin1String("device not open")))
+        return;
+    if (g_nextHandler)
+        g_nextHandler(type, context, text);
+}
+
 } // namespace
+
+void dropClosedPortWarnings()
+{
+    static const bool installed = [] {
+        g_nextHandler = qInstallMessageHandler(dropClosedPortWarning);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 QString openFailureText(bool exists, bool accessible, QSerialPort::SerialPortError portError,
                         const QString &qtReason)

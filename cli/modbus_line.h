@@ -78,6 +78,12 @@ private:
     bool m_busy = false;
 };
 
+// Qt's RTU client may touch its port once more after the port has failed and been closed (a
+// request it had already scheduled), and QSerialPort then warns "device not open" on stderr.
+// co2ctl says in its own words what happened to the port: from this call on, those warnings
+// are dropped (every other message goes on to the handler there was).
+void dropClosedPortWarnings();
+
 // Why a port did not open, for people: the device missing, no permission (the dialout
 // group), held by another program (QSerialPort's lock file, or the port opened for exclusive
 // use: both a PermissionError on a device the user may open), or else Qt's own words.

@@ -12,7 +12,11 @@ int runCommand(CommandContext &context)
     case Command::Address:
         return runAddress(context);
     case Command::Survey:
+        return runSurvey(context);
+    case Command::Ports:
+        return runPorts(context);
+    case Command::Doctor:
         break;
     }
-    return runSurvey(context);
+    return runDoctor(context);
 }

@@ -32,8 +32,21 @@ TableColumn tableColumn(const QString &key)
         return {key, false, kTimeWidth};
     if (key == QLatin1String("found_by"))
         return {QStringLiteral("found by"), false, 0};
+    if (key == QLatin1String("by_id"))
+        return {QStringLiteral("by id"), false, 0};
+    if (key == QLatin1String("serial"))
+        return {QStringLiteral("serial number"), false, 0};
+    if (key == QLatin1String("old_value"))
+        return {QStringLiteral("old value"), true, 0};
+    if (key == QLatin1String("vid_pid"))
+        return {QStringLiteral("vid:pid"), false, 9};
     if (key == QLatin1String("port"))
         return {key, false, 5};
+    // doctor's rows, printed as each check ends: its names and results line up.
+    if (key == QLatin1String("check"))
+        return {key, false, 10};
+    if (key == QLatin1String("result"))
+        return {key, false, 7};
     const bool number = key == QLatin1String("station") || key == QLatin1String("baud")
                         || key == QLatin1String("value") || key == QLatin1String("register");
     return {key, number, 0};

@@ -61,6 +61,9 @@ void ModuleSimulator::onRequest(const QByteArray &request)
 {
     if (m_log.isOpen())
         m_log.write(request.toHex(' ').toUpper() + '\n');
+    // The master's own adapter hears what it sends, whoever answers, at any rate.
+    if (m_options.echo)
+        m_line.write(request);
 
     // At another rate than its own, a module hears noise, not a request.
     if (m_options.onlyBaud > 0 && m_line.baudRate() != m_options.onlyBaud)

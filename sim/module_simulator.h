@@ -5,7 +5,8 @@
 //   PtyLine --bytes--> RequestFramer --request--> log, ModuleBus (a RegisterMap a station)
 //     --reply--> applyAnswerFaults, applyFaults, planChunks --> PacedWriter --bytes--> PtyLine
 //
-// A module that answers at one rate only hears requests while the line is set to it.
+// A module that answers at one rate only hears requests while the line is set to it. With
+// --echo, each request goes back on the line first, as an adapter that echoes sends it.
 //
 // Paced at a baud rate, the line carries the request in time too: its reply begins once
 // the request would have crossed the wire and 3.5 characters of silence have ended it.

@@ -156,6 +156,9 @@ void addSimOptions(QCommandLineParser &parser)
         {QStringLiteral("garbage"), QStringLiteral("Send garbage bytes before every reply.")},
         {QStringLiteral("garbage-every"),
          QStringLiteral("Send garbage bytes before every N-th reply."), QStringLiteral("N")},
+        {QStringLiteral("echo"),
+         QStringLiteral("Write every request back on the line before answering it (answered or "
+                        "not), as an RS-485 adapter that echoes what it sends.")},
         {QStringLiteral("hangup-after"),
          QStringLiteral("Hang up (close the terminal) once the N-th reply is out, and exit."),
          QStringLiteral("N")},
@@ -175,6 +178,7 @@ std::optional<SimOptions> readSimOptions(const QCommandLineParser &parser, QStri
     if (parser.isSet(QStringLiteral("garbage")))
         o.faults.garbageEvery = 1;
     o.answerFaults.wrongStation = parser.isSet(QStringLiteral("wrong-station"));
+    o.echo = parser.isSet(QStringLiteral("echo"));
 
     int exceptionCode = 0;
     constexpr int kMany = 1'000'000;

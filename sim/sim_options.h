@@ -24,6 +24,7 @@ struct SimOptions
     ReplyFaults faults;
     AnswerFaults answerFaults;
     int hangupAfter = 0; // 0: never
+    bool echo = false;   // every request written back first, as an adapter that echoes
     QString logPath;
 };
 

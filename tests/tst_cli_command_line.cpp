@@ -40,6 +40,8 @@ private slots:
         QTest::newRow("address") << "address" << 300 << 1;
         QTest::newRow("scan") << "scan" << 100 << 0;
         QTest::newRow("survey") << "survey" << 100 << 1;
+        QTest::newRow("doctor") << "doctor" << 100 << 0;
+        QTest::newRow("ports") << "ports" << 300 << 1;
         QTest::newRow("given") << "--timeout 50 --retries 3 scan" << 50 << 3;
         QTest::newRow("given after the command") << "read --timeout 1000 --retries 0" << 1000 << 0;
     }
@@ -73,6 +75,18 @@ private slots:
         QCOMPARE(plain.intervalMs, 1000);
         QCOMPARE(plain.count, 1);
         QVERIFY(!plain.stationsGiven);
+        QVERIFY(plain.reconnect);
+        QVERIFY(!plain.quiet);
+
+        QVERIFY(!invocation("read --count 0 --reconnect no").reconnect);
+        QVERIFY(invocation("--reconnect yes read").reconnect);
+        QVERIFY(invocation("-q read").quiet);
+        QVERIFY(invocation("scan --quiet").quiet);
+        QCOMPARE(invocation("ports").command, Command::Ports);
+        const Invocation doctor = invocation("doctor -p COM3 -b 19200");
+        QCOMPARE(doctor.command, Command::Doctor);
+        QCOMPARE(*doctor.port, PortName::com(3));
+        QCOMPARE(*doctor.baud, 19200);
 
         const Invocation scan
             = invocation("scan --ports COM1-COM2,/dev/ttyACM0 --bauds 9600,4800 --stations 1-3");
@@ -161,6 +175,14 @@ private slots:
                                << "--ports: \"COM1-COM20\" lies outside";
         QTest::newRow("argument") << "read now"
                                   << "read takes no argument \"now\"";
+        QTest::newRow("reconnect") << "read --reconnect maybe"
+                                   << "--reconnect wants yes or no, not \"maybe\"";
+        QTest::newRow("reconnect elsewhere") << "scan --reconnect no"
+                                             << "unknown option 'reconnect'";
+        QTest::newRow("ports argument") << "ports COM5"
+                                        << "ports takes no argument \"COM5\"";
+        QTest::newRow("doctor argument") << "doctor COM5"
+                                         << "doctor takes no argument \"COM5\"";
         QTest::newRow("param alone") << "param"
                                      << "param wants get or set";
         QTest::newRow("param what") << "param show"
@@ -195,16 +217,22 @@ private slots:
         const CommandLineExit help = exitOf("--help");
         QCOMPARE(help.status, 0);
         QVERIFY(help.out.startsWith(QLatin1String("Usage: co2ctl [options] COMMAND ...\n")));
-        for (const char *word : {"scan", "read", "param", "address", "survey",
-                                 "Examples:", "Exit status:", "--timeout", "--trace"})
+        for (const char *word : {"scan", "read", "param", "address", "survey", "ports", "doctor",
+                                 "Examples:", "Exit status:", "--timeout", "--trace", "--quiet"})
             QVERIFY2(help.out.contains(QLatin1String(word)), word);
         QVERIFY(!help.out.contains(QLatin1String("--interval <MS>"))); // read's own option
 
         const CommandLineExit readHelp = exitOf("read --help");
         QCOMPARE(readHelp.status, 0);
-        QVERIFY(readHelp.out.startsWith(
-            QLatin1String("Usage: co2ctl [options] read [--interval MS] [--count N]\n")));
+        QVERIFY(readHelp.out.startsWith(QLatin1String(
+            "Usage: co2ctl [options] read [--interval MS] [--count N] [--reconnect yes|no]\n")));
         QVERIFY(readHelp.out.contains(QLatin1String("--interval <MS>")));
+        QVERIFY(readHelp.out.contains(QLatin1String("--reconnect <yes|no>")));
+        QVERIFY(readHelp.out.contains(QLatin1String("waits for the same device")));
+        QVERIFY(exitOf("ports --help")
+                    .out.startsWith(QLatin1String("Usage: co2ctl [options] ports\n")));
+        QVERIFY(exitOf("doctor --help")
+                    .out.startsWith(QLatin1String("Usage: co2ctl [options] doctor [-p PORT]\n")));
         QCOMPARE(exitOf("--help param").out, exitOf("param --help").out);
 
         QCOMPARE(exitOf("--version").out, QStringLiteral("co2ctl 1.2.3\n"));

@@ -239,6 +239,19 @@ private slots:
         silent.add(outcomeOf(Request::read(1, 0, 4), facts(QModbusDevice::TimeoutError)));
         QCOMPARE(silent.text(), QStringLiteral("1 request, 0 good, 1 timeout"));
 
+        // An unplug: the exchange under way fails, the rounds while the port is away are missed
+        // without a request.
+        ExchangeStats away;
+        away.add(ok(13.0));
+        away.add(outcomeOf(Request::read(1, 0, 4), facts(QModbusDevice::ReplyAbortedError)));
+        away.addMissed();
+        away.addMissed();
+        away.add(ok(14.0));
+        QCOMPARE(away.text(), QStringLiteral("3 requests, 2 good, 1 disconnected, 2 rounds missed "
+                                             "while the port was away; exchange time min 13.0 ms, "
+                                             "median 13.5 ms, max 14.0 ms"));
+        QCOMPARE(away.missed(), 2);
+
         // The median of an even count is the mean of the middle two, to a tenth of a ms.
         ExchangeStats even;
         for (const double ms : {20.0, 13.04, 14.0, 13.0})

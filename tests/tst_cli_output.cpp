@@ -112,6 +112,11 @@ private slots:
         QCOMPARE(tableColumn("coefficient").caption, QStringLiteral("coefficient"));
         QVERIFY(tableColumn("coefficient").number);
         QVERIFY(!tableColumn("error").number);
+        QCOMPARE(tableColumn("by_id").caption, QStringLiteral("by id"));
+        QCOMPARE(tableColumn("serial").caption, QStringLiteral("serial number"));
+        QCOMPARE(tableColumn("vid_pid").caption, QStringLiteral("vid:pid"));
+        QCOMPARE(tableColumn("old_value").caption, QStringLiteral("old value"));
+        QVERIFY(tableColumn("old_value").number);
     }
 
     void traceLines()

@@ -56,8 +56,9 @@ private slots:
                               "01 03 00 06 00 01 64 0B"}));
     }
 
-    // The write (function 6, the window's frame), its echo checked, the register read back
-    // and shown as param get shows it; the module keeps the value.
+    // The value before read, the write (function 6, the window's frame), its echo checked,
+    // the register read back and shown as param get shows it with the old value beside it;
+    // the module keeps the value.
     void paramSet_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -65,16 +66,20 @@ private slots:
         QTest::addColumn<QStringList>("requests");
         QTest::newRow("coefficient")
             << QStringList{"-s", "2", "param", "set", "coefficient", "0.95"}
-            << "2,coefficient,0.9500,9500"
-            << QStringList{"02 06 0A 04 25 1C D0 B9", "02 03 00 04 00 01 C5 F8"};
+            << "2,coefficient,0.9500,9500,1.0000"
+            << QStringList{"02 03 00 04 00 01 C5 F8", "02 06 0A 04 25 1C D0 B9",
+                           "02 03 00 04 00 01 C5 F8"};
         QTest::newRow("negative offset, two's complement")
             << QStringList{"-s", "2", "param", "set", "offset", "--", "-5"}
-            << "2,offset,65531,65531"
-            << QStringList{"02 06 0A 05 FF FB 9A 53", "02 03 00 05 00 01 94 38"};
+            << "2,offset,65531,65531,0"
+            << QStringList{"02 03 00 05 00 01 94 38", "02 06 0A 05 FF FB 9A 53",
+                           "02 03 00 05 00 01 94 38"};
         QTest::newRow("alarm, as JSON")
             << QStringList{"-s", "2", "--format", "json", "param", "set", "alarm", "800"}
-            << "\"station\":2,\"parameter\":\"alarm\",\"value\":800,\"register\":800}"
-            << QStringList{"02 06 0A 06 03 20 6B 08", "02 03 00 06 00 01 64 38"};
+            << "\"station\":2,\"parameter\":\"alarm\",\"value\":800,\"register\":800,"
+               "\"old_value\":700}"
+            << QStringList{"02 03 00 06 00 01 64 38", "02 06 0A 06 03 20 6B 08",
+                           "02 03 00 06 00 01 64 38"};
     }
     void paramSet()
     {
@@ -219,12 +224,14 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.outLines().value(0),
                  QStringLiteral("time,port,device,baud,station,coefficient,offset,alarm,co2_ppm,"
-                                "temperature_c,humidity_rh,illuminance_lux,error"));
+                                "temperature_c,humidity_rh,illuminance_lux,error,by_id,serial"));
+        // A pseudo-terminal has no by-id name and no serial number.
         QCOMPARE(
             afterTimes(run.outLines().mid(1)),
             (QStringList{
-                QStringLiteral("%1,%1,9600,1,1.0000,0,700,410,23.50,45.12,300,").arg(rig.link()),
-                QStringLiteral("%1,%1,9600,2,1.0000,0,900,410,23.50,45.12,300,").arg(rig.link())}));
+                QStringLiteral("%1,%1,9600,1,1.0000,0,700,410,23.50,45.12,300,,,").arg(rig.link()),
+                QStringLiteral("%1,%1,9600,2,1.0000,0,900,410,23.50,45.12,300,,,")
+                    .arg(rig.link())}));
     }
 };
 

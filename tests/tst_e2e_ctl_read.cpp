@@ -244,14 +244,16 @@ private slots:
         QCOMPARE(rig.sim.loggedRequests(), QStringList{});
     }
 
-    // The adapter pulled out during a read: the exchange under way gives a disconnected
-    // row, one line says so, and co2ctl ends with exit status 3 at once.
+    // The adapter pulled out during a read that is not to wait for it (--reconnect no): the
+    // exchange under way gives a disconnected row, one line says so, and co2ctl ends with
+    // exit status 3 at once.
     void portFails()
     {
         Rig rig(kFixed + QStringList{"--hangup-after", "2"});
         QVERIFY(rig.sim.start());
-        const CtlRun run
-            = CtlProcess::run(rig.line() + QStringList{"read", "--count", "0", "--interval", "20"});
+        const CtlRun run = CtlProcess::run(
+            rig.line()
+            + QStringList{"read", "--count", "0", "--interval", "20", "--reconnect", "no"});
         QCOMPARE(run.exitCode, 3);
         const QStringList rows = run.outLines().mid(1);
         QCOMPARE(rows.size(), 3);

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it: built by scripts/package, unpacked into a scratch root
-# (dpkg-deb -x, nothing on this machine is installed or changed), its files and fields
-# checked, and the installed co2tool started on an X server and driven as a person would.
+# The Debian package as a user gets it: built by scripts/package, checked by lintian, its
+# files and fields checked as Debian's own tools check them (check_installed_files.sh), and
+# the installed co2tool started on an X server and driven as a person would.
 #
 #   tst_package.sh SOURCE_DIR PACKAGE_BUILD_DIR VERSION [PORTABLE_BUILD_DIR]
+#
+# By default the package is unpacked into a scratch root (dpkg-deb -x) and nothing on this
+# machine is installed or changed. In CI (CI set, as CI services and .ci/run set it) and as
+# root, it is installed for real with apt-get, run from /usr/bin, and removed at the end;
+# unless co2tool is installed on the machine already, which is then left alone.
 #
 # PACKAGE_BUILD_DIR is kept between runs, so that only the first run builds everything.
 # PORTABLE_BUILD_DIR, when given, is a build that keeps comm.set beside its executable:
@@ -16,9 +21,15 @@ portable_build=${4:-}
 
 scratch=$(mktemp -d)
 pids=()
+package_installed=false
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    if $package_installed; then
+        echo "-- removing the package"
+        DEBIAN_FRONTEND=noninteractive apt-get remove -y -o DPkg::Lock::Timeout=300 co2tool \
+            >/dev/null
+    fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -70,8 +81,20 @@ if git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
 else
     [[ $built == "$version" ]] || fail "Version $built, expected $version"
 fi
-[[ -n $(field Maintainer) && -n $(field Section) && -n $(field Description) ]] \
-    || fail "Maintainer, Section or Description missing"
+[[ -n $(field Section) && -n $(field Description) ]] || fail "Section or Description missing"
+# A name and an address, as Debian's tools read a contact.
+[[ $(field Maintainer) =~ ^[^\<\>@]+\ \<[^\<\>@\ ]+@[^\<\>@\ ]+\>$ ]] \
+    || fail "Maintainer: $(field Maintainer)"
+
+step "lintian"
+# Errors and warnings fail, as the issue asks; informational and pedantic notes too, so that
+# the package stays clean: one that is right to keep goes into an override with its reason.
+lintian --display-info --pedantic "$deb" >"$scratch/lintian.out" 2>"$scratch/lintian.err" || true
+if grep -E '^[EWIPX]: ' "$scratch/lintian.out"; then
+    fail "lintian has the notes above on $deb"
+fi
+grep -Ev '^running with root privileges is not recommended!$' "$scratch/lintian.err" | grep . \
+    && fail "lintian could not check $deb"
 
 depends=$(field Depends)
 echo "Depends: $depends"
@@ -106,13 +129,8 @@ done
 
 desktop=$root/usr/share/applications/co2tool.desktop
 [[ -f $desktop ]] || fail "no menu entry usr/share/applications/co2tool.desktop"
-validation=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $validation"
-# Hints (two main categories: the entry shows under both) are not faults; errors and warnings are.
-if grep -Ev ': hint: ' <<<"$validation" | grep -q .; then
-    fail "desktop-file-validate: $validation"
-fi
 for line in 'Type=Application' 'Exec=co2tool' 'Icon=co2tool' 'Terminal=false' \
-    'Categories=Utility;Development;'; do
+    'Categories=Utility;Electronics;'; do
     grep -qxF "$line" "$desktop" || fail "the menu entry lacks $line"
 done
 grep -q '^Name=.' "$desktop" && grep -q '^Name\[zh_CN\]=.' "$desktop" && grep -q '^Comment=.' "$desktop" \
@@ -128,7 +146,29 @@ done
 # The user's guide is the package's README, not the developers' README of the repository.
 cmp -s "$top/docs/user-guide.md" "$root/usr/share/doc/co2tool/README.md" \
     || fail "usr/share/doc/co2tool/README.md is not docs/user-guide.md"
-cmp -s "$top/LICENSE" "$root/usr/share/doc/co2tool/LICENSE" || fail "usr/share/doc/co2tool/LICENSE missing or stale"
+
+# Manual pages, AppStream metadata, menu entry, completion, copyright and changelog.
+"$top/tests/check_installed_files.sh" "$root" "$top" "$built"
+
+# --- installed for real, in CI ------------------------------------------------------------
+
+bin=$root/usr/bin
+if [[ $(id -u) -eq 0 && -n ${CI:-} ]]; then
+    if dpkg-query -W -f='${Status}\n' co2tool 2>/dev/null | grep -qx 'install ok installed'; then
+        echo "-- co2tool is installed on this machine: checked unpacked, not installed over it"
+    else
+        step "apt-get install $deb"
+        package_installed=true
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+            -o DPkg::Lock::Timeout=300 "$deb" >"$scratch/apt.out" 2>&1 \
+            || { cat "$scratch/apt.out"; fail "apt-get could not install $deb"; }
+        bin=/usr/bin
+        said=$("$bin/co2ctl" --version 2>&1) || fail "co2ctl --version: $said"
+        [[ $said == "co2ctl $built" ]] || fail "co2ctl --version: $said"
+        said=$(man -w co2ctl 2>&1) || fail "man -w co2ctl: $said"
+        [[ $said == /usr/share/man/man1/co2ctl.1.gz ]] || fail "man -w co2ctl: $said"
+    fi
+fi
 
 # --- the installed tool ------------------------------------------------------------------
 
@@ -139,7 +179,7 @@ unset QT_QPA_PLATFORM
 settings=$XDG_CONFIG_HOME/co2tool
 
 start_tool() {
-    "$root/usr/bin/co2tool" >>"$scratch/co2tool.out" 2>&1 &
+    "$bin/co2tool" >>"$scratch/co2tool.out" 2>&1 &
     tool=$!
     pids+=("$tool")
     window=$(timeout 30 xdotool search --sync --onlyvisible --name '^co2tool ' | head -n 1) \
@@ -169,11 +209,14 @@ wait_for 20 test -f "$settings/comm.set" || fail "no comm.set in $settings after
 timeout 10 xdotool search --sync --onlyvisible --name '^系统提示$' >/dev/null \
     || fail "no \"串口设置保存成功\" box after saving"
 stop_tool
-[[ $(ls "$root/usr/bin") == $'co2ctl\nco2sim\nco2tool' ]] || fail "the tool wrote beside itself: $(ls "$root/usr/bin")"
+if [[ $bin == "$root/usr/bin" ]]; then
+    [[ $(ls "$bin") == $'co2ctl\nco2sim\nco2tool' ]] || fail "the tool wrote beside itself: $(ls "$bin")"
+fi
+[[ ! -e $bin/comm.set ]] || fail "the tool wrote comm.set beside itself, in $bin"
 
 step "second start: co2sim links COM4 into a settings folder it makes; comm.set; press 单次"
 rm -rf "$settings"
-"$root/usr/bin/co2sim" --link "$settings/COM4" --log "$scratch/requests" --fixed 800,2500,5000,300 \
+"$bin/co2sim" --link "$settings/COM4" --log "$scratch/requests" --fixed 800,2500,5000,300 \
     >"$scratch/co2sim.out" 2>&1 &
 pids+=($!)
 wait_for 10 test -e "$settings/COM4" || { cat "$scratch/co2sim.out"; fail "co2sim did not start"; }
@@ -186,7 +229,7 @@ wait_for 20 grep -qx '01 03 00 00 00 04 44 09' "$scratch/requests" \
 stop_tool
 
 step "co2ctl: the same comm.set and COM4 link, without options"
-reading=$("$root/usr/bin/co2ctl" read) || fail "the installed co2ctl read failed: $reading"
+reading=$("$bin/co2ctl" read) || fail "the installed co2ctl read failed: $reading"
 [[ $(tail -n 1 <<<"$reading") == *,COM4,1,800,25.00,50.00,300,$'\r' ]] \
     || fail "the installed co2ctl read: $reading"
 

@@ -1,0 +1,25 @@
+#pragma once
+
+// doctor's echo check on the wire: a request that no station answers goes out, and whatever
+// comes back within a while is gathered. An adapter that echoes sends the request itself back.
+// Qt Serial Port directly, not the Modbus client: the client would take the bytes apart as a
+// reply and keep them to itself.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+struct ProbeResult
+{
+    std::optional<QString> failure; // the port did not open, or failed: why, for people
+    QByteArray received;
+};
+
+// Opens device at baud (8N1), writes bytes, gathers what arrives until waitMs after they have
+// had time to go out at that rate, and closes the port.
+ProbeResult sendAndListen(const QString &device, int baud, const QByteArray &bytes, int waitMs);
+
+// The request no station answers: a read of the first measurement register sent to the
+// broadcast station 0, which every module obeys and none answers (a read does nothing).
+QByteArray unansweredRequest();

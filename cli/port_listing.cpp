@@ -1,0 +1,130 @@
+#include "port_listing.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+QString canonical(const QString &path)
+{
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? path : c;
+}
+
+const QSerialPortInfo *infoOf(const QString &device, ListedPorts &listed)
+{
+    for (const QSerialPortInfo &p : listed.ports()) {
+        if (canonical(p.systemLocation()) == device)
+            return &p;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+AdapterFacts adapterOf(const QString &device, ListedPorts &listed,
+                       const QHash<QString, QString> &byIds)
+{
+    const QString node = canonical(device);
+    AdapterFacts facts;
+    facts.byId = byIds.value(node);
+    if (const QSerialPortInfo *info = infoOf(node, listed)) {
+        facts.description = info->description();
+        facts.serial = info->serialNumber();
+        if (info->hasVendorIdentifier() && info->hasProductIdentifier())
+            facts.vidPid = QStringLiteral("%1:%2")
+                               .arg(info->vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                               .arg(info->productIdentifier(), 4, 16, QLatin1Char('0'));
+    }
+    return facts;
+}
+
+QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, const QString &byIdDir)
+{
+    const QHash<QString, QString> byIds = byIdLinks(byIdDir);
+    QList<ListedPort> ports;
+    QList<QStringList> paths; // each entry's paths to check its access by
+    const auto entryFor = [&](const QString &device) -> qsizetype {
+        for (qsizetype i = 0; i < ports.size(); ++i) {
+            if (ports[i].device == device)
+                return i;
+        }
+        ports.append(ListedPort{{}, device, adapterOf(device, listed, byIds), PortAccess::Missing});
+        paths.append(QStringList{});
+        return ports.size() - 1;
+    };
+
+    // COM numbers first: a COMn link is checked by its own path, whose lock file is the one
+    // a program that opens COMn takes.
+    const QString settings = QDir(mapping.toolDir()).absolutePath();
+    for (int n = 1; n <= 16; ++n) {
+        const QString path = mapping.devicePath(n);
+        if (path.isEmpty())
+            continue;
+        const QFileInfo info(path);
+        const bool ownLink = info.absolutePath() == settings;
+        if (!mapping.isPresent(n, listed)) {
+            // The usual devices that are not there are no ports; a link made for COMn is.
+            if (!ownLink)
+                continue;
+            const qsizetype i = entryFor(info.isSymLink() ? info.symLinkTarget() : path);
+            ports[i].comNames << QStringLiteral("COM%1").arg(n);
+            paths[i] << path;
+            continue;
+        }
+        const qsizetype i = entryFor(canonical(path));
+        ports[i].comNames << QStringLiteral("COM%1").arg(n);
+        paths[i] << path;
+    }
+    for (const QSerialPortInfo &p : listed.ports())
+        entryFor(canonical(p.systemLocation()));
+
+    for (qsizetype i = 0; i < ports.size(); ++i) {
+        // The first path by which it does not open says why; the device itself last.
+        PortAccess access = PortAccess::Ok;
+        for (const QString &path : paths[i] + QStringList{ports[i].device}) {
+            access = checkPortAccess(path, listed).access;
+            if (access != PortAccess::Ok)
+                break;
+        }
+        ports[i].access = access;
+    }
+
+    QCollator natural;
+    natural.setNumericMode(true);
+    std::stable_sort(ports.begin(), ports.end(), [&](const ListedPort &a, const ListedPort &b) {
+        if (a.comNames.isEmpty() != b.comNames.isEmpty())
+            return !a.comNames.isEmpty();
+        if (a.comNames.isEmpty())
+            return natural.compare(a.device, b.device) < 0;
+        return false; // already in the order of their COM numbers
+    });
+    return ports;
+}
+
+QString accessText(PortAccess access)
+{
+    switch (access) {
+    case PortAccess::Ok:
+        return QStringLiteral("ok");
+    case PortAccess::Missing:
+        return QStringLiteral("missing");
+    case PortAccess::NoPermission:
+        return QStringLiteral("no permission");
+    case PortAccess::InUse:
+        return QStringLiteral("in use");
+    case PortAccess::Failed:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
+QStringList portColumns()
+{
+    return {QStringLiteral("port"),        QStringLiteral("device"),  QStringLiteral("by_id"),
+            QStringLiteral("description"), QStringLiteral("vid_pid"), QStringLiteral("serial"),
+            QStringLiteral("access")};
+}

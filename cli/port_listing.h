@@ -1,0 +1,45 @@
+#pragma once
+
+// What `ports` lists, and what survey's rows tell of the adapter: every serial port the
+// system has (QSerialPortInfo) and every COMn as co2ctl and the window map it, one entry a
+// device, with its stable by-id name, what the system says of the adapter, and whether it
+// can be opened now (ports/port_access.h: nothing is opened to find out).
+
+#include "ports/com_mapping.h"
+#include "ports/port_access.h"
+#include "ports/port_identity.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The adapter behind a device, as far as the system tells; empty texts where it does not.
+struct AdapterFacts
+{
+    QString byId;        // /dev/serial/by-id/...
+    QString description; // "FT232R USB UART"
+    QString vidPid;      // "0403:6001", USB vendor and product
+    QString serial;      // the adapter's serial number
+};
+
+// byIds: byIdLinks(), read once for a series of devices.
+AdapterFacts adapterOf(const QString &device, ListedPorts &listed,
+                       const QHash<QString, QString> &byIds);
+
+struct ListedPort
+{
+    QStringList comNames; // the COM numbers that lead to the device: "COM4", "COM5"
+    QString device;       // the device node; for a COMn link to nothing, what it names
+    AdapterFacts adapter;
+    PortAccess access = PortAccess::Missing;
+};
+
+// The ports with a COM number first, in its order, then the others by their device.
+QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed,
+                            const QString &byIdDir = QLatin1String(kSerialByIdDir));
+
+// "ok", "no permission", "in use", "missing", "failed"
+QString accessText(PortAccess access);
+
+QStringList portColumns();

@@ -1,0 +1,137 @@
+#include "returning_line.h"
+
+#include "command_support.h"
+#include "console.h"
+#include "stop_request.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+ReturningLine::ReturningLine(CommandContext &context, bool returning)
+    : m_context(context)
+    , m_returning(returning)
+    , m_port(context.port)
+{}
+
+ReturningLine::~ReturningLine() = default;
+
+QString ReturningLine::place() const
+{
+    return placeText(m_port, m_context.baud);
+}
+
+bool ReturningLine::open()
+{
+    m_line = openCommandLine(m_context);
+    if (!m_line)
+        return false;
+    // A COMn follows its adapter by name; a path given is the path.
+    m_identity.path = m_port.device;
+    if (m_port.name != m_port.device)
+        m_identity.byId = byIdPathOf(m_port.device);
+    if (m_returning)
+        connect(m_line.get(), &ModbusLine::portFailed, this, &ReturningLine::goneAway);
+    return true;
+}
+
+Outcome ReturningLine::exchange(const Request &request)
+{
+    const Outcome outcome = m_line->exchange(request);
+    if (outcome.portFailed())
+        goneAway(outcome.detail);
+    return outcome;
+}
+
+void ReturningLine::goneAway(const QString &reason)
+{
+    if (!m_returning || m_away)
+        return;
+    m_away = true;
+    m_awayFor.start();
+    m_lastRefusal.clear();
+    m_line->close();
+    const QString waitedFor = m_identity.byId.isEmpty() ? m_identity.path : m_identity.byId;
+    QString why = reason.isEmpty() ? QStringLiteral("closed") : reason;
+    if (why.endsWith(QLatin1Char('.')))
+        why.chop(1); // Qt's "Read error."
+    m_context.console.error(QStringLiteral("%1: the port failed (%2); waiting for %3 to come back")
+                                .arg(place(), why, waitedFor));
+    emit wentAway();
+}
+
+bool ReturningLine::lookForDevice()
+{
+    const auto where = whereNow(m_identity);
+    const qint64 awaySeconds = m_awayFor.elapsed() / 1000;
+    if (!where) {
+        m_context.console.progress(
+            QStringLiteral("waiting for %1 to come back (%2 s)")
+                .arg(m_identity.byId.isEmpty() ? m_identity.path : m_identity.byId)
+                .arg(awaySeconds));
+        return false;
+    }
+    // A new line: the device may be another node now, and a client that has failed keeps
+    // nothing worth keeping.
+    auto line = std::make_unique<ModbusLine>(LineSettings{*where, m_context.baud,
+                                                          m_context.invocation.timeoutMs,
+                                                          m_context.invocation.retries},
+                                             m_context.trace);
+    if (const auto why = line->open()) {
+        // Just plugged in, a device may still be refused for a moment (udev has not given it
+        // its group yet, ModemManager probes it): said once, tried again at the next look.
+        if (*why != m_lastRefusal)
+            m_context.console.error(
+                QStringLiteral("%1: back, but it does not open: %2; trying "
+                               "again")
+                    .arg(placeText({m_port.name, *where}, m_context.baud), *why));
+        m_lastRefusal = *why;
+        return false;
+    }
+    m_line = std::move(line);
+    connect(m_line.get(), &ModbusLine::portFailed, this, &ReturningLine::goneAway);
+    m_port.device = *where;
+    m_away = false;
+    m_context.console.error(QStringLiteral("%1: the port is back after %2 s")
+                                .arg(place())
+                                .arg(double(m_awayFor.elapsed()) / 1000, 0, 'f', 1));
+    return true;
+}
+
+void ReturningLine::pause(int ms)
+{
+    if (m_context.stop.requested() || ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(&m_context.stop, &StopRequest::stopRequested, &loop, &QEventLoop::quit);
+    // A port that fails during a pause is looked for from then on, not from the next round.
+    connect(this, &ReturningLine::wentAway, &loop, &QEventLoop::quit);
+    timer.start(ms);
+    loop.exec();
+}
+
+void ReturningLine::waitUntil(const QElapsedTimer &clock, qint64 untilMs)
+{
+    for (;;) {
+        if (m_context.stop.requested())
+            return;
+        if (m_away)
+            lookForDevice();
+        const qint64 left = untilMs - clock.elapsed();
+        if (left <= 0)
+            return;
+        pause(int(m_away ? qMin<qint64>(left, kLookMs) : left));
+    }
+}
+
+void ReturningLine::waitUntilBack()
+{
+    while (m_away && !m_context.stop.requested()) {
+        if (lookForDevice())
+            return;
+        pause(kLookMs);
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The line of a long read, which outlives its port. When the port fails (a USB adapter
+// pulled out, a module's terminal hung up), the line is closed at once and one line on
+// stderr says so; from then on the device is looked for twice a second in the pauses between
+// rounds, and reopened as soon as it is back, which another line says.
+//
+// The same device: the path it was opened by; for a COMn, the adapter's stable by-id name
+// when it has one (ports/port_identity.h), since an adapter that comes back may get another
+// ttyUSB number, and another adapter may take its old one.
+//
+// Looking is a stat() or two every half second, from a timer: waiting costs next to no CPU
+// however long the device stays away, and a stop (Ctrl-C, SIGTERM) ends a wait at once.
+
+#include "commands.h"
+#include "modbus_line.h"
+
+#include "ports/port_identity.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <memory>
+
+class ReturningLine : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How often the device is looked for while it is away.
+    static constexpr int kLookMs = 500;
+
+    // returning false: a line that stays closed once its port fails (--reconnect no).
+    ReturningLine(CommandContext &context, bool returning);
+    ~ReturningLine() override;
+
+    // The first open, to context.port; false with the reason said on stderr.
+    bool open();
+
+    // The port failed and has not come back yet.
+    bool away() const { return m_away; }
+    // The port as it is now: after a return, the device it came back as.
+    const PortTarget &port() const { return m_port; }
+
+    Outcome exchange(const Request &request);
+
+    // Waits until clock reaches untilMs, or a stop; while the port is away, looks for the
+    // device meanwhile and reopens it when it is back.
+    void waitUntil(const QElapsedTimer &clock, qint64 untilMs);
+    // Waits, looking for the device, until the port is back or a stop.
+    void waitUntilBack();
+
+signals:
+    void wentAway();
+
+private:
+    void goneAway(const QString &reason);
+    bool lookForDevice();
+    void pause(int ms);
+    QString place() const;
+
+    CommandContext &m_context;
+    bool m_returning;
+    PortTarget m_port;
+    PortIdentity m_identity;
+    std::unique_ptr<ModbusLine> m_line;
+    bool m_away = false;
+    QElapsedTimer m_awayFor;
+    QString m_lastRefusal; // why the device, back, did not open the last time
+};
