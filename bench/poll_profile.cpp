@@ -3,7 +3,8 @@
 //   co2pollprofile [--seconds S] [--period MS] [--baud B]
 //
 // co2sim (fixed measurements, paced at B baud, 9600 by default) is linked as COM4 beside the
-// window; the window is shown, "循环" runs at MS milliseconds (50 by default) for S seconds
+// window; the window is shown (with --trend the trend window too, at 10 minutes, and the
+// recording on), "循环" runs at MS milliseconds (50 by default) for S seconds
 // (20) after a second of warm-up, and the program prints its CPU share over that time and
 // the ticks and replies counted. Run it under `perf record -g` (bench/profile does) to see
 // where a tick's cost goes, or under callgrind (bench/profile --instructions) to count the
@@ -12,6 +13,10 @@
 
 #include "run_event_loop.h"
 #include "sim_bench.h"
+#include "trend/trend_controller.h"
+#include "trend/trend_window.h"
+
+#include <QTemporaryDir>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -59,6 +64,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("baud"), QStringLiteral("co2sim's pace (default 9600)."),
          QStringLiteral("B"), QStringLiteral("9600")},
         {QStringLiteral("paints"), QStringLiteral("Count the paint events of each widget.")},
+        {QStringLiteral("trend"),
+         QStringLiteral("With the trend window open (span 10 minutes) and the recording on.")},
     });
     parser.process(app);
     const int seconds = qMax(1, parser.value(QStringLiteral("seconds")).toInt());
@@ -76,6 +83,20 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(rig.window.get())) {
         std::fprintf(stderr, "co2pollprofile: the window was not shown\n");
         return 1;
+    }
+    QTemporaryDir recordings;
+    if (parser.isSet(QStringLiteral("trend"))) {
+        TrendController &trend = rig.window->trend();
+        trend.setSavePathChooser([&](const QString &, const QString &, const QString &) {
+            return recordings.filePath(QStringLiteral("poll.csv"));
+        });
+        trend.showTrendWindow();
+        trend.trendWindow()->setSpan(record::Span::TenMinutes);
+        if (!QTest::qWaitForWindowExposed(trend.trendWindow())) {
+            std::fprintf(stderr, "co2pollprofile: the trend window was not shown\n");
+            return 1;
+        }
+        trend.startRecording();
     }
     rig.setText("txtTimerSet", parser.value(QStringLiteral("period")));
     rig.click("cmdOneM");
