@@ -42,6 +42,11 @@ void frmMain::setUpWindow()
     // an operator can tell which build is in front of them.
     ui.Label4->setText(ui.Label4->text() + QStringLiteral(" · ") + QStringLiteral(CO2_VERSION));
 
+    // No control ever changes size (the window is laid out by its table of places), and a
+    // label whose size is fixed does not ask its frame to lay itself out again each time its
+    // text changes: the counters change twenty times a second while polling.
+    for (QLabel *label : findChildren<QLabel *>())
+        label->setFixedSize(label->size());
     // Polling repaints lamps and counters inside frames many times a second: the frames around
     // them are spared drawing their outline again where nothing of it changes.
     for (QGroupBox *frame : findChildren<QGroupBox *>())
