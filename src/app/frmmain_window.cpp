@@ -6,6 +6,7 @@
 #include "frmmain.h"
 #include "lamp_pictures.h"
 #include "program_icon.h"
+#include "release_repaint.h"
 
 #include <QGroupBox>
 #include <QScreen>
@@ -52,6 +53,9 @@ void frmMain::setUpWindow()
     for (QGroupBox *frame : findChildren<QGroupBox *>())
         skipInteriorRepaints(frame, this);
     skipRepaints(ui.Picture2, this);
+    // A click's request leaves before the button is drawn released, not after.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        repaintReleaseAfterClick(button, this);
     // The first control of the Tab order has the focus when the window opens.
     ui.Picture2->setFocus();
 }
