@@ -91,10 +91,15 @@ private slots:
         rig.setText("txtDataLength", count);
         rig.click("comDoOnce");
         QTRY_COMPARE(line.sim.loggedRequests().size(), 2);
-        // Every byte that came is either in the trace or still waits: none is lost or made up.
+        // Every byte that came is either in the trace or still waits (read, or still with the
+        // terminal driver below the wake threshold): none is lost or made up.
         const auto shown = [&] { return rig.text("txtState").size() / 3; };
-        QTRY_COMPARE(shown() + rig.port.bytesAvailable(), qint64(arrived));
-        QVERIFY2(rig.text("txtState").startsWith(trace), qPrintable(rig.text("txtState")));
+        const auto waiting
+            = [&] { return rig.port.bytesAvailable() + rig.port.bytesWaitingInTheSystem(); };
+        // The driver may hold the whole reply a moment before the window is woken for it.
+        QTRY_COMPARE(shown() + waiting(), qint64(arrived));
+        QTRY_VERIFY2(rig.text("txtState").startsWith(trace), qPrintable(rig.text("txtState")));
+        QCOMPARE(shown() + waiting(), qint64(arrived));
         QCOMPARE(rig.text("txtState").isEmpty(), trace.isEmpty());
         QCOMPARE(rig.text("lblErrCounter"), QString::number(trace.isEmpty() ? 1 : 2));
         if (taken) {

@@ -53,7 +53,7 @@ void frmMain::wireEvents()
             [this](LinkState state) { showLamp(lampOf(state)); });
     connect(&m_link, &SerialLink::recvCountChanged, this,
             [this](qint32 count) { ui.lblErrCounter->setText(QString::number(count)); });
-    connect(&m_link, &SerialLink::receiveTraceChanged, ui.txtState, &QPlainTextEdit::setPlainText);
+    connect(&m_link, &SerialLink::receiveTraceChanged, this, &frmMain::showReceiveTrace);
     m_link.setDecoder(CmdKind::Measurement, [this](const QByteArray &reply) {
         showMeasurement(DecodeMeasurement(reply, startRegister(ui.txtStartID->text())));
     });
@@ -61,6 +61,15 @@ void frmMain::wireEvents()
                       [this](const QByteArray &reply) { showParameter(reply); });
     m_link.setDecoder(CmdKind::AddressRead,
                       [this](const QByteArray &reply) { showAddress(reply); });
+}
+
+// The receive trace's box shows one reply, or nothing while a request waits. Its text is
+// replaced in the document the box already has: QPlainTextEdit's own setPlainText() and
+// clear() also reset its cursor, selections and undo history and scroll it, which costs twice
+// what laying out a trace of 40 characters does, and polling does it forty times a second.
+void frmMain::showReceiveTrace(const QString &trace)
+{
+    ui.txtState->document()->setPlainText(trace);
 }
 
 // The lamps lie stacked in Picture2; bringing one to the front leaves the other two in

@@ -94,6 +94,7 @@ private:
 
     void wireEvents();
     void showLamp(Lamp lamp);
+    void showReceiveTrace(const QString &trace);
 
     // The trend and the recording (frmmain_trend.cpp)
     void wireTrend();

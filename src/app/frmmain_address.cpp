@@ -6,7 +6,7 @@
 
 void frmMain::cmdReadAdd_Click()
 {
-    ui.txtState->clear();
+    showReceiveTrace({});
     m_link.ResetReceive();
     showAndSendIfOpen({addressRequestFrame(), CmdKind::AddressRead, module::kAddressAnswerLength});
 }

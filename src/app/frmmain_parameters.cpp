@@ -8,7 +8,7 @@
 
 void frmMain::cmdREADS_Click(int index)
 {
-    ui.txtState->clear();
+    showReceiveTrace({});
     if (!m_link.CheckPortForRequest())
         return;
     m_link.ResetReceive();
@@ -29,7 +29,7 @@ void frmMain::cmdSet_Click(int index)
         m_notifier.notify(windowMessage(*refusal));
         return;
     }
-    ui.txtState->clear();
+    showReceiveTrace({});
     m_link.ResetReceive();
     showAndSendIfOpen(
         {std::get<modbus::Frame>(request), CmdKind::ParameterWrite, kParameterWriteReplyLen});

@@ -23,7 +23,7 @@ frmMain::QueryEnd frmMain::comDoOnce_Click()
         m_notifier.notify(windowMessage(*refusal));
         return QueryEnd::FieldRefused;
     }
-    ui.txtState->clear();
+    showReceiveTrace({});
     if (!m_link.CheckPortForRequest())
         return QueryEnd::PortClosed;
     m_link.ResetReceive();
@@ -34,13 +34,16 @@ frmMain::QueryEnd frmMain::comDoOnce_Click()
 
 void frmMain::showMeasurement(const MeasurementDisplay &display)
 {
+    // A box is only touched when what it shows changes: setting the same text or colour
+    // again would repaint it, and its 36-point face with it, on every polling tick.
     for (size_t box = 0; box < txtValue.size(); ++box) {
-        if (display.texts[box])
-            txtValue[box]->setText(*display.texts[box]);
-        if (int(box) < display.blackBoxes) {
-            QPalette palette = txtValue[box]->palette();
+        QLineEdit *edit = txtValue[box];
+        if (display.texts[box] && edit->text() != *display.texts[box])
+            edit->setText(*display.texts[box]);
+        if (int(box) < display.blackBoxes && edit->palette().color(QPalette::Text) != Qt::black) {
+            QPalette palette = edit->palette();
             palette.setColor(QPalette::Text, Qt::black);
-            txtValue[box]->setPalette(palette);
+            edit->setPalette(palette);
         }
     }
 }

@@ -2,10 +2,13 @@
 // control that has the focus when it opens.
 
 #include "co2_version.h"
+#include "frame_repaint.h"
 #include "frmmain.h"
 #include "lamp_pictures.h"
 #include "program_icon.h"
+#include "release_repaint.h"
 
+#include <QGroupBox>
 #include <QScreen>
 #include <QStyle>
 
@@ -40,6 +43,19 @@ void frmMain::setUpWindow()
     // an operator can tell which build is in front of them.
     ui.Label4->setText(ui.Label4->text() + QStringLiteral(" · ") + QStringLiteral(CO2_VERSION));
 
+    // No control ever changes size (the window is laid out by its table of places), and a
+    // label whose size is fixed does not ask its frame to lay itself out again each time its
+    // text changes: the counters change twenty times a second while polling.
+    for (QLabel *label : findChildren<QLabel *>())
+        label->setFixedSize(label->size());
+    // Polling repaints lamps and counters inside frames many times a second: the frames around
+    // them are spared drawing their outline again where nothing of it changes.
+    for (QGroupBox *frame : findChildren<QGroupBox *>())
+        skipInteriorRepaints(frame, this);
+    skipRepaints(ui.Picture2, this);
+    // A click's request leaves before the button is drawn released, not after.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        repaintReleaseAfterClick(button, this);
     // The first control of the Tab order has the focus when the window opens.
     ui.Picture2->setFocus();
 }

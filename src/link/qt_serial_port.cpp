@@ -1,5 +1,12 @@
 #include "qt_serial_port.h"
 
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#include <termios.h>
+#endif
+
+#include <algorithm>
+
 QtSerialPort::QtSerialPort(QObject *parent)
     : SerialPort(parent)
 {
@@ -17,6 +24,7 @@ bool QtSerialPort::open(const QString &device, qint32 baudRate)
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_wakeThreshold = 0;
     return m_port.open(QIODevice::ReadWrite);
 }
 
@@ -31,9 +39,45 @@ bool QtSerialPort::isOpen() const
     return m_port.isOpen();
 }
 
+// QSerialPort writes its whole terminal settings again on a change of rate, VMIN among them.
 bool QtSerialPort::setBaudRate(qint32 baudRate)
 {
+    m_wakeThreshold = 0;
     return m_port.setBaudRate(baudRate);
+}
+
+// A reply paced by the wire arrives a byte at a time, and QSerialPort, which sets VMIN to 0,
+// is woken for every one: thirteen passes of the event loop, each with its system calls, for a
+// measurement reply. With VMIN at n (and VTIME 0) the terminal driver reports the port
+// readable only once n bytes wait, however they arrive; reads stay non-blocking, and a hang-up
+// is still reported at once. Unix terminals only; elsewhere every byte still wakes us.
+void QtSerialPort::setReadWakeThreshold(int bytes)
+{
+#ifdef Q_OS_UNIX
+    const int wanted = std::clamp(bytes, 1, 255);
+    if (!m_port.isOpen() || wanted == m_wakeThreshold)
+        return;
+    termios settings{};
+    const int fd = int(m_port.handle());
+    if (fd < 0 || ::tcgetattr(fd, &settings) != 0)
+        return;
+    settings.c_cc[VMIN] = cc_t(wanted);
+    settings.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &settings) == 0)
+        m_wakeThreshold = wanted;
+#else
+    Q_UNUSED(bytes)
+#endif
+}
+
+qint64 QtSerialPort::bytesWaitingInTheSystem() const
+{
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    if (m_port.isOpen() && ::ioctl(int(m_port.handle()), FIONREAD, &waiting) == 0)
+        return waiting;
+#endif
+    return 0;
 }
 
 // QSerialPort only queues what it is given and writes it once the event loop reports the

@@ -22,9 +22,15 @@ public:
     void discardInput() override;
     void discardOutput() override;
     QString errorString() const override;
+    void setReadWakeThreshold(int bytes) override;
+
+    // Bytes that the terminal driver holds and QSerialPort has not yet been woken for (below
+    // the wake threshold): with bytesAvailable(), everything that came and was not read.
+    qint64 bytesWaitingInTheSystem() const;
 
 private:
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort m_port;
+    int m_wakeThreshold = 0; // what the terminal was last given; 0: QSerialPort's own setting
 };

@@ -82,11 +82,22 @@ void SerialControl::clearOutBuffer()
 void SerialControl::setRThreshold(int n)
 {
     m_rThreshold = std::max(n, 0);
+    wakeForTheRest();
 }
 
 QByteArray SerialControl::input()
 {
-    return m_port.readAll();
+    QByteArray bytes = m_port.readAll();
+    wakeForTheRest();
+    return bytes;
+}
+
+// The port need not wake us before the threshold can be reached: for the bytes still missing.
+// At threshold 0 the bytes are not wanted, and the port keeps whatever it was set to.
+void SerialControl::wakeForTheRest()
+{
+    if (m_rThreshold > 0 && m_port.isOpen())
+        m_port.setReadWakeThreshold(int(std::max<qint64>(1, m_rThreshold - m_port.bytesAvailable())));
 }
 
 void SerialControl::output(const QByteArray &bytes)
@@ -101,4 +112,6 @@ void SerialControl::onBytesArrived()
 {
     if (m_rThreshold > 0 && m_port.bytesAvailable() >= m_rThreshold)
         emit onComm(CommEvent::Receive);
+    else
+        wakeForTheRest();
 }

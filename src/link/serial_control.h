@@ -57,6 +57,7 @@ signals:
 
 private:
     void onBytesArrived();
+    void wakeForTheRest();
 
     SerialPort &m_port;
     ComMapping m_mapping;

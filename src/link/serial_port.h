@@ -32,6 +32,11 @@ public:
 
     virtual QString errorString() const = 0;
 
+    // A hint: the program need not hear of arriving bytes until this many wait. The Qt backend
+    // hands it to the terminal driver, which then wakes the program once for a whole reply
+    // rather than once for every byte of it; a port that cannot takes no notice.
+    virtual void setReadWakeThreshold(int bytes) { Q_UNUSED(bytes) }
+
 signals:
     // New bytes wait to be read.
     void bytesArrived();

@@ -2,17 +2,35 @@
 
 namespace modbus {
 
+namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+// The traces are built on every exchange, twenty times a second while polling: two digits
+// straight from a table rather than through QString::arg's number formatting.
+void appendHex(QString &text, std::uint8_t bb)
+{
+    text += QLatin1Char(kDigits[bb >> 4]);
+    text += QLatin1Char(kDigits[bb & 0x0F]);
+}
+
+} // namespace
+
 QString FormatHex(std::uint8_t bb)
 {
-    return QStringLiteral("%1").arg(bb, 2, 16, QLatin1Char('0')).toUpper();
+    QString text;
+    appendHex(text, bb);
+    return text;
 }
 
 QString sendTrace(const Frame &frame)
 {
     QString text;
     text.reserve(3 * int(frame.size()));
-    for (std::uint8_t b : frame)
-        text += FormatHex(b) + QLatin1Char(' ');
+    for (std::uint8_t b : frame) {
+        appendHex(text, b);
+        text += QLatin1Char(' ');
+    }
     return text;
 }
 
@@ -20,8 +38,10 @@ QString receiveTrace(QByteArrayView reply)
 {
     QString text;
     text.reserve(3 * reply.size());
-    for (char b : reply)
-        text += QLatin1Char(' ') + FormatHex(static_cast<std::uint8_t>(b));
+    for (char b : reply) {
+        text += QLatin1Char(' ');
+        appendHex(text, static_cast<std::uint8_t>(b));
+    }
     return text;
 }
 
