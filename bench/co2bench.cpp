@@ -195,12 +195,10 @@ void printTrendDrawing(const TrendDrawFigures &few, const TrendDrawFigures &day)
 {
     out(QStringLiteral("Trend drawn over all of the history, 20 drawings each, milliseconds:"));
     out(QString());
-    out(QStringLiteral(
-        "| samples   | draw median | draw p90 | draw CPU median | decimation median "
-        "| history resident | history reserved |"));
-    out(QStringLiteral(
-        "|----------:|------------:|---------:|----------------:|------------------:"
-        "|-----------------:|-----------------:|"));
+    out(QStringLiteral("| samples   | draw median | draw p90 | draw CPU median | decimation median "
+                       "| history resident | history reserved |"));
+    out(QStringLiteral("|----------:|------------:|---------:|----------------:|------------------:"
+                       "|-----------------:|-----------------:|"));
     for (const TrendDrawFigures *t : {&few, &day}) {
         out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |")
                 .arg(t->samples, 9)

@@ -63,8 +63,7 @@ private slots:
     {
         QFETCH(int, offsetSeconds);
         QFETCH(QString, text);
-        const QDateTime t(QDate(2026, 12, 16), QTime(9, 15, 2, 125),
-                          QTimeZone(offsetSeconds));
+        const QDateTime t(QDate(2026, 12, 16), QTime(9, 15, 2, 125), QTimeZone(offsetSeconds));
         QCOMPARE(isoTime(t), text);
     }
 
@@ -102,9 +101,8 @@ private slots:
         QFETCH(bool, failed);
         QFETCH(QByteArray, csv);
         QFETCH(QByteArray, json);
-        Reading r{QDateTime(QDate(2026, 12, 16), QTime(9, 15, 2, 125),
-                            QTimeZone(3600)),
-                  "COM4", 1, module::measurementFrom(quint32(start), registers), std::nullopt};
+        Reading r{QDateTime(QDate(2026, 12, 16), QTime(9, 15, 2, 125), QTimeZone(3600)), "COM4", 1,
+                  module::measurementFrom(quint32(start), registers), std::nullopt};
         if (failed)
             r.error = ReadError{ReadError::Kind::Crc};
         QCOMPARE(csvHeader(readingColumns()),

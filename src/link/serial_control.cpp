@@ -97,7 +97,8 @@ QByteArray SerialControl::input()
 void SerialControl::wakeForTheRest()
 {
     if (m_rThreshold > 0 && m_port.isOpen())
-        m_port.setReadWakeThreshold(int(std::max<qint64>(1, m_rThreshold - m_port.bytesAvailable())));
+        m_port.setReadWakeThreshold(
+            int(std::max<qint64>(1, m_rThreshold - m_port.bytesAvailable())));
 }
 
 void SerialControl::output(const QByteArray &bytes)
