@@ -1,7 +1,10 @@
+#include "lamp_pictures.h"
 #include "window_rig.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QScreen>
 
 // What the X server shows after the window repainted only what changed (a lamp, a counter,
@@ -72,6 +75,40 @@ private slots:
         rig.click("comDoOnce");
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));
         QVERIFY(screenMatches(window));
+    }
+
+    // The lamps' square on the screen, drawn independently of how the window spares its
+    // repaints: an opaque lamp in front shows its own picture alone, the red lamp in front
+    // shows the lamp behind it in its corners.
+    void lampsOnScreenAreTheirPictures()
+    {
+        WindowRig rig;
+        frmMain &window = rig.open();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *red = rig.w<QLabel>("imgNotConnected");
+        const QRect square(red->mapTo(&window, QPoint(0, 0)), QSize(16, 16));
+        const auto picture = [&](const char *name, Lamp lamp) {
+            return lampPicture(lamp)
+                .scaled(rig.w<QLabel>(name)->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                .convertToFormat(QImage::Format_ARGB32);
+        };
+        const auto shown = [&] { return onScreen(window).copy(square); };
+
+        rig.click("comDoOnce");
+        QCOMPARE(rig.lampInFront(), QStringLiteral("ImgYellow"));
+        QCOMPARE(shown(), picture("ImgYellow", Lamp::Yellow).convertToFormat(QImage::Format_RGB32));
+        rig.port.feed(QByteArray::fromHex("010308019A09C4177000649ADE"));
+        QCOMPARE(rig.lampInFront(), QStringLiteral("imgConnected"));
+        const QImage green = picture("imgConnected", Lamp::Connected);
+        QCOMPARE(shown(), green.convertToFormat(QImage::Format_RGB32));
+
+        rig.port.unplug();
+        rig.click("comDoOnce");
+        QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));
+        QImage redOverGreen = green;
+        QPainter(&redOverGreen).drawImage(0, 0, picture("imgNotConnected", Lamp::NotConnected));
+        QCOMPARE(shown(), redOverGreen.convertToFormat(QImage::Format_RGB32));
     }
 };
 

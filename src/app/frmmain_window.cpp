@@ -2,6 +2,7 @@
 // control that has the focus when it opens.
 
 #include "co2_version.h"
+#include "covered_lamps.h"
 #include "frame_repaint.h"
 #include "frmmain.h"
 #include "lamp_pictures.h"
@@ -33,6 +34,9 @@ void frmMain::setUpWindow()
     showPicture(ui.imgNotConnected, Lamp::NotConnected);
     showPicture(ui.ImgYellow, Lamp::Yellow);
     showPicture(ui.imgConnected, Lamp::Connected);
+    // Polling brings a lamp to the front twice a tick: the ones an opaque lamp hides are not
+    // drawn again behind it.
+    skipCoveredLampRepaints({ui.imgNotConnected, ui.ImgYellow, ui.imgConnected}, this);
 
     // The lists open with no entry selected, their fields showing the usual port and rate;
     // start-up then selects the stored ones.
