@@ -4,9 +4,6 @@
 #include "console.h"
 #include "stop_request.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 ReturningLine::ReturningLine(CommandContext &context, bool returning)
     : m_context(context)
     , m_returning(returning)
@@ -99,18 +96,11 @@ bool ReturningLine::lookForDevice()
 
 void ReturningLine::pause(int ms)
 {
-    if (m_context.stop.requested() || ms <= 0)
-        return;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&m_context.stop, &StopRequest::stopRequested, &loop, &QEventLoop::quit);
     // A port that fails during a pause is looked for from then on, not from the next round.
-    connect(this, &ReturningLine::wentAway, &loop, &QEventLoop::quit);
-    timer.start(ms);
-    loop.exec();
+    const QMetaObject::Connection failing
+        = connect(this, &ReturningLine::wentAway, &m_context.stop, &StopRequest::endWait);
+    m_context.stop.wait(ms);
+    disconnect(failing);
 }
 
 void ReturningLine::waitUntil(const QElapsedTimer &clock, qint64 untilMs)

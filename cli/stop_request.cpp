@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -112,6 +113,14 @@ void StopRequest::wait(int ms)
     timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(this, &StopRequest::stopRequested, &loop, &QEventLoop::quit);
+    QEventLoop *const outer = std::exchange(m_waiting, &loop);
     timer.start(ms);
     loop.exec();
+    m_waiting = outer;
+}
+
+void StopRequest::endWait()
+{
+    if (m_waiting)
+        m_waiting->quit();
 }

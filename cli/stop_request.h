@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+class QEventLoop;
 class QSocketNotifier;
 
 class StopRequest : public QObject
@@ -17,8 +18,10 @@ public:
     ~StopRequest() override;
 
     bool requested() const { return m_requested; }
-    // Waits ms, the event loop running, or until a stop comes.
+    // Waits ms, the event loop running, or until a stop comes or endWait() is called.
     void wait(int ms);
+    // Ends the wait under way early (nothing when none is).
+    void endWait();
 
 signals:
     void stopRequested();
@@ -28,4 +31,5 @@ private:
 
     bool m_requested = false;
     QSocketNotifier *m_notifier = nullptr;
+    QEventLoop *m_waiting = nullptr; // the loop of the wait under way
 };
