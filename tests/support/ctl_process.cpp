@@ -1,5 +1,8 @@
 #include "ctl_process.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
 
 // Generous: a loaded machine may take a while; nothing waits longer than it must.
@@ -31,7 +34,14 @@ QStringList CtlRun::errLines() const
 
 QString CtlProcess::program()
 {
-    return QStringLiteral(CO2CTL_PATH);
+    static const QTemporaryDir folder;
+    static const QString copy = [] {
+        const QString path = folder.filePath(QStringLiteral("co2ctl"));
+        if (!folder.isValid() || !QFile::copy(QStringLiteral(CO2CTL_PATH), path))
+            qFatal("could not copy %s into a folder of its own", CO2CTL_PATH);
+        return path;
+    }();
+    return copy;
 }
 
 CtlRun CtlProcess::run(const QStringList &arguments, const QString &program)

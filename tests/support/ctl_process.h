@@ -21,7 +21,9 @@ struct CtlRun
 class CtlProcess
 {
 public:
-    // The co2ctl executable of this build.
+    // The co2ctl executable of this build, copied once into a folder of its own: co2ctl's
+    // settings folder is the one it lies in, and the build folder may hold a comm.set and
+    // COMn links (./run and the window leave them there) that would change its defaults.
     static QString program();
 
     // Runs co2ctl with arguments (program: another copy of it) and waits for its end.
