@@ -16,9 +16,10 @@ declare -A allowed=(
     [device]="modbus module"
     [record]="modbus module"
     [ports]=""
-    [link]="modbus ports"
-    [app]="modbus module measure device record ports link"
-    [cli]="modbus module measure device record ports"
+    [line]="modbus"
+    [link]="modbus ports line"
+    [app]="modbus module measure device record ports line link"
+    [cli]="modbus module measure device record ports line"
 )
 
 failures=0
@@ -45,7 +46,7 @@ check cli "$top/cli"
 
 # The rules below the window know nothing of widgets.
 below=()
-for folder in modbus module measure device record ports link; do
+for folder in modbus module measure device record ports line link; do
     [[ -d $src/$folder ]] && below+=("$src/$folder")
 done
 if grep -rln --include='*.h' --include='*.cpp' \
