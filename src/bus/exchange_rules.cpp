@@ -117,25 +117,28 @@ int expectedRtuReplyLength(const Request &request)
 RtuCut cutRtuReply(const Request &request, QByteArrayView received)
 {
     RtuCut cut;
+    cut.needed = kShortestRtuReply;
     if (received.size() < 2)
         return cut;
     const quint8 function = quint8(received[1]);
     const quint8 asked = functionOf(request);
     qsizetype length = 0;
     if (function == (asked | kExceptionBit)) {
-        length = 5; // station, function, code, CRC
+        length = kShortestRtuReply;
     } else if (function != asked) {
         cut.kind = RtuCut::Kind::Unframable;
         return cut;
     } else if (request.kind == Request::Kind::ReadRegisters) {
         if (received.size() < 3)
-            return cut;
+            return cut;                   // an exception's length so far
         length = 5 + quint8(received[2]); // by its byte count, so that a short reply is seen
     } else {
         length = expectedRtuReplyLength(request);
     }
-    if (received.size() < length)
+    if (received.size() < length) {
+        cut.needed = length;
         return cut;
+    }
     cut.consumed = length;
     const QByteArrayView frame = received.first(length);
     if (!modbus::hasValidCrc(frame, length)) {

@@ -29,9 +29,10 @@ QByteArray requestPdu(const Request &request);
 // On an RTU line: station, PDU, CRC (low byte first).
 QByteArray rtuRequest(const Request &request);
 
-// The length of the whole RTU reply a request expects when all goes well, for the line's
-// read wake threshold.
+// The length of the whole RTU reply a request expects when all goes well.
 int expectedRtuReplyLength(const Request &request);
+// The shortest reply there is: an exception (station, function, code, CRC).
+inline constexpr int kShortestRtuReply = 5;
 
 // What the bytes at the front of an RTU line's input come to for request.
 struct RtuCut
@@ -46,6 +47,9 @@ struct RtuCut
     Kind kind = Kind::Incomplete;
     QByteArray pdu;
     qsizetype consumed = 0; // the frame's bytes, for Reply, Crc and Mismatch
+    // For Incomplete: the frame's whole length as far as it is known yet (at least the
+    // shortest reply, an exception's 5 bytes), so that the reader need not wake before.
+    qsizetype needed = 0;
 };
 RtuCut cutRtuReply(const Request &request, QByteArrayView received);
 

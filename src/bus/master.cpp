@@ -105,12 +105,16 @@ void Master::send()
         frame = modbus::mbapRequest(m_transactionId, quint8(stationOf(m_request)),
                                     requestPdu(m_request));
     } else {
+        // Bytes below the read wake threshold may still wait in the system: they go too.
+        m_line.discardInput();
         if (!m_buffer.isEmpty()) {
             qCDebug(lcBus) << m_line.describe() << "drained before a request:" << hex(m_buffer);
             traceAndClearBuffer(QStringLiteral("drained: came after its time"));
         }
         frame = rtuRequest(m_request);
-        m_line.setReadWakeThreshold(isBroadcast(m_request) ? 1 : expectedRtuReplyLength(m_request));
+        // Woken first when the shortest reply could be there, then when the rest of the
+        // one that comes can be (takeRtu()).
+        m_line.setReadWakeThreshold(isBroadcast(m_request) ? 1 : kShortestRtuReply);
     }
     if (m_line.write(frame) != frame.size()) {
         // The line may have said why through failed() already.
@@ -161,6 +165,7 @@ void Master::takeRtu()
         const QByteArray frame = m_buffer.first(cut.consumed);
         switch (cut.kind) {
         case RtuCut::Kind::Incomplete:
+            m_line.setReadWakeThreshold(int(qMax<qsizetype>(1, cut.needed - m_buffer.size())));
             return;
         case RtuCut::Kind::Reply: {
             m_buffer.remove(0, cut.consumed);
