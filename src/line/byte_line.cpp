@@ -3,6 +3,7 @@
 #include "line_address.h"
 #include "line_log.h"
 #include "serial_line.h"
+#include "tcp_line.h"
 
 #include <QTimer>
 
@@ -56,6 +57,7 @@ std::unique_ptr<ByteLine> makeByteLine(const QString &deviceOrAddress, QObject *
         return std::make_unique<SerialLine>(address->device, parent);
     case LineAddress::Kind::ModbusTcp:
     case LineAddress::Kind::RtuOverTcp:
+        return std::make_unique<TcpLine>(*address, systemResolver(), parent);
     case LineAddress::Kind::Rfc2217:
         break;
     }
