@@ -17,9 +17,10 @@ declare -A allowed=(
     [record]="modbus module"
     [ports]=""
     [line]="modbus"
+    [bus]="modbus module record line"
     [link]="modbus ports line"
     [app]="modbus module measure device record ports line link"
-    [cli]="modbus module measure device record ports line"
+    [cli]="modbus module measure device record ports line bus"
 )
 
 failures=0
@@ -46,7 +47,7 @@ check cli "$top/cli"
 
 # The rules below the window know nothing of widgets.
 below=()
-for folder in modbus module measure device record ports line link; do
+for folder in modbus module measure device record ports line bus link; do
     [[ -d $src/$folder ]] && below+=("$src/$folder")
 done
 if grep -rln --include='*.h' --include='*.cpp' \
