@@ -2,7 +2,9 @@
 
 #include "line_address.h"
 #include "line_log.h"
+#include "rfc2217_line.h"
 #include "serial_line.h"
+#include "tcp_line.h"
 
 #include <QTimer>
 
@@ -53,14 +55,15 @@ std::unique_ptr<ByteLine> makeByteLine(const QString &deviceOrAddress, QObject *
         return std::make_unique<RefusedLine>(deviceOrAddress, error, parent);
     switch (address->kind) {
     case LineAddress::Kind::Serial:
-        return std::make_unique<SerialLine>(address->device, parent);
+        break;
     case LineAddress::Kind::ModbusTcp:
     case LineAddress::Kind::RtuOverTcp:
+        return std::make_unique<TcpLine>(*address, systemResolver(), parent);
     case LineAddress::Kind::Rfc2217:
-        break;
+        return std::make_unique<Rfc2217Line>(
+            *address, std::make_unique<TcpLine>(*address, systemResolver()), parent);
     }
-    return std::make_unique<RefusedLine>(address->text(),
-                                         QStringLiteral("network lines are not built yet"), parent);
+    return std::make_unique<SerialLine>(address->device, parent);
 }
 
 } // namespace line
