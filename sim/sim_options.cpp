@@ -159,11 +159,16 @@ void addSimOptions(QCommandLineParser &parser)
         {QStringLiteral("baud"),
          QStringLiteral("Pace the line at N baud, 10 bits a character: a reply begins once "
                         "the request would have crossed the wire and 3.5 characters of silence "
-                        "ended it, and its bytes follow at that rate (default: unpaced)."),
+                        "ended it, and its bytes follow at that rate (default: unpaced). Behind "
+                        "a network listener it is the serial server's or gateway's line, paced "
+                        "the same."),
          QStringLiteral("N")},
         {QStringLiteral("only-baud"),
          QStringLiteral("Answer only requests that arrive while the line is set to RATE baud, "
-                        "as a real module hears nothing but noise at another rate."),
+                        "as a real module hears nothing but noise at another rate. The line's "
+                        "rate is the one the program set on the terminal, or over rfc2217:// "
+                        "the one the client set; behind rtu+tcp:// and tcp:// it is --baud "
+                        "(without it, the module's own)."),
          QStringLiteral("RATE")},
         {QStringLiteral("delay"), QStringLiteral("Answer MS milliseconds late."),
          QStringLiteral("MS")},
@@ -185,8 +190,8 @@ void addSimOptions(QCommandLineParser &parser)
         {QStringLiteral("garbage-every"),
          QStringLiteral("Send garbage bytes before every N-th reply."), QStringLiteral("N")},
         {QStringLiteral("echo"),
-         QStringLiteral("Write every request back on the line before answering it (answered or "
-                        "not), as an RS-485 adapter that echoes what it sends.")},
+         QStringLiteral("Write every request back on the terminal before answering it "
+                        "(answered or not), as an RS-485 adapter that echoes what it sends.")},
         {QStringLiteral("hangup-after"),
          QStringLiteral("Hang up (close the terminal) once the N-th reply is out, and exit."),
          QStringLiteral("N")},
