@@ -224,7 +224,9 @@ private slots:
     }
 
     // Over Modbus TCP: the reply with the request's id is the answer; one with an earlier id
-    // is dropped and traced, and after a time-out the next request is not one reply behind.
+    // is dropped and traced, and after a time-out the next request is not one reply behind. A
+    // gateway answers in turn, so after a time-out the next request waits for the late answer
+    // (at most a time-out) before it goes.
     void mbapLateReplyDropped()
     {
         Rig rig(true, false);
@@ -235,16 +237,21 @@ private slots:
         const quint16 firstId = quint16(quint8(first[0]) << 8 | quint8(first[1]));
 
         rig.start(kRead4);
+        QTest::qWait(20);
+        QCOMPARE(rig.fake.written.size(), 1); // held back for the late answer
+        rig.fake.feed(modbus::mbapRequest(firstId, 1, hex("0308 0001 0002 0003 0004")));
+        QCOMPARE(rig.fake.written.size(), 2); // which sends it at once
+        const QString dropped = rig.traced.value(rig.traced.size() - 2);
+        QVERIFY2(dropped.endsWith(QStringLiteral("(late: transaction %1, dropped)").arg(firstId)),
+                 qPrintable(dropped));
         const QByteArray second = rig.fake.written.last();
         const quint16 secondId = quint16(quint8(second[0]) << 8 | quint8(second[1]));
         QVERIFY(secondId != firstId);
-        // The first request's reply, late, then the second's.
+        // The first request's reply once more (a gateway that repeats itself), then the
+        // second's.
         rig.fake.feed(modbus::mbapRequest(firstId, 1, hex("0308 0001 0002 0003 0004")));
         QTest::qWait(5);
         QVERIFY(!rig.outcome);
-        QVERIFY2(rig.traced.last().endsWith(
-                     QStringLiteral("(late: transaction %1, dropped)").arg(firstId)),
-                 qPrintable(rig.traced.last()));
         rig.fake.feed(modbus::mbapRequest(secondId, 1, hex("0308 019A 09C4 1770 0064")));
         QCOMPARE(rig.waitOutcome(), QStringLiteral("ok 410,2500,6000,100"));
 
@@ -255,6 +262,21 @@ private slots:
         rig.fake.feed(modbus::mbapRequest(quint16(quint8(third[0]) << 8 | quint8(third[1])), 1,
                                           hex("0308 0005 0006 0007 0008")));
         QCOMPARE(rig.waitOutcome(), QStringLiteral("ok 5,6,7,8"));
+    }
+
+    // A gateway that never answers a request that timed out holds the next back by one
+    // time-out, no more.
+    void mbapUnansweredHoldsBackOnce()
+    {
+        Rig rig(true, false);
+        rig.start(kRead4);
+        QCOMPARE(rig.waitOutcome(), QStringLiteral("timeout"));
+        rig.start(kRead4);
+        QTRY_COMPARE(rig.fake.written.size(), 2);
+        const QByteArray second = rig.fake.written.last();
+        rig.fake.feed(second.first(2) + hex("0000 000B 01 0308 019A 09C4 1770 0064"));
+        QCOMPARE(rig.waitOutcome(), QStringLiteral("ok 410,2500,6000,100"));
+        QVERIFY(rig.outcome->elapsedMs >= 90);
     }
 
     void mbapReplies_data()

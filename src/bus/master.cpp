@@ -37,6 +37,7 @@ Master::Master(line::ByteLine &line, const MasterSettings &settings, QObject *pa
         m_failure.clear();
         m_buffer.clear();
         m_lastActivityNs = -1;
+        m_unanswered = false;
     });
 }
 
@@ -78,6 +79,13 @@ void Master::start(const Request &request, Done done)
 // On a line whose rate is ours: the silence first, then the request.
 void Master::beginTry()
 {
+    if (m_line.carriesMbap() && m_unanswered) {
+        m_awaitingLate = true;
+        disconnect(&m_timer, nullptr, this, nullptr);
+        connect(&m_timer, &QTimer::timeout, this, &Master::afterLateOrTimeout);
+        m_timer.start(m_settings.timeoutMs);
+        return;
+    }
     if (m_line.setsRate() && m_lastActivityNs >= 0) {
         const qint64 left = m_lastActivityNs + frameSilenceNs(m_settings.baud) - nowNs();
         if (left >= kSleepBelowNs) {
@@ -91,6 +99,14 @@ void Master::beginTry()
             std::this_thread::sleep_for(std::chrono::nanoseconds(left));
     }
     send();
+}
+
+void Master::afterLateOrTimeout()
+{
+    m_timer.stop();
+    m_unanswered = false;
+    m_awaitingLate = false;
+    beginTry();
 }
 
 void Master::send()
@@ -229,6 +245,14 @@ void Master::takeMbap()
                           << cut.adu.transactionId;
             trace(TraceDirection::Received, adu,
                   QStringLiteral("late: transaction %1, dropped").arg(cut.adu.transactionId));
+            if (m_unanswered && cut.adu.transactionId == m_transactionId) {
+                m_unanswered = false;
+                // A gateway answers in turn: the request held back for it may go now.
+                if (m_awaitingLate) {
+                    afterLateOrTimeout();
+                    return;
+                }
+            }
             break;
         case MbapMatch::Mismatch:
             trace(TraceDirection::Received, adu,
@@ -253,6 +277,7 @@ void Master::takeMbap()
 
 void Master::endTry()
 {
+    m_unanswered = m_waiting && m_line.carriesMbap();
     m_waiting = false;
     m_timer.stop();
     if (m_try < m_settings.retries) {
@@ -286,6 +311,7 @@ void Master::onLineFailed(const QString &reason)
 // delete this master from it.
 void Master::finishWith(Outcome outcome)
 {
+    m_awaitingLate = false;
     m_pending = false;
     m_waiting = false;
     m_timer.stop();

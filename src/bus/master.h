@@ -74,6 +74,7 @@ signals:
 
 private:
     void beginTry();
+    void afterLateOrTimeout();
     void send();
     void onBytesArrived();
     void takeRtu();
@@ -103,6 +104,10 @@ private:
     QList<ReplyFacts::Fault> m_faults; // as they came
     QString m_faultDetail;
     quint16 m_transactionId = 0;
+    // Over Modbus TCP: a request that timed out and may still be answered. A gateway answers
+    // in turn, so the next request waits for that answer (at most a time-out) before it goes.
+    bool m_unanswered = false;
+    bool m_awaitingLate = false;
 
     QByteArray m_buffer;          // received and not yet taken
     qint64 m_lastActivityNs = -1; // when the line last carried a byte either way
