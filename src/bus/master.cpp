@@ -194,7 +194,10 @@ void Master::takeRtu()
         case RtuCut::Kind::Mismatch:
             // Another station's frame: this try goes on.
             m_buffer.remove(0, cut.consumed);
-            trace(TraceDirection::Received, frame);
+            trace(TraceDirection::Received, frame,
+                  QStringLiteral("station %1, not %2: dropped")
+                      .arg(quint8(frame[0]))
+                      .arg(stationOf(m_request)));
             m_faults << ReplyFacts::Fault::Mismatch;
             m_faultDetail.clear();
             break;
