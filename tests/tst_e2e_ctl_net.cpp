@@ -92,6 +92,17 @@ private slots:
                                                        port + "," + port + ",19200,5,address"}
                                          : QStringList{port + "," + port + ",,5,address"};
         QCOMPARE(run.outLines().mid(1), expected);
+
+        // doctor: the device's checks skipped, the connection and the module checked.
+        run = CtlProcess::run(rig.line() + QStringList{"doctor"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList rows = run.outLines();
+        QVERIFY2(rows.value(1).startsWith(QStringLiteral("device,skipped,")),
+                 qPrintable(rows.value(1)));
+        QVERIFY2(rows.filter(QStringLiteral("connection,ok,")).size() == 1,
+                 qPrintable(rows.join(u'\n')));
+        QVERIFY2(rows.last().startsWith(QStringLiteral("module,ok,station 5 answers")),
+                 qPrintable(rows.last()));
     }
 
     // A reply that comes after its time-out is never taken for the next request: over Modbus
