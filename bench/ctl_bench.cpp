@@ -344,17 +344,25 @@ bool printNetwork(int reads, int runs)
     out(QStringLiteral("| co2ctl's rate against the limit | %1 % |")
             .arg(fixed(100 * median(rates->ctl) / limit, 1)));
 
-    const int rounds = 30;
-    const double cpuBefore = childrenCpuSeconds();
-    const double wall = timedSeconds(
-        CtlProcess::program(),
-        {"-p", gateway, "read", "--interval", "100", "--count", QString::number(rounds)}, nullptr);
-    if (wall < 0)
+    // The rounds' own share: a run of 50 rounds less a run of one, so that starting Qt and
+    // connecting are left out.
+    const auto cpuRun = [&](int count, double *wall) {
+        const double before = childrenCpuSeconds();
+        *wall = timedSeconds(
+            CtlProcess::program(),
+            {"-p", gateway, "read", "--interval", "100", "--count", QString::number(count)},
+            nullptr);
+        return childrenCpuSeconds() - before;
+    };
+    double wallOne = 0, wallMany = 0;
+    const double cpuOne = cpuRun(1, &wallOne);
+    const double cpuMany = cpuRun(50, &wallMany);
+    if (wallOne < 0 || wallMany < 0)
         return false;
-    const double cpu = childrenCpuSeconds() - cpuBefore;
-    out(QStringLiteral("| read --interval 100 over tcp://, CPU, % of a core (%1 rounds) | %2 |")
-            .arg(rounds)
-            .arg(fixed(100 * cpu / wall, 2)));
+    out(QStringLiteral("| read --interval 100 over tcp://, CPU of the rounds, % of a core | %1 |")
+            .arg(fixed(100 * (cpuMany - cpuOne) / (wallMany - wallOne), 2)));
+    out(QStringLiteral("| the same, the whole process of 50 rounds, % of a core | %1 |")
+            .arg(fixed(100 * cpuMany / wallMany, 2)));
 
     const double scan = timedSeconds(
         CtlProcess::program(),
