@@ -1,7 +1,11 @@
 #include "ctl_process.h"
 #include "sim_process.h"
 
+#include "ser2net_process.h"
+
+#include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +27,41 @@ quint16 closedPort()
         return 0;
     return server.serverPort();
 }
+
+// Debian's pymodbus serving station 5 on a free loopback port, MBAP or RTU framing; stopped
+// with the object.
+class PymodbusPeer
+{
+public:
+    explicit PymodbusPeer(const QString &framing)
+        : m_port(closedPort())
+    {
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(CO2_PYMODBUS_PEER), QString::number(m_port), framing,
+                         QStringLiteral("5")});
+    }
+    ~PymodbusPeer()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    // Whether it listens, within a few seconds.
+    bool listening()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, m_port);
+                return probe.waitForConnected(200);
+            },
+            8000);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    quint16 m_port;
+    QProcess m_process;
+};
 
 } // namespace
 
@@ -103,6 +142,58 @@ private slots:
                  qPrintable(rows.join(u'\n')));
         QVERIFY2(rows.last().startsWith(QStringLiteral("module,ok,station 5 answers")),
                  qPrintable(rows.last()));
+    }
+
+    // Peers that no one here wrote: pymodbus as a Modbus TCP device and with RTU framing over
+    // TCP, ser2net's RFC 2217 and raw accepters in front of co2sim's terminal.
+    void independentPeers_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::newRow("pymodbus, Modbus TCP") << "tcp";
+        QTest::newRow("pymodbus, RTU over TCP") << "rtu+tcp";
+        QTest::newRow("ser2net, RFC 2217") << "rfc2217";
+        QTest::newRow("ser2net, raw") << "raw";
+    }
+    void independentPeers()
+    {
+        QFETCH(QString, peer);
+        QTemporaryDir dir;
+        std::unique_ptr<PymodbusPeer> pymodbus;
+        std::unique_ptr<SimProcess> sim;
+        std::unique_ptr<Ser2netProcess> ser2net;
+        QString port;
+        if (peer == QLatin1String("tcp") || peer == QLatin1String("rtu+tcp")) {
+            pymodbus = std::make_unique<PymodbusPeer>(
+                peer == QLatin1String("tcp") ? QStringLiteral("mbap") : QStringLiteral("rtu"));
+            QVERIFY(pymodbus->listening());
+            port = QStringLiteral("%1://127.0.0.1:%2").arg(peer).arg(pymodbus->port());
+        } else {
+            sim = std::make_unique<SimProcess>(dir.path(), QStringLiteral("ttyMODULE"),
+                                               kFixed + QStringList{"--station", "5"});
+            QVERIFY(sim->start());
+            ser2net = std::make_unique<Ser2netProcess>(dir.path(), sim->linkPath(), 9600);
+            QVERIFY(ser2net->start());
+            port = peer == QLatin1String("raw")
+                       ? QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(ser2net->rawPort())
+                       : QStringLiteral("rfc2217://127.0.0.1:%1").arg(ser2net->rfc2217Port());
+        }
+        CtlRun run
+            = CtlProcess::run({"-p", port, "-s", "5", "read", "--count", "3", "--interval", "0"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.outLines().size(), 4);
+        QCOMPARE(afterTime(run.outLines().value(3)), port + QStringLiteral(",5,") + kValues + ",");
+        if (pymodbus) {
+            // A generic server: the module's write addresses are not its; its registers are.
+            run = CtlProcess::run({"-p", port, "-s", "5", "param", "get"});
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY2(run.outLines().value(3).endsWith(QStringLiteral(",5,alarm,700,700")),
+                     qPrintable(run.outLines().value(3)));
+            return;
+        }
+        run = CtlProcess::run({"-p", port, "-s", "5", "param", "set", "alarm", "900"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.outLines().value(1).endsWith(QStringLiteral(",5,alarm,900,900,700")),
+                 qPrintable(run.outLines().value(1)));
     }
 
     // A reply that comes after its time-out is never taken for the next request: over Modbus
