@@ -1,5 +1,7 @@
 #include "hints.h"
 
+#include "doctor_checks.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -30,7 +32,9 @@ std::optional<QString> nextStepHint(const ReplyTally &tally, AskedFor asked, con
 {
     if (tally.good > 0)
         return std::nullopt;
-    const QString scan = QStringLiteral("co2ctl scan --ports %1 --stations 1-247").arg(port);
+    // The port as a shell word: a device path may hold blanks.
+    const QString word = shellWord(port);
+    const QString scan = QStringLiteral("co2ctl scan --ports %1 --stations 1-247").arg(word);
     if (tally.garbled > 0 && asked == AskedFor::Address)
         return QStringLiteral("hint: a garbled answer to the address request, as when several "
                               "modules answer at once; --stations finds each: %1")
@@ -39,7 +43,7 @@ std::optional<QString> nextStepHint(const ReplyTally &tally, AskedFor asked, con
         return QStringLiteral("hint: garbled replies come from an adapter that echoes what it "
                               "sends or from a line that is not right; to check it: co2ctl "
                               "doctor -p %1")
-            .arg(port);
+            .arg(word);
     if (tally.silent > 0)
         return QStringLiteral("hint: a wrong rate or station is as silent as a missing module; "
                               "to find the modules on the port at every rate: %1")
