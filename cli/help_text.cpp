@@ -73,9 +73,9 @@ QString programEpilogue()
         "it out.\n"
         "\n"
         "Exit status: 0 all went well; 1 a device error (no reply, a bad or exception reply,\n"
-        "a read-back that differs; scan or survey found nothing; read missed rounds while its\n"
-        "port was away; doctor found a problem); 2 a usage error or a value refused, nothing\n"
-        "sent; 3 the port could not be opened or failed.\n");
+        "a read-back that differs; scan or survey found nothing; scan --save wrote nothing;\n"
+        "read missed rounds while its port was away; doctor found a problem); 2 a usage error\n"
+        "or a value refused, nothing sent; 3 the port could not be opened or failed.\n");
 }
 
 QString commandName(Command command)

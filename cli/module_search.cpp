@@ -75,6 +75,7 @@ private:
             finish();
             return;
         }
+        m_stationIndex = -1; // the address request first
         m_stepStarted();
         m_line = std::make_unique<ModbusLine>(
             LineSettings{m_port.device, baud(), m_plan.timeoutMs, m_plan.retries}, m_context.trace);
@@ -85,7 +86,6 @@ private:
             return;
         }
         m_opened = true;
-        m_stationIndex = -1;
         m_line->start(Request::addressRequest(), [this](const Outcome &o) { onAddress(o); });
     }
 

@@ -319,21 +319,34 @@ private slots:
         QTemporaryDir dir;
         SimProcess sim(dir.path(), QStringLiteral("ttyMODULE"), {"--station", "2,4"});
         QVERIFY(sim.start());
-        const QStringList scan{"scan", "--ports",    sim.linkPath(), "--bauds",
-                               "9600", "--stations", "1-5"};
+        // Two rates, both tried: the second starts from what the first found.
+        const QStringList scan{"scan",       "--ports",    sim.linkPath(), "--bauds",
+                               "9600,19200", "--stations", "1-5",          "--all-bauds"};
         const TerminalRun run = runWithTerminalStderr(CtlProcess::program(), scan);
         QCOMPARE(run.exitCode, 0);
-        const QString row = QStringLiteral("%1,%2,9600,%3,read\r\n")
+        const QString row = QStringLiteral("%1,%2,%3,%4,read\r\n")
                                 .arg(sim.linkPath(), QFileInfo(sim.linkPath()).canonicalFilePath());
-        QCOMPARE(run.out,
-                 ("port,device,baud,station,found_by\r\n" + row.arg(2) + row.arg(4)).toUtf8());
+        QCOMPARE(run.out, ("port,device,baud,station,found_by\r\n" + row.arg(9600).arg(2)
+                           + row.arg(9600).arg(4) + row.arg(19200).arg(2) + row.arg(19200).arg(4))
+                              .toUtf8());
         const QString progress
-            = QStringLiteral("\rscan: %1 at 9600, station %2 of 5, %3 found\x1b[K");
+            = QStringLiteral("\rscan: %1 at %2, station %3 of 5, %4 found\x1b[K");
         const QByteArray terminal = run.terminal;
-        QVERIFY2(terminal.contains(progress.arg(sim.linkPath()).arg(1).arg(0).toUtf8()),
+        const auto shown = [&](const QString &line) { return terminal.contains(line.toUtf8()); };
+        QVERIFY2(shown(progress.arg(sim.linkPath()).arg(9600).arg(1).arg(0)),
                  terminal.toHex(' ').constData());
-        QVERIFY2(terminal.contains(progress.arg(sim.linkPath()).arg(5).arg(2).toUtf8()),
+        QVERIFY2(shown(progress.arg(sim.linkPath()).arg(9600).arg(5).arg(2)),
                  terminal.toHex(' ').constData());
+        QVERIFY2(shown(QStringLiteral("\rscan: %1 at 19200, 2 found\x1b[K").arg(sim.linkPath())),
+                 terminal.toHex(' ').constData());
+        QVERIFY2(shown(progress.arg(sim.linkPath()).arg(19200).arg(1).arg(2)),
+                 terminal.toHex(' ').constData());
+        // Every station said lies within the plan.
+        static const QRegularExpression station(QStringLiteral("station (\\d+) of 5"));
+        for (auto it = station.globalMatch(QString::fromUtf8(terminal)); it.hasNext();) {
+            const int n = it.next().captured(1).toInt();
+            QVERIFY2(n >= 1 && n <= 5, qPrintable(QString::number(n)));
+        }
         // The line is cleared at the end: nothing of it stays on the screen.
         QVERIFY(terminal.endsWith("\r\x1b[K"));
         QVERIFY(!terminal.contains('\n'));
