@@ -10,7 +10,6 @@
 #include "console.h"
 #include "frame_trace.h"
 #include "modbus_line.h"
-#include "output/hints.h"
 #include "stop_request.h"
 
 #include "ports/comm_settings.h"
@@ -74,16 +73,8 @@ int main(int argc, char *argv[])
     const CommSettings saved = readCommSet(commSetPath(settings));
     CommandContext context{inv, console, stop, trace.get(), ComMapping(settings), {}, 0};
     context.port = portTarget(defaultPort(inv, saved), context.mapping);
+    context.savedPort = saved.commNum;
     context.baud = defaultBaud(inv, saved);
-    // The commands of one port say which they fell back to: "COM1 ... no reply" alone leaves
-    // a new user wondering why COM1. scan and survey without -p try every port; ports none.
-    const bool onePort = inv.command != Command::Scan && inv.command != Command::Survey
-                         && inv.command != Command::Ports;
-    if (onePort) {
-        if (const auto note = fallbackPortNote(inv.port.has_value(), saved.commNum,
-                                               context.port.name, context.baud))
-            console.note(*note);
-    }
     const int status = runCommand(context);
     routeClientLogging(nullptr);
     return status;
