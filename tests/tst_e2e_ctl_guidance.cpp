@@ -193,8 +193,10 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, note);
         CtlCopy ctl;
+        // COM4, for the rows that name it; COM1 is the machine's own.
         SimProcess sim(ctl.dir.path(), QStringLiteral("COM4"));
-        QVERIFY(sim.start());
+        if (commSet.startsWith("4,") || arguments.contains(QLatin1String("COM4")))
+            QVERIFY(sim.start());
         if (!commSet.isEmpty())
             writeFile(ctl.commSet(), commSet);
         const CtlRun run = ctl.run(QStringList{"--timeout", "20"} + arguments);
@@ -217,7 +219,8 @@ private slots:
             {"--station", "2,5,9", "--only-baud", "19200", "--fixed", "410,2350,4512,300"});
         QVERIFY(sim.start());
         writeFile(ctl.commSet(), "7,4800\r\n");
-        const CtlRun scan = ctl.run({"scan", "--ports", "COM4", "--stations", "1-10", "--save"});
+        const CtlRun scan = ctl.run(
+            {"--timeout", "20", "scan", "--ports", "COM4", "--stations", "1-10", "--save"});
         QCOMPARE(scan.exitCode, 0);
         QCOMPARE(scan.outLines().size(), 4);
         QCOMPARE(contentOf(ctl.commSet()), QByteArray("4,19200\r\n"));
@@ -320,8 +323,8 @@ private slots:
         SimProcess sim(dir.path(), QStringLiteral("ttyMODULE"), {"--station", "2,4"});
         QVERIFY(sim.start());
         // Two rates, both tried: the second starts from what the first found.
-        const QStringList scan{"scan",       "--ports",    sim.linkPath(), "--bauds",
-                               "9600,19200", "--stations", "1-5",          "--all-bauds"};
+        const QStringList scan{"--timeout", "20",         "scan",       "--ports", sim.linkPath(),
+                               "--bauds",   "9600,19200", "--stations", "1-5",     "--all-bauds"};
         const TerminalRun run = runWithTerminalStderr(CtlProcess::program(), scan);
         QCOMPARE(run.exitCode, 0);
         const QString row = QStringLiteral("%1,%2,%3,%4,read\r\n")
