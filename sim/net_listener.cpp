@@ -81,7 +81,7 @@ void NetListener::startNext()
     const auto reply = m_modules.hear(request.rtu, request.lineBaud);
 
     if (request.mbap) {
-        // A broadcast: the modules act on it, and nobody answers, the gateway included.
+        // A broadcast: it goes on the line, and nobody answers it, the gateway included.
         if (request.header.unit == 0) {
             finishJob();
             return;

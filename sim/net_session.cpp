@@ -81,6 +81,9 @@ QByteArray NetSession::takeLineData()
     TelnetComPort::Fed fed = m_telnet.feed(bytes);
     if (!fed.answer.isEmpty())
         m_socket->write(fed.answer);
+    // What the box received from the line and holds for the client is dropped.
+    if (fed.purgeReceived)
+        m_held.clear();
     if (m_telnet.baud() != rateBefore)
         qCDebug(lcSim) << m_peer << "set the line to" << m_telnet.baud() << "baud";
     return fed.data;
