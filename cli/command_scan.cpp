@@ -18,7 +18,7 @@ bool save(CommandContext &context, const SearchResult &result)
 {
     const QString dir = context.mapping.toolDir();
     const QString path = commSetPath(dir);
-    const auto settings = commSetOfScan(result.found, result.stopped, dir);
+    const auto settings = commSetOfScan(result.found, result.stopped, dir, context.baud);
     if (const auto *why = std::get_if<QString>(&settings)) {
         context.console.error(
             QStringLiteral("scan --save: nothing written to %1: %2").arg(path, *why));

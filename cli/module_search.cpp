@@ -157,14 +157,12 @@ private:
 
 QString searchProgressText(const QString &port, int baud, int station, int stations, int found)
 {
+    // A rate of 0: one that the far end sets (a gateway's), not this end.
+    QString text = baud > 0 ? QStringLiteral("scan: %1 at %2").arg(port).arg(baud)
+                            : QStringLiteral("scan: %1").arg(port);
     if (station > 0)
-        return QStringLiteral("scan: %1 at %2, station %3 of %4, %5 found")
-            .arg(port)
-            .arg(baud)
-            .arg(station)
-            .arg(stations)
-            .arg(found);
-    return QStringLiteral("scan: %1 at %2, %3 found").arg(port).arg(baud).arg(found);
+        text += QStringLiteral(", station %1 of %2").arg(station).arg(stations);
+    return text + QStringLiteral(", %1 found").arg(found);
 }
 
 QStringList scanColumns()

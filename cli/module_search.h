@@ -44,5 +44,6 @@ SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
 QStringList scanColumns();
 
 // The progress line on a terminal, rewritten as the search goes: "scan: COM5 at 9600, station
-// 37 of 247, 2 found"; without a station (the address request) the station part is left out.
+// 37 of 247, 2 found"; without a station (the address request) the station part is left out,
+// without a rate (0: the far end's) the rate.
 QString searchProgressText(const QString &port, int baud, int station, int stations, int found);

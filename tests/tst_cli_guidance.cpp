@@ -134,6 +134,8 @@ private slots:
             << false << 5 << 9600 << QString();
         QTest::newRow("COM16") << QList{found("COM16", 4800, 1)} << false << 16 << 4800
                                << QString();
+        QTest::newRow("the far end's rate: the rate so far kept")
+            << QList{found("COM7", 0, 1)} << false << 7 << 19200 << QString();
         QTest::newRow("none") << QList<FoundModule>{} << false << 0 << 0 << "no module was found";
         QTest::newRow("stopped") << QList{found("COM5", 9600, 1)} << true << 0 << 0
                                  << "the scan was stopped before its end";
@@ -154,7 +156,7 @@ private slots:
         QFETCH(int, port);
         QFETCH(int, baud);
         QFETCH(QString, why);
-        const auto choice = commSetOfScan(modules, stopped, QStringLiteral("/opt/co2tool"));
+        const auto choice = commSetOfScan(modules, stopped, QStringLiteral("/opt/co2tool"), 19200);
         if (port == 0) {
             QVERIFY(std::holds_alternative<QString>(choice));
             QVERIFY2(std::get<QString>(choice).contains(why),
@@ -171,6 +173,8 @@ private slots:
                  QStringLiteral("scan: COM5 at 9600, station 37 of 247, 2 found"));
         QCOMPARE(searchProgressText(QStringLiteral("COM5"), 19200, 0, 0, 0),
                  QStringLiteral("scan: COM5 at 19200, 0 found"));
+        QCOMPARE(searchProgressText(QStringLiteral("COM7"), 0, 3, 15, 1),
+                 QStringLiteral("scan: COM7, station 3 of 15, 1 found"));
     }
 
     void parameterValues_data()

@@ -5,7 +5,7 @@
 #include <QDir>
 
 std::variant<CommSettings, QString> commSetOfScan(const QList<FoundModule> &found, bool stopped,
-                                                  const QString &settingsDir)
+                                                  const QString &settingsDir, int otherRate)
 {
     if (stopped)
         return QStringLiteral("the scan was stopped before its end");
@@ -47,5 +47,6 @@ std::variant<CommSettings, QString> commSetOfScan(const QList<FoundModule> &foun
     if (com->comNumber > 16)
         return QStringLiteral("the window's ports are COM1-COM16, and %1 is not one of them")
             .arg(port);
-    return CommSettings{qint16(com->comNumber), qint16(bauds.first())};
+    const int rate = bauds.first() > 0 ? bauds.first() : otherRate;
+    return CommSettings{qint16(com->comNumber), qint16(rate)};
 }
