@@ -311,29 +311,45 @@ private slots:
         QCOMPARE(st.mean, 410.0);
     }
 
-    // Pause: the view stands still while points keep arriving; spans and clear.
+    // Pause: the view stands still while points keep arriving, and moves on with the clock
+    // again after "继续"; spans end at the clock's now; clear. The clock is the test's.
     void pauseSpansAndClear()
     {
         WindowRig rig;
         frmMain &window = openShown(rig);
+        qint64 now = QDateTime(QDate(2026, 12, 16), QTime(10, 34, 59, 400)).toMSecsSinceEpoch();
+        window.trend().setClock([&now] { return now; });
         window.trend().showTrendWindow();
         TrendWindow *trend = window.trend().trendWindow();
         QCOMPARE(trend->span(), record::Span::TenMinutes);
+        QCOMPARE(trend->shownRange(), (record::TimeRange{now - 600'000, now}));
         button(trend, QStringLiteral("1 小时"))->click();
-        record::TimeRange range = trend->shownRange();
-        QCOMPARE(range.toMs - range.fromMs, 3'600'000);
+        QCOMPARE(trend->shownRange(), (record::TimeRange{now - 3'600'000, now}));
+        button(trend, QStringLiteral("1 分钟"))->click();
+        QCOMPARE(trend->shownRange(), (record::TimeRange{now - 60'000, now}));
 
         queryAnswered(rig, reply410());
+        QCOMPARE(window.trend().history().timeAt(0), now); // stamped on the same clock
         button(trend, QStringLiteral("暂停"))->click();
         QVERIFY(trend->isPaused());
-        range = trend->shownRange();
-        QTest::qWait(20);
+        const record::TimeRange paused = trend->shownRange();
+        now += 30'000;
         queryAnswered(rig, reply410());
-        QCOMPARE(trend->shownRange(), range);
+        QCOMPARE(trend->shownRange(), paused);
         QCOMPARE(window.trend().history().size(), 2);
+        trend->refreshNow();
+        QCOMPARE(window.trend().history().statistics(Quantity::Co2, trend->shownRange()).count, 1);
         button(trend, QStringLiteral("继续"))->click();
         QVERIFY(!trend->isPaused());
-        QVERIFY(trend->shownRange().toMs > range.toMs);
+        QCOMPARE(trend->shownRange(), (record::TimeRange{now - 60'000, now}));
+        QCOMPARE(window.trend().history().statistics(Quantity::Co2, trend->shownRange()).count, 2);
+
+        // A minute later the first reading has left the one-minute span, not the hour.
+        now += 45'000;
+        trend->refreshNow();
+        QCOMPARE(trend->plots().pointsShown(Quantity::Co2), 1);
+        button(trend, QStringLiteral("1 小时"))->click();
+        QCOMPARE(window.trend().history().statistics(Quantity::Co2, trend->shownRange()).count, 2);
 
         button(trend, QStringLiteral("清除"))->click();
         QVERIFY(window.trend().history().isEmpty());
