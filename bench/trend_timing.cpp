@@ -58,21 +58,29 @@ TrendDrawFigures timeTrendDrawing(qsizetype samples, int draws)
         timer.start();
         const double cpuBefore = threadCpuMs();
         window.refreshNow();
-        // The charts lay themselves out on a posted event; then the whole window is painted.
+        const double cpuUpdated = threadCpuMs();
+        // Layouts a changed label asks for come on a posted event; then the whole window is
+        // painted.
         QCoreApplication::sendPostedEvents();
         window.repaint();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        const double cpuMs = threadCpuMs() - cpuBefore;
+        const double cpuAfter = threadCpuMs();
         if (i >= 2) {
             f.drawMs.push_back(ms);
-            f.drawCpuMs.push_back(cpuMs);
+            f.drawCpuMs.push_back(cpuAfter - cpuBefore);
+            f.dataCpuMs.push_back(cpuUpdated - cpuBefore);
+            f.paintCpuMs.push_back(cpuAfter - cpuUpdated);
         }
 
         timer.restart();
-        for (const module::Quantity q : module::kQuantities)
-            (void) history.decimated(q, range, 800);
+        (void) history.decimatedAll(range, 800);
         if (i >= 2)
             f.decimationMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        for (const module::Quantity q : module::kQuantities)
+            (void) history.statistics(q, range);
+        if (i >= 2)
+            f.statisticsMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         QApplication::processEvents();
     }
     return f;

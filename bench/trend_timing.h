@@ -15,7 +15,12 @@ struct TrendDrawFigures
                                       // the charts laid out and the window painted
     std::vector<double> drawCpuMs;    // the same in CPU time of the thread: what the drawing
                                       // costs, without the waits of a machine under load
+    std::vector<double> dataCpuMs;    // CPU of the window's update: the history read for the
+                                      // plots (extremes, decimation) and the statistics, the
+                                      // labels set
+    std::vector<double> paintCpuMs;   // CPU of the window's painting, the plots and the rest
     std::vector<double> decimationMs; // the four series' decimation alone
+    std::vector<double> statisticsMs; // the four quantities' statistics alone
     double residentMiB = 0;           // resident memory the filled history added
     double reservedMiB = 0;           // what the ring and its summaries take when full
 };

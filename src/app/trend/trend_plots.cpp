@@ -65,34 +65,43 @@ qsizetype TrendPlots::pointsShown(Quantity quantity) const
 
 void TrendPlots::draw(const record::TimeRange &range)
 {
-    // The value axes first, from each quantity's extremes over the range (one column of the
-    // decimation: read from the history's block summaries), as they set the left edge.
+    // The series at the columns of the last drawing's left edge; the value axes from their
+    // extremes (the decimation keeps every column's minimum and maximum); the left edge from
+    // the widest value labels. Only where that edge moved are the series decimated again,
+    // for the columns it leaves.
+    const TrendPlot &first = *m_plots.front();
+    const auto columnsFor = [&first](int leftPx) {
+        return std::max(1, first.width() - leftPx - first.rightMarginPx());
+    };
+    int columns = columnsFor(m_leftPx);
+    auto series = m_history.decimatedAll(range, columns);
+
     std::array<std::optional<ValueScale>, module::kQuantityCount> scales;
     TrendPlot::TimeFrame frame;
     frame.range = range;
     for (const Quantity q : module::kQuantities) {
-        const QList<QPointF> extremes = m_history.decimated(q, range, 1);
-        if (extremes.isEmpty())
-            continue;
-        const auto [low, high]
-            = std::minmax_element(extremes.cbegin(), extremes.cend(),
-                                  [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
-        // At least ten of the register's steps from bottom to top.
-        const double step = 1.0 / module::scaleOf(module::registerOf(q));
-        scales[std::size_t(q)] = valueScale(low->y(), high->y(), 10 * step);
-        frame.leftPx = std::max(frame.leftPx,
-                                m_plots[std::size_t(q)]->labelsWidthFor(scales[std::size_t(q)]));
+        const TrendPlot &plot = *m_plots[std::size_t(q)];
+        const QList<QPointF> &points = series[std::size_t(q)];
+        if (!points.isEmpty()) {
+            const auto [low, high] = std::minmax_element(
+                points.cbegin(), points.cend(),
+                [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
+            // At least ten of the register's steps from bottom to top.
+            const double step = 1.0 / module::scaleOf(module::registerOf(q));
+            scales[std::size_t(q)] = valueScale(low->y(), high->y(), 10 * step);
+        }
+        frame.leftPx = std::max(frame.leftPx, plot.labelsWidthFor(scales[std::size_t(q)]));
     }
-    for (const TrendPlot *plot : m_plots)
-        frame.leftPx = std::max(frame.leftPx, plot->labelsWidthFor(std::nullopt));
+    if (frame.leftPx != m_leftPx) {
+        m_leftPx = frame.leftPx;
+        columns = columnsFor(m_leftPx);
+        series = m_history.decimatedAll(range, columns);
+    }
 
     // One time axis for the four: they lie in one column of the window, as wide as each other.
-    const TrendPlot &first = *m_plots.front();
-    const int columns = std::max(1, first.width() - frame.leftPx - first.rightMarginPx());
     frame.ticks = timeTicks(range, columns, m_zone, first.tickGapPx()).ticks;
-
     for (const Quantity q : module::kQuantities) {
-        TrendPlot *plot = m_plots[std::size_t(q)];
-        plot->show(frame, m_history.decimated(q, range, columns), scales[std::size_t(q)]);
+        m_plots[std::size_t(q)]->show(frame, std::move(series[std::size_t(q)]),
+                                      scales[std::size_t(q)]);
     }
 }

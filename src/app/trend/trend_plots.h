@@ -1,10 +1,9 @@
 #pragma once
 
 // The trend's four plots, one per quantity, on one time axis. Each drawing reads the history
-// afresh: the range's extremes of each quantity give its value axis; the widest value labels
-// give all four plots the same left edge, so that one instant lies at the same x in each; the
-// time ticks are worked out once for all four; then each plot gets its quantity's decimated
-// series at one point pair per pixel column.
+// afresh: each quantity's series decimated to one point pair per pixel column, whose extremes
+// give its value axis; the widest value labels give all four plots the same left edge, so
+// that one instant lies at the same x in each; the time ticks are worked out once for all four.
 
 #include "module/registers.h"
 #include "plot_axes.h"
@@ -48,5 +47,6 @@ public:
 private:
     const record::History &m_history;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
+    int m_leftPx = 0; // the plot areas' left edge at the last drawing
     std::array<TrendPlot *, module::kQuantityCount> m_plots{}; // owned by the parent
 };
