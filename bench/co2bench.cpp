@@ -196,19 +196,20 @@ void printTrendDrawing(const TrendDrawFigures &few, const TrendDrawFigures &day)
     out(QStringLiteral("Trend drawn over all of the history, 20 drawings each, milliseconds:"));
     out(QString());
     out(QStringLiteral("| samples   | draw median | draw p90 | draw CPU median | of it: update "
-                       "| of it: paint | decimation | statistics | history resident "
-                       "| history reserved |"));
+                       "| of it: paint | whole window | decimation | statistics "
+                       "| history resident | history reserved |"));
     out(QStringLiteral("|----------:|------------:|---------:|----------------:|-------------:"
-                       "|-------------:|-----------:|-----------:|-----------------:"
-                       "|-----------------:|"));
+                       "|-------------:|-------------:|-----------:|-----------:"
+                       "|-----------------:|-----------------:|"));
     for (const TrendDrawFigures *t : {&few, &day}) {
-        out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 |")
+        out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 |")
                 .arg(t->samples, 9)
                 .arg(ms(median(t->drawMs)), 11)
                 .arg(ms(quantile(t->drawMs, 0.9)), 8)
                 .arg(ms(median(t->drawCpuMs)), 15)
                 .arg(ms(median(t->dataCpuMs)), 12)
                 .arg(ms(median(t->paintCpuMs)), 12)
+                .arg(ms(median(t->wholeWindowCpuMs)), 12)
                 .arg(ms(median(t->decimationMs)), 10)
                 .arg(ms(median(t->statisticsMs)), 10)
                 .arg(QStringLiteral("%1 MiB").arg(t->residentMiB, 0, 'f', 1), 16)

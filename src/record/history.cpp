@@ -287,6 +287,63 @@ double History::valueOf(int quantity, quint16 raw) const
     return module::scaledValue(module::registerOf(Quantity(quantity)), raw);
 }
 
+// The samples one run of slots at a time (the ring wraps at most once), with no check of the
+// wrap for every sample: a drawing reads about a hundred of them per column and quantity.
+void History::addRawExtremes(Extremes &e, int quantity, qint64 fromSequence,
+                             qint64 toSequence) const
+{
+    const auto bit = quint8(1u << quantity);
+    const quint16 *raw = m_raw[quantity].data();
+    const quint8 *presence = m_presence.data();
+    for (qint64 sequence = fromSequence; sequence < toSequence;) {
+        const qsizetype first = slotOf(sequence);
+        const qsizetype run
+            = qsizetype(std::min<qint64>(toSequence - sequence, m_capacity - first));
+        for (qsizetype i = 0; i < run; ++i) {
+            if (presence[first + i] & bit)
+                e.add(raw[first + i], sequence + i);
+        }
+        sequence += run;
+    }
+}
+
+// As summarize(), for the extremes alone.
+History::Extremes History::extremes(int quantity, qsizetype from, qsizetype to) const
+{
+    Extremes e;
+    if (from >= to)
+        return e;
+    const qint64 first = firstSequence() + from;
+    const qint64 end = firstSequence() + to;
+    const qint64 firstWhole = (first + kBlockSamples - 1) / kBlockSamples * kBlockSamples;
+    const qint64 endWhole = end / kBlockSamples * kBlockSamples;
+    if (firstWhole >= endWhole) {
+        addRawExtremes(e, quantity, first, end);
+        return e;
+    }
+    addRawExtremes(e, quantity, first, firstWhole);
+    const BlockSummary *blocks = m_blocks[quantity].data();
+    const auto blockCount = qsizetype(m_capacity / kBlockSamples);
+    qsizetype at = slotOf(firstWhole) / kBlockSamples;
+    for (qint64 start = firstWhole; start < endWhole; start += kBlockSamples) {
+        const BlockSummary &b = blocks[at];
+        if (++at == blockCount)
+            at = 0;
+        if (b.count == 0)
+            continue;
+        if (b.minimum < e.minimum || e.minimumAt < 0) {
+            e.minimum = b.minimum;
+            e.minimumAt = start + b.minimumAt;
+        }
+        if (b.maximum > e.maximum || e.maximumAt < 0) {
+            e.maximum = b.maximum;
+            e.maximumAt = start + b.maximumAt;
+        }
+    }
+    addRawExtremes(e, quantity, endWhole, end);
+    return e;
+}
+
 qsizetype History::lowerBoundNear(qint64 timeMs, qsizetype low) const
 {
     // Galloping: the bound lies within the first step that reaches timeMs.
@@ -341,8 +398,8 @@ QList<QPointF> History::decimatedIn(int q, const std::vector<qsizetype> &bounds)
     for (std::size_t c = 0; c + 1 < bounds.size(); ++c) {
         if (bounds[c] >= bounds[c + 1])
             continue;
-        const Summary s = summarize<false>(q, bounds[c], bounds[c + 1]);
-        if (s.count == 0)
+        const Extremes s = extremes(q, bounds[c], bounds[c + 1]);
+        if (s.minimumAt < 0)
             continue;
         const qint64 early = std::min(s.minimumAt, s.maximumAt);
         const qint64 late = std::max(s.minimumAt, s.maximumAt);

@@ -140,6 +140,29 @@ private:
     // columns + 1 indices, or none without samples.
     std::vector<qsizetype> columnBounds(const TimeRange &range, int columns) const;
     QList<QPointF> decimatedIn(int quantity, const std::vector<qsizetype> &bounds) const;
+    // Where a quantity's first minimum and first maximum lie among samples, as sequence
+    // numbers (negative: no sample carries it): what a column of a drawing needs, and no sums.
+    struct Extremes
+    {
+        quint16 minimum = 0;
+        quint16 maximum = 0;
+        qint64 minimumAt = -1;
+        qint64 maximumAt = -1;
+
+        void add(quint16 value, qint64 at)
+        {
+            if (value < minimum || minimumAt < 0) {
+                minimum = value;
+                minimumAt = at;
+            }
+            if (value > maximum || maximumAt < 0) {
+                maximum = value;
+                maximumAt = at;
+            }
+        }
+    };
+    Extremes extremes(int quantity, qsizetype from, qsizetype to) const;
+    void addRawExtremes(Extremes &e, int quantity, qint64 fromSequence, qint64 toSequence) const;
     // The quantity over the samples of indices [from, to).
     template<bool Sums> Summary summarize(int quantity, qsizetype from, qsizetype to) const;
     template<bool Sums>

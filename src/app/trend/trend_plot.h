@@ -45,6 +45,10 @@ public:
     int tickGapPx() const { return std::max(kTimeTickGapPx, m_timeLabelWidth + 30); }
 
     qsizetype pointsShown() const { return m_points.size(); }
+    const TimeFrame &timeFrame() const { return m_frame; }
+    // Where the range is drawn, in the widget: its left edge at the range's start, its right
+    // edge at the range's end.
+    QRectF plotArea() const;
     bool showsDots() const;
 
     QSize minimumSizeHint() const override { return {240, 110}; }
@@ -54,7 +58,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QRectF plotArea() const;
     void measureFonts();
 
     QColor m_colour;
