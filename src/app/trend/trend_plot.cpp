@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -87,8 +86,8 @@ bool TrendPlot::showsDots() const
     return !m_points.isEmpty() && m_points.size() <= std::max(1, plotAreaWidth() / 10);
 }
 
-void TrendPlot::show(const TimeFrame &frame, QList<QPointF> points,
-                     const std::optional<ValueScale> &scale)
+void TrendPlot::setContent(const TimeFrame &frame, QList<QPointF> points,
+                           const std::optional<ValueScale> &scale)
 {
     m_frame = frame;
     m_points = std::move(points);

@@ -33,8 +33,8 @@ public:
 
     // points: x milliseconds since the epoch, y the value, in time order. An empty scale
     // draws the grid alone, with no made-up values on the axis.
-    void show(const TimeFrame &frame, QList<QPointF> points,
-              const std::optional<ValueScale> &scale);
+    void setContent(const TimeFrame &frame, QList<QPointF> points,
+                    const std::optional<ValueScale> &scale);
 
     // The pixel columns of the plot area, and the room it needs on the left (for this plot's
     // value labels and unit) and on the right (half a time label, so that the last is not cut).

@@ -101,7 +101,7 @@ void TrendPlots::draw(const record::TimeRange &range)
     // One time axis for the four: they lie in one column of the window, as wide as each other.
     frame.ticks = timeTicks(range, columns, m_zone, first.tickGapPx()).ticks;
     for (const Quantity q : module::kQuantities) {
-        m_plots[std::size_t(q)]->show(frame, std::move(series[std::size_t(q)]),
-                                      scales[std::size_t(q)]);
+        m_plots[std::size_t(q)]->setContent(frame, std::move(series[std::size_t(q)]),
+                                            scales[std::size_t(q)]);
     }
 }
