@@ -27,25 +27,36 @@ private slots:
     void readsValues_data()
     {
         QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("throughSer2net");
         QTest::addColumn<int>("rate");
-        // The raw accepter runs the module's line at its own 9600; over RFC 2217 the window
-        // sets the rate it was saved with, and a module that hears only that rate answers.
-        QTest::newRow("rtu+tcp") << "rtu+tcp" << 9600;
-        QTest::newRow("rfc2217") << "rfc2217" << 19200;
+        // ser2net's raw accepter runs the module's line at its own 9600; over RFC 2217 the
+        // window sets the rate it was saved with, and a module that hears only that rate
+        // answers. co2sim serves the three forms itself too, Modbus TCP among them.
+        QTest::newRow("rtu+tcp, ser2net") << "rtu+tcp" << true << 9600;
+        QTest::newRow("rfc2217, ser2net") << "rfc2217" << true << 19200;
+        QTest::newRow("tcp, co2sim's gateway") << "tcp" << false << 9600;
+        QTest::newRow("rtu+tcp, co2sim") << "rtu+tcp" << false << 9600;
+        QTest::newRow("rfc2217, co2sim") << "rfc2217" << false << 19200;
     }
 
     void readsValues()
     {
         QFETCH(QString, scheme);
+        QFETCH(bool, throughSer2net);
         QFETCH(int, rate);
         Rig rig(QStringLiteral("4,%1\r\n").arg(rate).toLatin1());
         SimProcess sim(rig.dir.path(), QStringLiteral("module"),
                        {"--fixed", "410,2500,6000,100", "--only-baud", QString::number(rate)});
+        if (!throughSer2net)
+            sim.listen({scheme + QStringLiteral("://127.0.0.1:0")});
         QVERIFY(sim.start());
         Ser2netProcess server(rig.dir.path(), sim.linkPath());
-        QVERIFY(server.start());
-        const quint16 port = scheme == "rfc2217" ? server.rfc2217Port() : server.rawPort();
-        const QString address = QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(port);
+        QString address = sim.listenAddress();
+        if (throughSer2net) {
+            QVERIFY(server.start());
+            const quint16 port = scheme == "rfc2217" ? server.rfc2217Port() : server.rawPort();
+            address = QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(port);
+        }
         writeComFile(rig, address);
 
         rig.open();
