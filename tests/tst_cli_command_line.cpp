@@ -184,9 +184,9 @@ private slots:
         QTest::newRow("doctor argument") << "doctor COM5"
                                          << "doctor takes no argument \"COM5\"";
         QTest::newRow("param alone") << "param"
-                                     << "param wants get or set";
+                                     << "param wants get, set or apply";
         QTest::newRow("param what") << "param show"
-                                    << "param wants get or set, not \"show\"";
+                                    << "param wants get, set or apply, not \"show\"";
         QTest::newRow("get unknown") << "param get gain"
                                      << "param get: \"gain\" is not";
         QTest::newRow("set no value") << "param set alarm"
