@@ -195,7 +195,43 @@ private slots:
                                      << "param set: \"gain\" is not";
         QTest::newRow("negative value without --") << "param set offset -5"
                                                    << "a negative VALUE follows --";
+        QTest::newRow("apply without a file") << "param apply"
+                                              << "param apply wants one file";
+        QTest::newRow("dry run of get") << "param get --dry-run"
+                                        << "--dry-run goes with param set and param apply";
+        QTest::newRow("samples") << "survey --samples 0"
+                                 << "--samples wants 1-1000, not \"0\"";
+        QTest::newRow("site without a report") << "survey --site Hall"
+                                               << "--site and --operator go with --report";
+        QTest::newRow("labels elsewhere") << "scan --labels rooms.csv"
+                                          << "unknown option 'labels'";
+        QTest::newRow("report of a read") << "read --report r.html"
+                                          << "unknown option 'report'";
     }
+    // The floor's files and the report's facts, taken as given; the files are read by
+    // the command, before it sends anything.
+    void floorOptions()
+    {
+        const Invocation survey
+            = invocation("survey --labels rooms.csv --expect expect.csv --report r.html --site "
+                         "Hall --operator Ann --samples 10 --interval 500");
+        QCOMPARE(survey.labelsFile, QStringLiteral("rooms.csv"));
+        QCOMPARE(survey.expectFile, QStringLiteral("expect.csv"));
+        QCOMPARE(survey.reportFile, QStringLiteral("r.html"));
+        QCOMPARE(survey.site, QStringLiteral("Hall"));
+        QCOMPARE(survey.operatorName, QStringLiteral("Ann"));
+        QCOMPARE(survey.samples, 10);
+        QCOMPARE(survey.intervalMs, 500);
+        QCOMPARE(invocation("--labels rooms.csv read").labelsFile, QStringLiteral("rooms.csv"));
+
+        const Invocation apply = invocation("-p COM5 param apply before.csv --dry-run");
+        QVERIFY(apply.paramApply && apply.dryRun && !apply.paramSet);
+        QCOMPARE(apply.applyFile, QStringLiteral("before.csv"));
+        const Invocation set = invocation("-s 1-15 param set alarm 800");
+        QVERIFY(set.paramSet && !set.dryRun);
+        QCOMPARE(set.stations.size(), 15);
+    }
+
     void usageErrors()
     {
         QFETCH(QString, line);
