@@ -261,7 +261,8 @@ private slots:
         const CommandLineExit readHelp = exitOf("read --help");
         QCOMPARE(readHelp.status, 0);
         QVERIFY(readHelp.out.startsWith(QLatin1String(
-            "Usage: co2ctl [options] read [--interval MS] [--count N] [--reconnect yes|no]\n")));
+            "Usage: co2ctl [options] read [--interval MS] [--count N] [--reconnect yes|no] "
+            "[--labels FILE]\n")));
         QVERIFY(readHelp.out.contains(QLatin1String("--interval <MS>")));
         QVERIFY(readHelp.out.contains(QLatin1String("--reconnect <yes|no>")));
         QVERIFY(readHelp.out.contains(QLatin1String("waits for the same device")));
