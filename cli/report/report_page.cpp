@@ -57,16 +57,16 @@ p.note { color: #555; margin: 0 0 2mm 0; }
 table.stations { width: 100%; border-collapse: collapse; }
 table.stations thead { display: table-header-group; }
 table.stations th { background: #eef2f7; color: #1b1f23; font-weight: 600; text-align: left;
-  padding: 1.4mm 1.2mm; border-bottom: 1px solid #8a9bb0; vertical-align: bottom;
+  padding: 1.4mm 1mm; border-bottom: 1px solid #8a9bb0; vertical-align: bottom;
   font-size: 8pt; }
-table.stations td { padding: 1.4mm 1.2mm; border-bottom: 1px solid #d8dde3; vertical-align: top; }
+table.stations td { padding: 1.4mm 1mm; border-bottom: 1px solid #d8dde3; vertical-align: top; }
 table.stations tr { break-inside: avoid; page-break-inside: avoid; }
 table.stations tr.failed td { background: #fff5f5; }
 th.num, td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 td.station { font-weight: 700; white-space: nowrap; }
 .unit { display: block; font-weight: 400; color: #555; }
-td.label { min-width: 30mm; }
-td.resultcell { min-width: 22mm; }
+td.label { min-width: 26mm; }
+td.resultcell { min-width: 19mm; }
 .where { display: block; font-weight: 400; color: #666; font-size: 7.5pt; }
 td.label { font-weight: 600; }
 .spread { display: block; color: #666; font-size: 7.5pt; }
@@ -254,7 +254,7 @@ QString captionOf(const QString &column)
 QString samplePlot(const QList<double> &values, int decimals, const QString &unit)
 {
     const SampleStats s = statsOf(values);
-    constexpr double width = 104, height = 30, pad = 3;
+    constexpr double width = 92, height = 28, pad = 3;
     // The scale: min to max with a margin, never narrower than the readings' last digit, so
     // that a steady sensor draws a flat line rather than magnified noise.
     const double step = std::pow(10.0, -decimals);
