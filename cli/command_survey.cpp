@@ -296,6 +296,10 @@ int runSurvey(CommandContext &context)
         report::ReportInput input;
         input.site = inv.site;
         input.operatorName = inv.operatorName;
+        if (places.isEmpty()) { // nothing answered: the ports that were searched
+            for (const PortTarget &port : searchPorts(context))
+                places << port.where();
+        }
         input.ports = places.join(QStringLiteral(", "));
         input.time = QDateTime::currentDateTime();
         input.version = QCoreApplication::applicationVersion();

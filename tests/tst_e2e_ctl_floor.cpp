@@ -137,6 +137,8 @@ private slots:
                                 << "floor.csv line 3: station \"300\" is not 1-247";
         QTest::newRow("expect") << "--expect" << QByteArray("name,min,max\nco2,350,2000\n")
                                 << "floor.csv line 2: \"co2\" is not one of";
+        // A report that cannot be written is found out before the scan, not after it.
+        QTest::newRow("report") << "--report" << QByteArray() << "no/report.html: ";
     }
     void badFileSendsNothing()
     {
@@ -145,7 +147,8 @@ private slots:
         QFETCH(QString, says);
         Rig rig;
         QVERIFY(rig.sim.start());
-        const QString file = rig.file("floor.csv", content);
+        const QString file = content.isNull() ? rig.dir.filePath("no/report.html")
+                                              : rig.file("floor.csv", content);
         const CtlRun run = CtlProcess::run({"survey", "--ports", rig.link(), option, file});
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QByteArray());
