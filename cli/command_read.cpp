@@ -44,6 +44,10 @@ int runRead(CommandContext &context)
         if (!labels)
             return ExitUsage;
     }
+    // Without -s, the stations the label file names on this port.
+    const QList<int> stations = labels && !inv.stationsGiven
+                                    ? labels->stationsOn(context.port.name, context.port.device)
+                                    : inv.stations;
     const auto labelled = [&](record::Row row, int station) {
         if (labels)
             row << record::Cell::textOrEmpty(
@@ -77,7 +81,7 @@ int runRead(CommandContext &context)
         }
         if (context.stop.requested())
             break;
-        for (const int station : inv.stations) {
+        for (const int station : stations) {
             record::Reading reading;
             reading.time = QDateTime::currentDateTime();
             reading.port = context.port.name;

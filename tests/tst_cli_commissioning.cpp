@@ -78,6 +78,8 @@ private slots:
         QCOMPARE(errorOf(parsed), FileError{});
         const LabelFile &file = std::get<LabelFile>(parsed);
         QCOMPARE(file.stations(), (QList<int>{3, 4}));
+        QCOMPARE(file.stationsOn("COM6", "/dev/ttyUSB1"), (QList<int>{3, 4}));
+        QCOMPARE(file.stationsOn("COM7", "/dev/ttyUSB2"), (QList<int>{3}));
         QCOMPARE(file.labelOf("COM9", "/dev/ttyUSB4", 3), QStringLiteral("Room 2.14 north wall"));
         QCOMPARE(file.labelOf("COM5", "/dev/ttyUSB0", 4), QStringLiteral("Meeting room, east"));
         QCOMPARE(file.labelOf("/dev/ttyUSB0", "/dev/ttyUSB0", 4), QString());

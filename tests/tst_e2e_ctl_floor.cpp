@@ -115,14 +115,18 @@ private slots:
         QCOMPARE(run.errLines(),
                  QStringList{"co2ctl: survey: station 7 (Server room) did not answer"});
 
-        // read: the label after the error column.
-        const CtlRun read = CtlProcess::run(
-            {"-p", rig.link(), "-s", "5,7", "--timeout", "50", "read", "--labels", labels});
+        // read: the label after the error column; without -s, the file's stations.
+        const CtlRun read
+            = CtlProcess::run({"-p", rig.link(), "--timeout", "50", "read", "--labels", labels});
         QCOMPARE(read.outLines().value(0),
                  QStringLiteral("time,port,station,co2_ppm,temperature_c,humidity_rh,"
                                 "illuminance_lux,error,label"));
         QCOMPARE(afterTimes(read.outLines().mid(1)),
-                 (QStringList{rig.link() + ",5,612,21.50,45.12,300,,Kitchen",
+                 (QStringList{rig.link() + ",1,612,21.50,45.12,300,,Room 2.14 north wall",
+                              rig.link()
+                                  + ",2,612,21.50,45.12,300,,"
+                                    "\"Meeting room \"\"Elbe\"\", by the door\"",
+                              rig.link() + ",5,612,21.50,45.12,300,,Kitchen",
                               rig.link() + ",7,,,,,timeout,Server room"}));
     }
 

@@ -66,4 +66,16 @@ QList<int> LabelFile::stations() const
     return stations;
 }
 
+QList<int> LabelFile::stationsOn(const QString &port, const QString &device) const
+{
+    QList<int> stations;
+    for (const StationLabel &l : m_labels) {
+        const bool here
+            = l.port.isEmpty() || l.port == port || (!device.isEmpty() && l.port == device);
+        if (here && !stations.contains(l.station))
+            stations << l.station;
+    }
+    return stations;
+}
+
 } // namespace commissioning

@@ -37,6 +37,8 @@ public:
     QString labelOf(const QString &port, const QString &device, int station) const;
     // The stations the file names, each once, in the file's order.
     QList<int> stations() const;
+    // Those of them on a port (named as the user named it or by its device), or on any port.
+    QList<int> stationsOn(const QString &port, const QString &device) const;
 
 private:
     QList<StationLabel> m_labels;
