@@ -172,7 +172,7 @@ private slots:
         const QString printed = QString::fromUtf8(text.out);
         for (const char *expected :
              {"Commissioning report", "Haus am See, 2nd floor <east wing>", "Ann O'Neil",
-              "<west>", "Accepted by the owner", "1.2.0"})
+              "<west>", "Accepted by the owner", "1.2.0", "Page 1 of 1"})
             QVERIFY2(printed.contains(QString::fromUtf8(expected)), expected);
         // Failures first: the kitchen and the server room before the first room that passed.
         QVERIFY(printed.indexOf("Kitchen") < printed.indexOf("Room 2.14"));

@@ -30,7 +30,9 @@ const QStringList kReadingColumns{QStringLiteral("co2_ppm"), QStringLiteral("tem
 
 // The page's look: a plain document in the owner's hands, on screen as on A4 paper.
 const char kStyle[] = R"(
-@page { size: A4 portrait; margin: 14mm 12mm 14mm 12mm; }
+@page { size: A4 portrait; margin: 14mm 12mm 16mm 12mm;
+  @bottom-right { content: "Page " counter(page) " of " counter(pages);
+    font-family: "DejaVu Sans", Arial, sans-serif; font-size: 7.5pt; color: #777; } }
 * { box-sizing: border-box; }
 html { background: #e9ecef; }
 body { font-family: "DejaVu Sans", "Liberation Sans", Arial, Helvetica, sans-serif;
