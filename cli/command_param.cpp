@@ -6,6 +6,7 @@
 #include "command_support.h"
 #include "commissioning/apply_file.h"
 #include "console.h"
+#include "output/parameter_text.h"
 #include "parameter_value.h"
 #include "stop_request.h"
 
@@ -31,7 +32,7 @@ record::Row parameterRow(const CommandContext &context, const QDateTime &time, i
             Cell::textOf(context.port.name),
             Cell::number(station),
             Cell::textOf(QString::fromLatin1(reg.name)),
-            Cell::number(module::scaledText(reg, raw)),
+            Cell::number(parameterValueText(parameter, raw)),
             Cell::number(raw)};
 }
 
@@ -54,10 +55,12 @@ int get(CommandContext &context)
     const auto writer = rowWriter(context, false);
     writer->begin(parameterColumns());
     int status = ExitOk;
+    ReplyTally tally;
     for (const int station : inv.stations) {
         for (const module::Parameter p : inv.parameters) {
             const QDateTime time = QDateTime::currentDateTime();
             const Outcome outcome = line->exchange(parameterRead(station, p));
+            tally.add(outcome);
             if (outcome.ok())
                 writer->write(parameterRow(context, time, station, p, outcome.values.first()));
             else
@@ -70,6 +73,7 @@ int get(CommandContext &context)
             break;
     }
     writer->end();
+    sayNextStep(context, tally, AskedFor::Registers);
     return status;
 }
 
@@ -101,7 +105,8 @@ QStringList writeColumns()
 // A write with its checks: the value before read (a module that does not answer it gets no
 // write), the write and its echo, the register read back. One row whatever happens, its
 // error column saying what went wrong (stderr says it at length); the exit status it gives.
-int writeOne(CommandContext &context, ModbusLine &line, RowWriter &writer, const Write &w)
+int writeOne(CommandContext &context, ModbusLine &line, RowWriter &writer, const Write &w,
+             ReplyTally &tally)
 {
     using record::Cell;
     const QString name = nameOf(w.parameter);
@@ -115,19 +120,22 @@ int writeOne(CommandContext &context, ModbusLine &line, RowWriter &writer, const
     const record::Row nothing{Cell{}, Cell{}, Cell{}};
 
     const Outcome before = line.exchange(parameterRead(w.station, w.parameter));
+    tally.add(before);
     if (!before.ok())
         return failed(before, QStringLiteral("reading %1 before writing it").arg(name), nothing);
-    const Cell old = Cell::number(module::scaledText(reg, before.values.first()));
+    const Cell old = Cell::number(parameterValueText(w.parameter, before.values.first()));
     const Outcome written = line.exchange(Request::write(w.station, *reg.writeAddress, w.value));
+    tally.add(written);
     if (!written.ok())
         return failed(written, QStringLiteral("writing %1").arg(name), {Cell{}, Cell{}, old});
     const Outcome readBack = line.exchange(parameterRead(w.station, w.parameter));
+    tally.add(readBack);
     if (!readBack.ok())
         return failed(readBack, QStringLiteral("reading %1 back").arg(name), {Cell{}, Cell{}, old});
 
     const quint16 raw = readBack.values.first();
     row[0] = Cell::textOf(record::isoTime(QDateTime::currentDateTime()));
-    row << Cell::number(module::scaledText(reg, raw)) << Cell::number(raw) << old;
+    row << Cell::number(parameterValueText(w.parameter, raw)) << Cell::number(raw) << old;
     if (raw == w.value) {
         writer.write(row << Cell{});
         return ExitOk;
@@ -151,10 +159,10 @@ int writeAll(CommandContext &context, const QList<Write> &writes)
                        QStringLiteral("parameter"), QStringLiteral("value"),
                        QStringLiteral("register")});
         for (const Write &w : writes) {
-            const module::RegisterInfo &reg = module::registerOf(w.parameter);
             writer->write({Cell::textOf(context.port.name), Cell::number(w.station),
                            Cell::textOf(nameOf(w.parameter)),
-                           Cell::number(module::scaledText(reg, w.value)), Cell::number(w.value)});
+                           Cell::number(parameterValueText(w.parameter, w.value)),
+                           Cell::number(w.value)});
         }
         writer->end();
         return ExitOk;
@@ -164,12 +172,14 @@ int writeAll(CommandContext &context, const QList<Write> &writes)
         return ExitPort;
     writer->begin(writeColumns());
     int status = ExitOk;
+    ReplyTally tally;
     for (const Write &w : writes) {
-        status = worseStatus(status, writeOne(context, *line, *writer, w));
+        status = worseStatus(status, writeOne(context, *line, *writer, w, tally));
         if (status == ExitPort || context.stop.requested())
             break;
     }
     writer->end();
+    sayNextStep(context, tally, AskedFor::Registers);
     return status;
 }
 

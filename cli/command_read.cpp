@@ -62,6 +62,7 @@ int runRead(CommandContext &context)
     writer->begin(labels ? record::readingColumns() << QStringLiteral("label")
                          : record::readingColumns());
     std::map<int, ExchangeStats> stats;
+    ReplyTally tally;
     int status = ExitOk;
 
     // Rounds start every interval from the first on; a round that overruns its interval is
@@ -102,6 +103,7 @@ int runRead(CommandContext &context)
                 reading.error = outcome.error;
             writer->write(labelled(record::readingRow(reading), station));
             stats[station].add(outcome);
+            tally.add(outcome);
             if (outcome.portFailed() && returning) {
                 // Said once by the line, which now waits for the device.
                 status = worseStatus(status, ExitDevice);
@@ -121,5 +123,6 @@ int runRead(CommandContext &context)
                 QStringLiteral("summary: %1: %2")
                     .arg(placeText(context.port, context.baud, station), s.text()));
     }
+    sayNextStep(context, tally, AskedFor::Registers);
     return status;
 }

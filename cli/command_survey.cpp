@@ -6,7 +6,10 @@
 #include "command_support.h"
 #include "commands/commissioning_files.h"
 #include "console.h"
+#include "diagnosis/port_holders.h"
 #include "module_search.h"
+#include "output/device_text.h"
+#include "output/parameter_text.h"
 #include "port_listing.h"
 #include "report/report_page.h"
 #include "stop_request.h"
@@ -58,13 +61,13 @@ public:
         using record::Cell;
         const FoundModule &m = s.module;
         s.head = {Cell::textOf(record::isoTime(QDateTime::currentDateTime())),
-                  Cell::textOf(m.port.name), Cell::textOf(m.port.device), Cell::number(m.baud),
-                  Cell::number(m.station)};
+                  Cell::textOf(m.port.name), Cell::textOf(deviceNodeOf(m.port.device)),
+                  Cell::number(m.baud), Cell::number(m.station)};
         for (const module::Parameter p : module::kParameters) {
             const module::RegisterInfo &reg = module::registerOf(p);
             const Outcome o = m_line.exchange(Request::read(m.station, reg.address, 1));
             if (o.ok()) {
-                s.head << Cell::number(module::scaledText(reg, o.values.first()));
+                s.head << Cell::number(parameterValueText(p, o.values.first()));
             } else {
                 s.head << Cell{};
                 failed(s, o, QString::fromLatin1(reg.name));
@@ -238,8 +241,8 @@ int runSurvey(CommandContext &context)
         ModbusLine line(LineSettings{head.port.device, head.baud, inv.timeoutMs, inv.retries},
                         context.trace);
         if (const auto why = line.open()) {
-            context.console.error(
-                QStringLiteral("%1: cannot open: %2").arg(head.port.where(), *why));
+            context.console.error(QStringLiteral("%1: cannot open: %2")
+                                      .arg(head.port.where(), openRefusal(head.port.device, *why)));
             status = worseStatus(status, ExitPort);
             continue;
         }

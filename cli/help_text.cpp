@@ -9,9 +9,11 @@ QString programDescription()
         "stdout (--format), errors and summaries to stderr, one line each.\n"
         "\n"
         "Commands:\n"
-        "  scan     [--ports LIST] [--bauds LIST] [--stations LIST]\n"
+        "  scan     [--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds]\n"
+        "           [--save]\n"
         "           find modules: the address request on every port and rate, and a read at\n"
-        "           each listed station (for a bus with several modules)\n"
+        "           each listed station (for a bus with several modules); --save keeps the\n"
+        "           port and rate found in comm.set\n"
         "  read     [--interval MS] [--count N] [--reconnect yes|no] [--labels FILE]\n"
         "           CO2 (ppm), temperature (°C), humidity (%Rh), illuminance (Lux) of each\n"
         "           station, round after round; a port that fails is waited for, and the read\n"
@@ -23,9 +25,9 @@ QString programDescription()
         "           each line of a file (param get's rows), checking the echo and reading it\n"
         "           back (the value before beside it)\n"
         "  address  the station of the module on the line, whatever it is\n"
-        "  survey   [--ports LIST] [--bauds LIST] [--stations LIST] [--labels FILE]\n"
-        "           [--expect FILE] [--samples N] [--interval MS] [--report FILE.html]\n"
-        "           [--site TEXT] [--operator NAME]\n"
+        "  survey   [--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds]\n"
+        "           [--labels FILE] [--expect FILE] [--samples N] [--interval MS]\n"
+        "           [--report FILE.html] [--site TEXT] [--operator NAME]\n"
         "           scan, then each module's parameters and measurements: the record of a\n"
         "           commissioning, with each room's label, a pass or fail against what the\n"
         "           bus should show, and a report to print and sign\n"
@@ -47,6 +49,8 @@ QString programEpilogue()
         "    co2ctl scan\n"
         "  Find each module on a bus of several, stations 1-15, on one port:\n"
         "    co2ctl scan --ports COM5 --stations 1-15\n"
+        "  Find the module on COM5 and keep its port and rate for the window and co2ctl:\n"
+        "    co2ctl scan --ports COM5 --stations 1-247 --save\n"
         "  Log one reading a minute for a day to a CSV file:\n"
         "    co2ctl -p COM5 -b 9600 read --interval 60000 --count 1440 > co2.csv\n"
         "  Log until Ctrl-C, as JSON Lines, stations 1 and 2:\n"
@@ -74,13 +78,20 @@ QString programEpilogue()
         "  What keeps a module on COM5 from answering, and what to do:\n"
         "    co2ctl -p COM5 doctor\n"
         "\n"
-        "Without -p and -b, the port and rate are those the window saved in comm.set.\n"
+        "Without -p and -b, the port and rate are those the window (or scan --save) saved in\n"
+        "comm.set; with no comm.set, COM1 at 9600, which a note on stderr says.\n"
+        "\n"
+        "When a command got no good reply, a last line on stderr says what to try next:\n"
+        "co2ctl scan --ports PORT --stations 1-247 for silence (a wrong rate or station),\n"
+        "co2ctl doctor -p PORT for garbled replies (an adapter that echoes); --quiet leaves\n"
+        "it out.\n"
         "\n"
         "Exit status: 0 all went well; 1 a device error (no reply, a bad or exception reply,\n"
         "a read-back that differs, any station of several; scan or survey found nothing;\n"
-        "survey: a labelled station missing or a row that failed --expect; read missed rounds\n"
-        "while its port was away; doctor found a problem); 2 a usage error, a value refused\n"
-        "or a bad line in a file, nothing sent; 3 the port could not be opened or failed.\n");
+        "scan --save wrote nothing; survey: a labelled station missing or a row that failed\n"
+        "--expect; read missed rounds while its port was away; doctor found a problem); 2 a\n"
+        "usage error, a value refused or a bad line in a file, nothing sent; 3 the port could\n"
+        "not be opened or failed.\n");
 }
 
 QString commandName(Command command)
@@ -108,11 +119,12 @@ QString commandSyntax(Command command)
 {
     switch (command) {
     case Command::Scan:
-        return QStringLiteral("[--ports LIST] [--bauds LIST] [--stations LIST]");
+        return QStringLiteral("[--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds] "
+                              "[--save]");
     case Command::Survey:
-        return QStringLiteral("[--ports LIST] [--bauds LIST] [--stations LIST] [--labels FILE] "
-                              "[--expect FILE] [--samples N] [--interval MS] [--report FILE] "
-                              "[--site TEXT] [--operator NAME]");
+        return QStringLiteral("[--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds] "
+                              "[--labels FILE] [--expect FILE] [--samples N] [--interval MS] "
+                              "[--report FILE] [--site TEXT] [--operator NAME]");
     case Command::Read:
         return QStringLiteral("[--interval MS] [--count N] [--reconnect yes|no] [--labels FILE]");
     case Command::Param:
@@ -137,10 +149,17 @@ QString commandDescription(Command command)
             "with --stations it also reads register 0 of each listed station, which finds\n"
             "every module of a bus where the answers to the address request collide.\n"
             "Ports are searched side by side (one after another with --trace), each at\n"
-            "the rates in the order given; rows come in the order of the ports.\n"
-            "Rows: port,device,baud,station,found_by (address or read). A port that cannot\n"
-            "be opened is said on stderr and the scan goes on. Exit status 1 when nothing\n"
-            "was found.");
+            "the rates in the order given; rows come in the order of the ports. With\n"
+            "--stations, a port's other rates are left out once modules answered at one (a\n"
+            "bus has one rate); --all-bauds tries them anyway. On a terminal, stderr shows\n"
+            "how far it is: scan: COM5 at 9600, station 37 of 247, 2 found.\n"
+            "Rows: port,device,baud,station,found_by (address or read); device is the device\n"
+            "node the port leads to, links followed. A port that cannot be opened is said on\n"
+            "stderr and the scan goes on. Exit status 1 when nothing was found.\n"
+            "--save writes the port and rate found into comm.set (the window's file), so\n"
+            "that the window and co2ctl open there next time: only when every module found\n"
+            "shares one port of COM1-COM16 and one rate; otherwise nothing is written, stderr\n"
+            "says why, and the exit status is 1.");
     case Command::Read:
         return QStringLiteral(
             "Reads the measurements (registers 0-3, function 3) of each station, round\n"
@@ -165,7 +184,8 @@ QString commandDescription(Command command)
         return QStringLiteral(
             "get: reads the calibration parameters (all three by default), one row each:\n"
             "time,port,station,parameter,value,register. The coefficient's value is the\n"
-            "register / 10000 with four decimals; offset and alarm are the register.\n"
+            "register / 10000 with four decimals; the offset's the register as a signed\n"
+            "16-bit number (register 65516 is -20); the alarm's the register.\n"
             "set: writes one parameter to each station of -s in turn (function 6 to\n"
             "0x0A04-0x0A06), checks that the module echoes the request, reads the register\n"
             "back and prints its row; a read-back that differs is an error. Refused before\n"
@@ -188,8 +208,8 @@ QString commandDescription(Command command)
         return QStringLiteral(
             "Sends the module's address request (FA 25 02 00 00 01 99 FE), which the module\n"
             "on the line answers whatever its station, and prints time,port,station. The\n"
-            "answer's CRC is checked. With several modules on the line the answers collide:\n"
-            "use scan --stations instead.");
+            "answer's CRC is checked. With several modules on the line the answers collide\n"
+            "into a garbled answer: use scan --stations instead, as the hint then says.");
     case Command::Survey:
         return QStringLiteral(
             "Scans (as scan does, with its options), then reads each module found: its three\n"
@@ -217,15 +237,16 @@ QString commandDescription(Command command)
     case Command::Ports:
         return QStringLiteral(
             "Lists every serial port the system has, and each COMn link of the settings\n"
-            "folder, one row each: port,device,by_id,description,vid_pid,serial,access.\n"
+            "folder, one row each: port,device,by_id,description,vid_pid,serial,access,holder.\n"
             "port: the COM numbers that lead to the device, as co2ctl and the window map them\n"
             "(-p takes them); device: the device node; by_id: its stable name in\n"
             "/dev/serial/by-id, the best thing to give -p or to link as COMn; description,\n"
             "vid_pid (USB vendor:product) and serial: the adapter, as the system tells;\n"
             "access: ok, no permission (the user is not in the device's group, see doctor),\n"
-            "in use (another program holds it), missing (a COMn link to a device that is not\n"
-            "there), or failed. Nothing is opened: opening a port moves its DTR and RTS lines,\n"
-            "which resets some boards.");
+            "in use (another process has it open or holds its lock file, found as doctor\n"
+            "finds it), missing (a COMn link to a device that is not there), or failed;\n"
+            "holder: for in use, who holds it, \"minicom (process 812)\". Nothing is opened:\n"
+            "opening a port moves its DTR and RTS lines, which resets some boards.");
     case Command::Doctor:
         break;
     }

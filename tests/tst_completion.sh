@@ -85,6 +85,10 @@ co2ctl param apply $s/serial/by-id/u        |$s/serial/by-id/usb-FTDI_FT232R_A50
 co2ctl param set alarm 800 --d              |--dry-run
 co2ctl scan --b                             |--baud --bauds
 co2ctl survey --p                           |--port --ports
+co2ctl scan --a                             |--all-bauds
+co2ctl scan --s                             |--save --stations
+co2ctl survey --a                           |--all-bauds
+co2ctl scan --save _                        |
 co2ctl read --reconnect _                   |no yes
 co2ctl read --reconnect=_                   |no yes
 co2ctl --format _                           |csv json table

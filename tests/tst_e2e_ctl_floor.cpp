@@ -2,6 +2,7 @@
 #include "sim_process.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -105,13 +106,13 @@ private slots:
                  QStringLiteral("time,port,device,baud,station,coefficient,offset,alarm,co2_ppm,"
                                 "temperature_c,humidity_rh,illuminance_lux,error,by_id,serial,"
                                 "label"));
-        const QString found = QStringLiteral("%1,%1,9600,%2,1.0000,0,700,612,21.50,45.12,300,,,,");
-        QCOMPARE(
-            afterTimes(run.outLines().mid(1)),
-            (QStringList{
-                found.arg(rig.link()).arg(1) + "Room 2.14 north wall",
-                found.arg(rig.link()).arg(2) + "\"Meeting room \"\"Elbe\"\", by the door\"",
-                found.arg(rig.link()).arg(5) + "Kitchen", ",,,7,,,,,,,,missing,,,Server room"}));
+        // The device column names the terminal the link leads to.
+        const QString found = QStringLiteral("%1,%2,9600,%3,1.0000,0,700,612,21.50,45.12,300,,,,")
+                                  .arg(rig.link(), QFileInfo(rig.link()).canonicalFilePath());
+        QCOMPARE(afterTimes(run.outLines().mid(1)),
+                 (QStringList{found.arg(1) + "Room 2.14 north wall",
+                              found.arg(2) + "\"Meeting room \"\"Elbe\"\", by the door\"",
+                              found.arg(5) + "Kitchen", ",,,7,,,,,,,,missing,,,Server room"}));
         QCOMPARE(run.errLines(),
                  QStringList{"co2ctl: survey: station 7 (Server room) did not answer"});
 
