@@ -24,15 +24,10 @@ QString refusalText(ParameterRefusal refusal, const QString &parameter, const QS
 
 QString refusalText(CtlRefusal refusal, const QString &parameter, const QString &value)
 {
-    switch (refusal) {
-    case CtlRefusal::CoefficientBelowHint:
-        return QStringLiteral("%1: %2 is below %3, the lowest the module is made for")
-            .arg(parameter, value)
-            .arg(module::kCoefficientHintMin, 0, 'f', 4);
-    case CtlRefusal::SeveralStations:
-        break;
-    }
-    return QStringLiteral("param set writes to one station at a time; -s names several");
+    Q_UNUSED(refusal) // one kind so far
+    return QStringLiteral("%1: %2 is below %3, the lowest the module is made for")
+        .arg(parameter, value)
+        .arg(module::kCoefficientHintMin, 0, 'f', 4);
 }
 
 QString exceptionName(int code)

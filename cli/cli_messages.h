@@ -12,7 +12,6 @@
 // What co2ctl refuses beyond the window's rules.
 enum class CtlRefusal {
     CoefficientBelowHint, // below the 0.2000 the module's documentation gives
-    SeveralStations,      // param set writes to one module at a time
 };
 
 QString refusalText(ParameterRefusal refusal, const QString &parameter, const QString &value);

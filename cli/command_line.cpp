@@ -2,6 +2,7 @@
 
 #include "help_text.h"
 #include "output/hints.h"
+#include "parameter_value.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -102,16 +103,58 @@ Options readOptions()
     };
 }
 
+QCommandLineOption labelsOption()
+{
+    return {QStringLiteral("labels"),
+            QStringLiteral("A CSV file with the columns station and label (and port, for a floor "
+                           "of several buses): each row gets its station's label, in a column "
+                           "after the others."),
+            QStringLiteral("FILE")};
+}
+
+// survey's own options, but --interval, which it shares with read.
+Options surveyOptions()
+{
+    return {
+        labelsOption(),
+        {QStringLiteral("expect"),
+         QStringLiteral("A CSV file with the columns name,min,max: the parameters the bus "
+                        "should have and the plausible ranges of its readings; each row gets a "
+                        "result, pass or fail with the first reason."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("report"),
+         QStringLiteral("Also write the commissioning report, one HTML page to print and sign, "
+                        "to FILE."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("site"), QStringLiteral("The site, for the report."),
+         QStringLiteral("TEXT")},
+        {QStringLiteral("operator"), QStringLiteral("Who commissioned the bus, for the report."),
+         QStringLiteral("NAME")},
+        {QStringLiteral("samples"),
+         QStringLiteral("Measurements to read of each module, --interval apart (default 1; "
+                        "--interval defaults to 1000): the row has their mean, the report their "
+                        "plot and spread."),
+         QStringLiteral("N")},
+    };
+}
+
+Options paramOptions()
+{
+    return {{QStringLiteral("dry-run"),
+             QStringLiteral("set and apply: print what would be written, send nothing.")}};
+}
+
 Options commandOptions(Command command)
 {
     switch (command) {
     case Command::Scan:
         return scanOptions() + scanOnlyOptions();
     case Command::Survey:
-        return scanOptions();
+        return scanOptions() + surveyOptions() + readOptions().mid(0, 1);
     case Command::Read:
-        return readOptions();
+        return readOptions() << labelsOption();
     case Command::Param:
+        return paramOptions();
     case Command::Address:
     case Command::Ports:
     case Command::Doctor:
@@ -281,21 +324,54 @@ std::optional<CommandLineExit> readRead(const QCommandLineParser &p, Invocation 
         else
             return usageError(QStringLiteral("--reconnect wants yes or no, not \"%1\"").arg(r));
     }
+    inv.labelsFile = p.value(QStringLiteral("labels"));
     return std::nullopt;
 }
 
-std::optional<module::Parameter> parameterNamed(const QString &name)
+std::optional<CommandLineExit> readSurvey(const QCommandLineParser &p, Invocation &inv)
 {
-    for (const module::Parameter p : module::kParameters) {
-        if (name == QLatin1String(module::registerOf(p).name))
-            return p;
+    if (auto error = readScan(p, inv))
+        return error;
+    inv.labelsFile = p.value(QStringLiteral("labels"));
+    inv.expectFile = p.value(QStringLiteral("expect"));
+    inv.reportFile = p.value(QStringLiteral("report"));
+    inv.site = p.value(QStringLiteral("site"));
+    inv.operatorName = p.value(QStringLiteral("operator"));
+    if (inv.reportFile.isEmpty()
+        && (p.isSet(QStringLiteral("site")) || p.isSet(QStringLiteral("operator"))))
+        return usageError(QStringLiteral("--site and --operator go with --report FILE"));
+    if (p.isSet(QStringLiteral("samples"))) {
+        const auto n = wholeNumber(p.value(QStringLiteral("samples")), 1, 1000);
+        if (!n)
+            return usageError(QStringLiteral("--samples wants 1-1000, not \"%1\"")
+                                  .arg(p.value(QStringLiteral("samples"))));
+        inv.samples = *n;
+    }
+    if (p.isSet(QStringLiteral("interval"))) {
+        const auto ms = wholeNumber(p.value(QStringLiteral("interval")), 0, 3'600'000);
+        if (!ms)
+            return usageError(QStringLiteral("--interval wants 0-3600000 ms, not \"%1\"")
+                                  .arg(p.value(QStringLiteral("interval"))));
+        inv.intervalMs = *ms;
     }
     return std::nullopt;
 }
 
-std::optional<CommandLineExit> readParam(const QStringList &args, Invocation &inv)
+std::optional<CommandLineExit> readParam(const QCommandLineParser &parser, const QStringList &args,
+                                         Invocation &inv)
 {
     const QString names = QStringLiteral("coefficient, offset or alarm");
+    inv.dryRun = parser.isSet(QStringLiteral("dry-run"));
+    if (inv.dryRun && args.value(0) == QLatin1String("get"))
+        return usageError(QStringLiteral("--dry-run goes with param set and param apply"));
+    if (args.value(0) == QLatin1String("apply")) {
+        if (args.size() != 2)
+            return usageError(QStringLiteral("param apply wants one file, as in: co2ctl param "
+                                             "apply before.csv"));
+        inv.paramApply = true;
+        inv.applyFile = args[1];
+        return std::nullopt;
+    }
     if (args.value(0) == QLatin1String("get")) {
         for (const QString &name : args.mid(1)) {
             const auto p = parameterNamed(name);
@@ -321,9 +397,9 @@ std::optional<CommandLineExit> readParam(const QStringList &args, Invocation &in
         inv.value = args[2];
         return std::nullopt;
     }
-    return usageError(args.isEmpty()
-                          ? QStringLiteral("param wants get or set")
-                          : QStringLiteral("param wants get or set, not \"%1\"").arg(args[0]));
+    return usageError(
+        args.isEmpty() ? QStringLiteral("param wants get, set or apply")
+                       : QStringLiteral("param wants get, set or apply, not \"%1\"").arg(args[0]));
 }
 
 // The program's help lists the options every command takes; each command's help its own.
@@ -361,7 +437,8 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
     QCommandLineParser front;
     // Every option is known here, so that a command's option before the command does not
     // hide the command; whether the command takes it is checked below.
-    front.addOptions(globalOptions() + scanOptions() + scanOnlyOptions() + readOptions());
+    front.addOptions(globalOptions() + scanOptions() + scanOnlyOptions() + readOptions()
+                     + surveyOptions() + paramOptions());
     front.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!front.parse(arguments))
         return parseError(front);
@@ -410,14 +487,16 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
     std::optional<CommandLineExit> error;
     switch (*command) {
     case Command::Scan:
-    case Command::Survey:
         error = readScan(parser, inv);
+        break;
+    case Command::Survey:
+        error = readSurvey(parser, inv);
         break;
     case Command::Read:
         error = readRead(parser, inv);
         break;
     case Command::Param:
-        error = readParam(positional, inv);
+        error = readParam(parser, positional, inv);
         break;
     case Command::Address:
     case Command::Ports:

@@ -50,8 +50,21 @@ struct Invocation
 
     // param
     bool paramSet = false;
+    bool paramApply = false;             // apply: the writes of applyFile
     QList<module::Parameter> parameters; // get: which, all three by default; set: the one
     QString value;                       // set: as typed
+    QString applyFile;
+    bool dryRun = false; // set and apply: say what would be written, send nothing
+
+    // read and survey: a label for each station, from a CSV file
+    QString labelsFile;
+
+    // survey
+    QString expectFile;   // the values the rows should have: each row gets a result
+    QString reportFile;   // the commissioning report (HTML), beside the rows
+    QString site;         // for the report
+    QString operatorName; // for the report
+    int samples = 1;      // measurements a module, --interval apart
 
     // scan and survey; not given: -p (or every port present) and -b (or every rate)
     std::optional<QList<PortName>> ports;

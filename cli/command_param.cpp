@@ -1,8 +1,10 @@
-// param get: the calibration parameters, a row each. param set: one parameter of one
+// param get: the calibration parameters, a row each. param set: one parameter of each
 // station read, written, the echo checked, the register read back and shown as param get
-// shows it, with the value it had before (old_value).
+// shows it, with the value it had before (old_value) and what went wrong (error). param
+// apply: the same for each line of a file.
 
 #include "command_support.h"
+#include "commissioning/apply_file.h"
 #include "console.h"
 #include "output/parameter_text.h"
 #include "parameter_value.h"
@@ -10,6 +12,8 @@
 
 #include "module/measurement.h"
 #include "record/table_rows.h"
+
+#include <QFile>
 
 namespace {
 
@@ -77,7 +81,7 @@ int get(CommandContext &context)
 std::optional<quint16> checkedValue(CommandContext &context, module::Parameter parameter)
 {
     const Invocation &inv = context.invocation;
-    const auto value = checkedParameterValue(parameter, inv.value, int(inv.stations.size()));
+    const auto value = checkedParameterValue(parameter, inv.value);
     if (const auto *refusal = std::get_if<ParameterValueRefusal>(&value)) {
         context.console.error(refusalText(*refusal, nameOf(parameter), inv.value));
         return std::nullopt;
@@ -85,60 +89,140 @@ std::optional<quint16> checkedValue(CommandContext &context, module::Parameter p
     return std::get<quint16>(value);
 }
 
+// One write, station after station or line after line of a file.
+struct Write
+{
+    int station = 0;
+    module::Parameter parameter = module::Parameter::Alarm;
+    quint16 value = 0;
+};
+
+QStringList writeColumns()
+{
+    return parameterColumns() << QStringLiteral("old_value") << QStringLiteral("error");
+}
+
+// A write with its checks: the value before read (a module that does not answer it gets no
+// write), the write and its echo, the register read back. One row whatever happens, its
+// error column saying what went wrong (stderr says it at length); the exit status it gives.
+int writeOne(CommandContext &context, ModbusLine &line, RowWriter &writer, const Write &w,
+             ReplyTally &tally)
+{
+    using record::Cell;
+    const QString name = nameOf(w.parameter);
+    const module::RegisterInfo &reg = module::registerOf(w.parameter);
+    record::Row row{Cell::textOf(record::isoTime(QDateTime::currentDateTime())),
+                    Cell::textOf(context.port.name), Cell::number(w.station), Cell::textOf(name)};
+    const auto failed = [&](const Outcome &o, const QString &doing, const record::Row &values) {
+        writer.write(row + values << Cell::textOf(o.error->text()));
+        return reportFailure(context, context.port, context.baud, w.station, o, doing);
+    };
+    const record::Row nothing{Cell{}, Cell{}, Cell{}};
+
+    const Outcome before = line.exchange(parameterRead(w.station, w.parameter));
+    tally.add(before);
+    if (!before.ok())
+        return failed(before, QStringLiteral("reading %1 before writing it").arg(name), nothing);
+    const Cell old = Cell::number(parameterValueText(w.parameter, before.values.first()));
+    const Outcome written = line.exchange(Request::write(w.station, *reg.writeAddress, w.value));
+    tally.add(written);
+    if (!written.ok())
+        return failed(written, QStringLiteral("writing %1").arg(name), {Cell{}, Cell{}, old});
+    const Outcome readBack = line.exchange(parameterRead(w.station, w.parameter));
+    tally.add(readBack);
+    if (!readBack.ok())
+        return failed(readBack, QStringLiteral("reading %1 back").arg(name), {Cell{}, Cell{}, old});
+
+    const quint16 raw = readBack.values.first();
+    row[0] = Cell::textOf(record::isoTime(QDateTime::currentDateTime()));
+    row << Cell::number(parameterValueText(w.parameter, raw)) << Cell::number(raw) << old;
+    if (raw == w.value) {
+        writer.write(row << Cell{});
+        return ExitOk;
+    }
+    writer.write(row << Cell::textOf(QStringLiteral("read-back differs")));
+    context.console.error(QStringLiteral("%1: %2 reads back as register %3 after %4 was written")
+                              .arg(placeText(context.port, context.baud, w.station), name)
+                              .arg(raw)
+                              .arg(w.value));
+    return ExitDevice;
+}
+
+// Each write in turn; one that fails does not stop the others, a port that fails does.
+int writeAll(CommandContext &context, const QList<Write> &writes)
+{
+    using record::Cell;
+    const auto writer = rowWriter(context, false);
+    if (context.invocation.dryRun) {
+        // What would go out, as param get would show it afterwards; the port stays closed.
+        writer->begin({QStringLiteral("port"), QStringLiteral("station"),
+                       QStringLiteral("parameter"), QStringLiteral("value"),
+                       QStringLiteral("register")});
+        for (const Write &w : writes) {
+            writer->write({Cell::textOf(context.port.name), Cell::number(w.station),
+                           Cell::textOf(nameOf(w.parameter)),
+                           Cell::number(parameterValueText(w.parameter, w.value)),
+                           Cell::number(w.value)});
+        }
+        writer->end();
+        return ExitOk;
+    }
+    const auto line = openCommandLine(context);
+    if (!line)
+        return ExitPort;
+    writer->begin(writeColumns());
+    int status = ExitOk;
+    ReplyTally tally;
+    for (const Write &w : writes) {
+        status = worseStatus(status, writeOne(context, *line, *writer, w, tally));
+        if (status == ExitPort || context.stop.requested())
+            break;
+    }
+    writer->end();
+    sayNextStep(context, tally, AskedFor::Registers);
+    return status;
+}
+
 int set(CommandContext &context)
 {
     const Invocation &inv = context.invocation;
     const module::Parameter parameter = inv.parameters.first();
-    const QString name = nameOf(parameter);
     const auto value = checkedValue(context, parameter);
     if (!value)
         return ExitUsage;
-    const auto line = openCommandLine(context);
-    if (!line)
-        return ExitPort;
+    QList<Write> writes;
+    for (const int station : inv.stations)
+        writes << Write{station, parameter, *value};
+    return writeAll(context, writes);
+}
 
-    const int station = inv.stations.first();
-    const module::RegisterInfo &reg = module::registerOf(parameter);
-    // The value before, for the record; a module that does not answer it gets no write.
-    const Outcome before = line->exchange(parameterRead(station, parameter));
-    if (!before.ok()) {
-        const int status = reportFailure(context, context.port, context.baud, station, before,
-                                         QStringLiteral("reading %1 before writing it").arg(name));
-        ReplyTally tally;
-        tally.add(before);
-        sayNextStep(context, tally, AskedFor::Registers);
-        return status;
+// Every line of the file is checked before the port is opened: a file with one bad line
+// writes nothing.
+int apply(CommandContext &context)
+{
+    const QString path = context.invocation.applyFile;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        context.console.error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return ExitUsage;
     }
-    const Outcome written = line->exchange(Request::write(station, *reg.writeAddress, *value));
-    if (!written.ok())
-        return reportFailure(context, context.port, context.baud, station, written,
-                             QStringLiteral("writing %1").arg(name));
-
-    const QDateTime time = QDateTime::currentDateTime();
-    const Outcome readBack = line->exchange(parameterRead(station, parameter));
-    if (!readBack.ok())
-        return reportFailure(context, context.port, context.baud, station, readBack,
-                             QStringLiteral("reading %1 back").arg(name));
-    const quint16 raw = readBack.values.first();
-    const auto writer = rowWriter(context, false);
-    writer->begin(parameterColumns() << QStringLiteral("old_value"));
-    writer->write(parameterRow(context, time, station, parameter, raw)
-                  << record::Cell::number(parameterValueText(parameter, before.values.first())));
-    writer->end();
-    if (raw != *value) {
-        context.console.error(
-            QStringLiteral("%1: %2 reads back as register %3 after %4 was written")
-                .arg(placeText(context.port, context.baud, station), name)
-                .arg(raw)
-                .arg(*value));
-        return ExitDevice;
+    const auto planned = commissioning::parseApplyFile(file.readAll());
+    if (const auto *error = std::get_if<commissioning::FileError>(&planned)) {
+        context.console.error(commissioning::errorText(path, *error));
+        return ExitUsage;
     }
-    return ExitOk;
+    QList<Write> writes;
+    for (const commissioning::PlannedWrite &p :
+         std::get<QList<commissioning::PlannedWrite>>(planned))
+        writes << Write{p.station, p.parameter, p.registerValue};
+    return writeAll(context, writes);
 }
 
 } // namespace
 
 int runParam(CommandContext &context)
 {
+    if (context.invocation.paramApply)
+        return apply(context);
     return context.invocation.paramSet ? set(context) : get(context);
 }

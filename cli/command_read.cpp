@@ -8,6 +8,7 @@
 // round under way is missed. Missed rounds make the exit status 1.
 
 #include "command_support.h"
+#include "commands/commissioning_files.h"
 #include "console.h"
 #include "exchange_stats.h"
 #include "returning_line.h"
@@ -36,12 +37,30 @@ int runRead(CommandContext &context)
     const Invocation &inv = context.invocation;
     // A single reading has nothing to wait for: a failed port ends it (exit status 3).
     const bool returning = inv.reconnect && inv.count != 1;
+    // Each row's room, in a column after the others.
+    std::optional<commissioning::LabelFile> labels;
+    if (!inv.labelsFile.isEmpty()) {
+        labels = readLabelFile(context, inv.labelsFile);
+        if (!labels)
+            return ExitUsage;
+    }
+    // Without -s, the stations the label file names on this port.
+    const QList<int> stations = labels && !inv.stationsGiven
+                                    ? labels->stationsOn(context.port.name, context.port.device)
+                                    : inv.stations;
+    const auto labelled = [&](record::Row row, int station) {
+        if (labels)
+            row << record::Cell::textOrEmpty(
+                labels->labelOf(context.port.name, context.port.device, station));
+        return row;
+    };
     ReturningLine line(context, returning);
     if (!line.open())
         return ExitPort;
 
     const auto writer = rowWriter(context, true);
-    writer->begin(record::readingColumns());
+    writer->begin(labels ? record::readingColumns() << QStringLiteral("label")
+                         : record::readingColumns());
     std::map<int, ExchangeStats> stats;
     ReplyTally tally;
     int status = ExitOk;
@@ -63,14 +82,14 @@ int runRead(CommandContext &context)
         }
         if (context.stop.requested())
             break;
-        for (const int station : inv.stations) {
+        for (const int station : stations) {
             record::Reading reading;
             reading.time = QDateTime::currentDateTime();
             reading.port = context.port.name;
             reading.station = station;
             if (line.away()) {
                 reading.error = record::ReadError{record::ReadError::Kind::Disconnected, 0};
-                writer->write(record::readingRow(reading));
+                writer->write(labelled(record::readingRow(reading), station));
                 stats[station].addMissed();
                 status = worseStatus(status, ExitDevice);
                 continue;
@@ -82,7 +101,7 @@ int runRead(CommandContext &context)
                     = module::measurementFrom(request.registerAddress, outcome.values);
             else
                 reading.error = outcome.error;
-            writer->write(record::readingRow(reading));
+            writer->write(labelled(record::readingRow(reading), station));
             stats[station].add(outcome);
             tally.add(outcome);
             if (outcome.portFailed() && returning) {

@@ -14,18 +14,23 @@ QString programDescription()
         "           find modules: the address request on every port and rate, and a read at\n"
         "           each listed station (for a bus with several modules); --save keeps the\n"
         "           port and rate found in comm.set\n"
-        "  read     [--interval MS] [--count N] [--reconnect yes|no]\n"
+        "  read     [--interval MS] [--count N] [--reconnect yes|no] [--labels FILE]\n"
         "           CO2 (ppm), temperature (°C), humidity (%Rh), illuminance (Lux) of each\n"
         "           station, round after round; a port that fails is waited for, and the read\n"
         "           goes on when it is back\n"
         "  param    get [coefficient|offset|alarm ...]\n"
-        "  param    set coefficient|offset|alarm VALUE\n"
-        "           read the calibration parameters; write one, check the echo, read it back\n"
-        "           (the value before beside it)\n"
+        "  param    set [--dry-run] coefficient|offset|alarm VALUE\n"
+        "  param    apply [--dry-run] FILE\n"
+        "           read the calibration parameters; write one to each station of -s, or\n"
+        "           each line of a file (param get's rows), checking the echo and reading it\n"
+        "           back (the value before beside it)\n"
         "  address  the station of the module on the line, whatever it is\n"
         "  survey   [--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds]\n"
-        "           scan, then each module's parameters and one measurement: the record of a\n"
-        "           commissioning\n"
+        "           [--labels FILE] [--expect FILE] [--samples N] [--interval MS]\n"
+        "           [--report FILE.html] [--site TEXT] [--operator NAME]\n"
+        "           scan, then each module's parameters and measurements: the record of a\n"
+        "           commissioning, with each room's label, a pass or fail against what the\n"
+        "           bus should show, and a report to print and sign\n"
         "  ports    every serial port of the system and each COMn: device, stable by-id name,\n"
         "           adapter, serial number, and whether it can be opened now\n"
         "  doctor   when nothing answers: checks the port of -p, the permission to open it,\n"
@@ -59,6 +64,15 @@ QString programEpilogue()
         "    co2ctl -p COM5 -s 3 param set offset -- -20\n"
         "  Survey a bus and keep the record:\n"
         "    co2ctl survey --ports COM5 --stations 1-15 > survey.csv\n"
+        "  Commission a floor: one alarm value for fifteen modules, then the record with\n"
+        "  the rooms, the checks and the report the owner signs:\n"
+        "    co2ctl -p COM5 -s 1-15 param get > before.csv\n"
+        "    co2ctl -p COM5 -s 1-15 param set alarm 800\n"
+        "    co2ctl survey --ports COM5 --labels rooms.csv --expect expect.csv --samples 10 \\\n"
+        "      --report floor2.html --site \"Haus am See, 2nd floor\" --operator \"A. Meyer\" \\\n"
+        "      > floor2.csv\n"
+        "  Put the parameters back as they were:\n"
+        "    co2ctl -p COM5 param apply before.csv\n"
         "  Nothing answers? Every port, and whether it opens now:\n"
         "    co2ctl ports\n"
         "  What keeps a module on COM5 from answering, and what to do:\n"
@@ -83,9 +97,11 @@ QString programEpilogue()
         "3 s is a port that does not open; co2ctl holds it only while a command runs.\n"
         "\n"
         "Exit status: 0 all went well; 1 a device error (no reply, a bad or exception reply,\n"
-        "a read-back that differs; scan or survey found nothing; scan --save wrote nothing;\n"
-        "read missed rounds while its port was away; doctor found a problem); 2 a usage error\n"
-        "or a value refused, nothing sent; 3 the port could not be opened or failed.\n");
+        "a read-back that differs, any station of several; scan or survey found nothing;\n"
+        "scan --save wrote nothing; survey: a labelled station missing or a row that failed\n"
+        "--expect; read missed rounds while its port was away; doctor found a problem); 2 a\n"
+        "usage error, a value refused or a bad line in a file, nothing sent; 3 the port could\n"
+        "not be opened or failed.\n");
 }
 
 QString commandName(Command command)
@@ -116,12 +132,14 @@ QString commandSyntax(Command command)
         return QStringLiteral("[--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds] "
                               "[--save]");
     case Command::Survey:
-        return QStringLiteral("[--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds]");
+        return QStringLiteral("[--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds] "
+                              "[--labels FILE] [--expect FILE] [--samples N] [--interval MS] "
+                              "[--report FILE] [--site TEXT] [--operator NAME]");
     case Command::Read:
-        return QStringLiteral("[--interval MS] [--count N] [--reconnect yes|no]");
+        return QStringLiteral("[--interval MS] [--count N] [--reconnect yes|no] [--labels FILE]");
     case Command::Param:
         return QStringLiteral("get [coefficient|offset|alarm ...] | set coefficient|offset|alarm "
-                              "VALUE");
+                              "VALUE | apply FILE");
     case Command::Address:
     case Command::Ports:
         break;
@@ -156,10 +174,12 @@ QString commandDescription(Command command)
         return QStringLiteral(
             "Reads the measurements (registers 0-3, function 3) of each station, round\n"
             "after round. Rows: time,port,station,co2_ppm,temperature_c,humidity_rh,\n"
-            "illuminance_lux,error. error is empty, or timeout, crc, exception N,\n"
-            "malformed or disconnected, the values empty then. With --count other than 1,\n"
-            "a summary per station goes to stderr at the end: requests, good replies, each\n"
-            "kind of error, rounds missed, exchange time min/median/max. Ctrl-C (or SIGTERM)\n"
+            "illuminance_lux,error, and label with --labels (a CSV file with the columns\n"
+            "station,label and optionally port; without -s, the file's stations on the port\n"
+            "are read). error is empty, or timeout, crc, exception N, malformed or\n"
+            "disconnected, the values empty then. With --count other than 1, a summary per\n"
+            "station goes to stderr at the end: requests, good replies, each kind of error,\n"
+            "rounds missed, exchange time min/median/max. Ctrl-C (or SIGTERM)\n"
             "ends it after the exchange under way, with whole rows and the summary.\n"
             "\n"
             "When the port fails during a read of more than one round (a USB adapter pulled\n"
@@ -176,13 +196,22 @@ QString commandDescription(Command command)
             "time,port,station,parameter,value,register. The coefficient's value is the\n"
             "register / 10000 with four decimals; the offset's the register as a signed\n"
             "16-bit number (register 65516 is -20); the alarm's the register.\n"
-            "set: writes one parameter to one station (function 6 to 0x0A04-0x0A06), checks\n"
-            "that the module echoes the request, reads the register back and prints its\n"
-            "row; a read-back that differs is an error. Refused before anything is sent: a\n"
-            "value that is no number, outside -65535..65535 or whose register value falls\n"
-            "outside 0..65535, a coefficient above 5.0000 or below 0.2000, several stations.\n"
-            "The row of set adds old_value, the parameter as read just before the write (when\n"
-            "that read fails, nothing is written).\n"
+            "set: writes one parameter to each station of -s in turn (function 6 to\n"
+            "0x0A04-0x0A06), checks that the module echoes the request, reads the register\n"
+            "back and prints its row; a read-back that differs is an error. Refused before\n"
+            "anything is sent: a value that is no number, outside -65535..65535 or whose\n"
+            "register value falls outside 0..65535, a coefficient above 5.0000 or below\n"
+            "0.2000. The rows of set add old_value, the parameter as read just before the\n"
+            "write (when that read fails, nothing is written), and error, empty or what went\n"
+            "wrong; a station that fails does not stop the others, and makes the exit\n"
+            "status 1.\n"
+            "apply FILE: writes each line of a CSV file with the columns station,parameter,\n"
+            "value (param get's rows as they are: other columns are passed over) in its\n"
+            "order, as set does, on the port of -p. Every line is checked first: one bad\n"
+            "line is named and nothing is sent (exit status 2). An offset may be given\n"
+            "signed (-20) or as its register (65516): both write the same.\n"
+            "--dry-run (set, apply): prints port,station,parameter,value,register for each\n"
+            "write and sends nothing.\n"
             "A negative value goes out in two's complement, as the window sends it; it\n"
             "follows --: co2ctl param set offset -- -5");
     case Command::Address:
@@ -200,7 +229,21 @@ QString commandDescription(Command command)
             "name in /dev/serial/by-id and serial its serial number, where it has them. The\n"
             "record of a commissioning: keep it as CSV. The scan uses --timeout (default\n"
             "100 ms) and no retries unless --retries is given; the readings use --retries\n"
-            "(default 1).");
+            "(default 1).\n"
+            "--labels FILE: CSV with the columns station,label (and port): each row gets\n"
+            "its label in a column after the others; without -s the file's stations are\n"
+            "looked for, and one that did not answer gets a row with error missing.\n"
+            "--expect FILE: CSV with the columns name,min,max (name a column: coefficient,\n"
+            "offset, alarm, co2_ppm, temperature_c, humidity_rh, illuminance_lux; one bound\n"
+            "may be empty): each row gets result after label, pass or \"fail: \" and the\n"
+            "first reason.\n"
+            "--samples N: N measurements of each module, --interval apart (default 1000\n"
+            "ms); the row has their mean.\n"
+            "--report FILE: also writes the commissioning report, one HTML page for A4\n"
+            "(site and operator from --site and --operator): the stations, failures first,\n"
+            "with their parameters, readings and result, a plot of the samples, the\n"
+            "version and a place to sign. The exit status is 1 when a labelled station is\n"
+            "missing or a row fails.");
     case Command::Ports:
         return QStringLiteral(
             "Lists every serial port the system has, and each COMn link of the settings\n"

@@ -2,11 +2,9 @@
 
 #include "modbus/typed_number.h"
 
-std::variant<quint16, ParameterValueRefusal>
-checkedParameterValue(module::Parameter parameter, const QString &valueText, int stationCount)
+std::variant<quint16, ParameterValueRefusal> checkedParameterValue(module::Parameter parameter,
+                                                                   const QString &valueText)
 {
-    if (stationCount != 1)
-        return CtlRefusal::SeveralStations;
     const RegisterValue value = parameterRegisterValue(int(parameter), valueText);
     if (const auto *refusal = std::get_if<ParameterRefusal>(&value))
         return *refusal;
@@ -23,4 +21,13 @@ QString refusalText(const ParameterValueRefusal &refusal, const QString &paramet
                     const QString &value)
 {
     return std::visit([&](auto r) { return refusalText(r, parameter, value); }, refusal);
+}
+
+std::optional<module::Parameter> parameterNamed(const QString &name)
+{
+    for (const module::Parameter p : module::kParameters) {
+        if (name == QLatin1String(module::registerOf(p).name))
+            return p;
+    }
+    return std::nullopt;
 }

@@ -200,9 +200,9 @@ private slots:
         QTest::newRow("doctor argument") << "doctor COM5"
                                          << "doctor takes no argument \"COM5\"";
         QTest::newRow("param alone") << "param"
-                                     << "param wants get or set";
+                                     << "param wants get, set or apply";
         QTest::newRow("param what") << "param show"
-                                    << "param wants get or set, not \"show\"";
+                                    << "param wants get, set or apply, not \"show\"";
         QTest::newRow("get unknown") << "param get gain"
                                      << "param get: \"gain\" is not";
         QTest::newRow("set no value") << "param set alarm"
@@ -211,7 +211,43 @@ private slots:
                                      << "param set: \"gain\" is not";
         QTest::newRow("negative value without --") << "param set offset -5"
                                                    << "a negative VALUE follows --";
+        QTest::newRow("apply without a file") << "param apply"
+                                              << "param apply wants one file";
+        QTest::newRow("dry run of get") << "param get --dry-run"
+                                        << "--dry-run goes with param set and param apply";
+        QTest::newRow("samples") << "survey --samples 0"
+                                 << "--samples wants 1-1000, not \"0\"";
+        QTest::newRow("site without a report") << "survey --site Hall"
+                                               << "--site and --operator go with --report";
+        QTest::newRow("labels elsewhere") << "scan --labels rooms.csv"
+                                          << "unknown option 'labels'";
+        QTest::newRow("report of a read") << "read --report r.html"
+                                          << "unknown option 'report'";
     }
+    // The floor's files and the report's facts, taken as given; the files are read by
+    // the command, before it sends anything.
+    void floorOptions()
+    {
+        const Invocation survey
+            = invocation("survey --labels rooms.csv --expect expect.csv --report r.html --site "
+                         "Hall --operator Ann --samples 10 --interval 500");
+        QCOMPARE(survey.labelsFile, QStringLiteral("rooms.csv"));
+        QCOMPARE(survey.expectFile, QStringLiteral("expect.csv"));
+        QCOMPARE(survey.reportFile, QStringLiteral("r.html"));
+        QCOMPARE(survey.site, QStringLiteral("Hall"));
+        QCOMPARE(survey.operatorName, QStringLiteral("Ann"));
+        QCOMPARE(survey.samples, 10);
+        QCOMPARE(survey.intervalMs, 500);
+        QCOMPARE(invocation("--labels rooms.csv read").labelsFile, QStringLiteral("rooms.csv"));
+
+        const Invocation apply = invocation("-p COM5 param apply before.csv --dry-run");
+        QVERIFY(apply.paramApply && apply.dryRun && !apply.paramSet);
+        QCOMPARE(apply.applyFile, QStringLiteral("before.csv"));
+        const Invocation set = invocation("-s 1-15 param set alarm 800");
+        QVERIFY(set.paramSet && !set.dryRun);
+        QCOMPARE(set.stations.size(), 15);
+    }
+
     void usageErrors()
     {
         QFETCH(QString, line);
@@ -262,7 +298,8 @@ private slots:
         const CommandLineExit readHelp = exitOf("read --help");
         QCOMPARE(readHelp.status, 0);
         QVERIFY(readHelp.out.startsWith(QLatin1String(
-            "Usage: co2ctl [options] read [--interval MS] [--count N] [--reconnect yes|no]\n")));
+            "Usage: co2ctl [options] read [--interval MS] [--count N] [--reconnect yes|no] "
+            "[--labels FILE]\n")));
         QVERIFY(readHelp.out.contains(QLatin1String("--interval <MS>")));
         QVERIFY(readHelp.out.contains(QLatin1String("--reconnect <yes|no>")));
         QVERIFY(readHelp.out.contains(QLatin1String("waits for the same device")));

@@ -247,44 +247,39 @@ private slots:
         using P = module::Parameter;
         QTest::addColumn<module::Parameter>("parameter");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("stations");
         QTest::addColumn<int>("registerValue"); // -1: refused
         QTest::addColumn<QString>("refusal");
 
-        QTest::newRow("coefficient 1") << P::Coefficient << "1.0000" << 1 << 10000 << "";
-        QTest::newRow("coefficient 5, the top") << P::Coefficient << "5" << 1 << 50000 << "";
-        QTest::newRow("coefficient 0.2, the bottom") << P::Coefficient << "0.2" << 1 << 2000 << "";
+        QTest::newRow("coefficient 1") << P::Coefficient << "1.0000" << 10000 << "";
+        QTest::newRow("coefficient 5, the top") << P::Coefficient << "5" << 50000 << "";
+        QTest::newRow("coefficient 0.2, the bottom") << P::Coefficient << "0.2" << 2000 << "";
         QTest::newRow("coefficient above 5")
-            << P::Coefficient << "5.0001" << 1 << -1 << "coefficient: 5.0001 is above 5.0000";
+            << P::Coefficient << "5.0001" << -1 << "coefficient: 5.0001 is above 5.0000";
         QTest::newRow("coefficient below 0.2, which the window sends")
-            << P::Coefficient << "0.1" << 1 << -1
+            << P::Coefficient << "0.1" << -1
             << "coefficient: 0.1 is below 0.2000, the lowest the module is made for";
         QTest::newRow("coefficient just below 0.2, rounding to 2000")
-            << P::Coefficient << "0.19999" << 1 << -1 << "is below 0.2000";
-        QTest::newRow("coefficient negative")
-            << P::Coefficient << "-1" << 1 << -1 << "is below 0.2000";
-        QTest::newRow("offset negative: two's complement") << P::Offset << "-5" << 1 << 65531 << "";
-        QTest::newRow("offset halves to even") << P::Offset << "2.5" << 1 << 2 << "";
+            << P::Coefficient << "0.19999" << -1 << "is below 0.2000";
+        QTest::newRow("coefficient negative") << P::Coefficient << "-1" << -1 << "is below 0.2000";
+        QTest::newRow("offset negative: two's complement") << P::Offset << "-5" << 65531 << "";
+        QTest::newRow("offset halves to even") << P::Offset << "2.5" << 2 << "";
         QTest::newRow("offset rounding to 65536")
-            << P::Offset << "-0.3" << 1 << -1 << "offset: -0.3 gives a register value outside";
-        QTest::newRow("alarm 65535") << P::Alarm << "65535" << 1 << 65535 << "";
-        QTest::newRow("alarm -65535") << P::Alarm << "-65535" << 1 << 1 << "";
+            << P::Offset << "-0.3" << -1 << "offset: -0.3 gives a register value outside";
+        QTest::newRow("alarm 65535") << P::Alarm << "65535" << 65535 << "";
+        QTest::newRow("alarm -65535") << P::Alarm << "-65535" << 1 << "";
         QTest::newRow("alarm 65536")
-            << P::Alarm << "65536" << 1 << -1 << "alarm: 65536 lies outside -65535..65535";
+            << P::Alarm << "65536" << -1 << "alarm: 65536 lies outside -65535..65535";
         QTest::newRow("not a number")
-            << P::Alarm << "seven" << 1 << -1 << "alarm: \"seven\" is not a number";
-        QTest::newRow("empty") << P::Alarm << "" << 1 << -1 << "is not a number";
-        QTest::newRow("several stations")
-            << P::Alarm << "800" << 3 << -1 << "param set writes to one station at a time";
+            << P::Alarm << "seven" << -1 << "alarm: \"seven\" is not a number";
+        QTest::newRow("empty") << P::Alarm << "" << -1 << "is not a number";
     }
     void parameterValues()
     {
         QFETCH(module::Parameter, parameter);
         QFETCH(QString, text);
-        QFETCH(int, stations);
         QFETCH(int, registerValue);
         QFETCH(QString, refusal);
-        const auto checked = checkedParameterValue(parameter, text, stations);
+        const auto checked = checkedParameterValue(parameter, text);
         if (registerValue >= 0) {
             QCOMPARE(std::get<quint16>(checked), quint16(registerValue));
             return;

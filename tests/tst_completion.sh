@@ -75,12 +75,18 @@ done <<'TABLE'
 co2ctl _                                    |address doctor param ports read scan survey
 co2ctl s                                    |scan survey
 co2ctl --                                   |--baud --format --help --port --quiet --retries --stations --timeout --trace --version
-co2ctl read --                              |--baud --count --format --help --interval --port --quiet --reconnect --retries --stations --timeout --trace --version
+co2ctl read --                              |--baud --count --format --help --interval --labels --port --quiet --reconnect --retries --stations --timeout --trace --version
+co2ctl survey --s                           |--samples --site --stations
+co2ctl survey --e                           |--expect
+co2ctl survey --labels $s/serial/by-id/u    |$s/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0
+co2ctl survey --site _                      |
+co2ctl param _                              |apply get set
+co2ctl param apply $s/serial/by-id/u        |$s/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0
+co2ctl param set alarm 800 --d              |--dry-run
 co2ctl scan --b                             |--baud --bauds
 co2ctl survey --p                           |--port --ports
 co2ctl scan --a                             |--all-bauds
 co2ctl scan --s                             |--save --stations
-co2ctl survey --s                           |--stations
 co2ctl survey --a                           |--all-bauds
 co2ctl scan --save _                        |
 co2ctl read --reconnect _                   |no yes
@@ -96,7 +102,6 @@ co2ctl -s 3 --timeout 500 -p COM5 -b 9600 r |read
 co2ctl --format=csv -p COM5 su              |survey
 co2ctl -s _                                 |
 co2ctl read --count _                       |
-co2ctl param _                              |get set
 co2ctl -p COM5 param g                      |get
 co2ctl param get _                          |alarm coefficient offset
 co2ctl param get offset _                   |alarm coefficient

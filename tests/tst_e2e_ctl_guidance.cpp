@@ -374,9 +374,9 @@ private slots:
             = [](const CtlRun &run) { return run.outLines().value(1).section(u',', 3); };
         const CtlRun first = CtlProcess::run(set + QStringList{"-20"});
         QCOMPARE(first.exitCode, 0);
-        QCOMPARE(fields(first), QStringLiteral("offset,-20,65516,0"));
+        QCOMPARE(fields(first), QStringLiteral("offset,-20,65516,0,"));
         const CtlRun second = CtlProcess::run(set + QStringList{"-3"});
-        QCOMPARE(fields(second), QStringLiteral("offset,-3,65533,-20"));
+        QCOMPARE(fields(second), QStringLiteral("offset,-3,65533,-20,"));
         const CtlRun get
             = CtlProcess::run({"-p", sim.linkPath(), "--format", "json", "param", "get", "offset"});
         QVERIFY2(get.out.contains("\"parameter\":\"offset\",\"value\":-3,\"register\":65533}"),

@@ -45,6 +45,22 @@ for folder in "${!allowed[@]}"; do
 done
 check cli "$top/cli"
 
+# The commissioning report is made from rows alone: it knows the rows and the module's
+# description, never the commands, the bus or the console that made them.
+if [[ -d $top/cli/report ]]; then
+    while IFS=: read -r file _ include; do
+        target=${include#*\"}
+        target=${target%\"*}
+        case $target in
+            record/* | module/*) continue ;;
+            */*) ;;
+            *) [[ -f $top/cli/report/$target ]] && continue ;;
+        esac
+        echo "tst_layers: ${file#$top/} includes $target (cli/report/ may include: itself, record/, module/)"
+        failures=$((failures + 1))
+    done < <(grep -rn --include='*.h' --include='*.cpp' '^#include "' "$top/cli/report" || true)
+fi
+
 # The rules below the window know nothing of widgets.
 below=()
 for folder in modbus module measure device record ports line bus link; do

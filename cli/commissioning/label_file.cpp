@@ -1,0 +1,81 @@
+#include "label_file.h"
+
+namespace commissioning {
+
+std::variant<LabelFile, FileError> LabelFile::parse(const QByteArray &text)
+{
+    const auto table = CsvTable::from(text, {QStringLiteral("station"), QStringLiteral("label")});
+    if (const auto *error = std::get_if<FileError>(&table))
+        return *error;
+    const CsvTable &t = std::get<CsvTable>(table);
+    LabelFile file;
+    for (const CsvRecord &row : t.rows()) {
+        StationLabel entry;
+        entry.line = row.line;
+        entry.port = t.field(row, QStringLiteral("port"));
+        entry.label = t.field(row, QStringLiteral("label"));
+        const QString station = t.field(row, QStringLiteral("station"));
+        const auto n = stationNumber(station);
+        if (!n)
+            return FileError{row.line, QStringLiteral("station \"%1\" is not 1-247").arg(station)};
+        entry.station = *n;
+        if (entry.label.isEmpty())
+            return FileError{row.line, QStringLiteral("station %1 has no label").arg(*n)};
+        for (const StationLabel &before : std::as_const(file.m_labels)) {
+            if (before.station == entry.station && before.port == entry.port)
+                return FileError{
+                    row.line,
+                    QStringLiteral("station %1%2 is labelled on line %3 "
+                                   "already")
+                        .arg(*n)
+                        .arg(entry.port.isEmpty() ? QString() : QStringLiteral(" on ") + entry.port)
+                        .arg(before.line)};
+        }
+        file.m_labels << entry;
+    }
+    return file;
+}
+
+const StationLabel *LabelFile::find(const QString &port, const QString &device, int station) const
+{
+    const StationLabel *anyPort = nullptr;
+    for (const StationLabel &l : m_labels) {
+        if (l.station != station)
+            continue;
+        if (l.port.isEmpty())
+            anyPort = anyPort ? anyPort : &l;
+        else if (l.port == port || (!device.isEmpty() && l.port == device))
+            return &l;
+    }
+    return anyPort;
+}
+
+QString LabelFile::labelOf(const QString &port, const QString &device, int station) const
+{
+    const StationLabel *l = find(port, device, station);
+    return l ? l->label : QString();
+}
+
+QList<int> LabelFile::stations() const
+{
+    QList<int> stations;
+    for (const StationLabel &l : m_labels) {
+        if (!stations.contains(l.station))
+            stations << l.station;
+    }
+    return stations;
+}
+
+QList<int> LabelFile::stationsOn(const QString &port, const QString &device) const
+{
+    QList<int> stations;
+    for (const StationLabel &l : m_labels) {
+        const bool here
+            = l.port.isEmpty() || l.port == port || (!device.isEmpty() && l.port == device);
+        if (here && !stations.contains(l.station))
+            stations << l.station;
+    }
+    return stations;
+}
+
+} // namespace commissioning
