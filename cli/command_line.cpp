@@ -80,6 +80,19 @@ Options readOptions()
     };
 }
 
+Options monitorOptions()
+{
+    return {
+        {QStringLiteral("config"),
+         QStringLiteral("The monitor's configuration (INI): the broker, the metrics endpoint, "
+                        "and a [bus.NAME] section per bus."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("check"),
+         QStringLiteral("Read the configuration, say what the monitor would do, and end: exit "
+                        "status 0, or 2 with every mistake found.")},
+    };
+}
+
 Options commandOptions(Command command)
 {
     switch (command) {
@@ -88,6 +101,8 @@ Options commandOptions(Command command)
         return scanOptions();
     case Command::Read:
         return readOptions();
+    case Command::Monitor:
+        return monitorOptions();
     case Command::Param:
     case Command::Address:
     case Command::Ports:
@@ -259,6 +274,15 @@ std::optional<CommandLineExit> readRead(const QCommandLineParser &p, Invocation 
     return std::nullopt;
 }
 
+std::optional<CommandLineExit> readMonitor(const QCommandLineParser &p, Invocation &inv)
+{
+    if (!p.isSet(QStringLiteral("config")) || p.value(QStringLiteral("config")).isEmpty())
+        return usageError(QStringLiteral("monitor wants --config FILE"));
+    inv.configFile = p.value(QStringLiteral("config"));
+    inv.checkOnly = p.isSet(QStringLiteral("check"));
+    return std::nullopt;
+}
+
 std::optional<module::Parameter> parameterNamed(const QString &name)
 {
     for (const module::Parameter p : module::kParameters) {
@@ -309,8 +333,8 @@ QString programHelp()
     parser.addOptions(globalOptions());
     parser.addPositionalArgument(QStringLiteral("COMMAND"),
                                  QStringLiteral("scan, read, param, address, survey, "
-                                                "ports or doctor; co2ctl COMMAND --help says "
-                                                "more."),
+                                                "ports, doctor or monitor; co2ctl COMMAND "
+                                                "--help says more."),
                                  QStringLiteral("COMMAND ..."));
     return helpText(parser, QStringLiteral("[options] COMMAND ...")) + programEpilogue();
 }
@@ -336,7 +360,7 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
     QCommandLineParser front;
     // Every option is known here, so that a command's option before the command does not
     // hide the command; whether the command takes it is checked below.
-    front.addOptions(globalOptions() + scanOptions() + readOptions());
+    front.addOptions(globalOptions() + scanOptions() + readOptions() + monitorOptions());
     front.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!front.parse(arguments))
         return parseError(front);
@@ -386,6 +410,9 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
         break;
     case Command::Param:
         error = readParam(positional, inv);
+        break;
+    case Command::Monitor:
+        error = readMonitor(parser, inv);
         break;
     case Command::Address:
     case Command::Ports:

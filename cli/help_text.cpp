@@ -29,6 +29,10 @@ QString programDescription()
         "  doctor   when nothing answers: checks the port of -p, the permission to open it,\n"
         "           other programs on it, brltty, the FTDI latency timer, an echoing adapter\n"
         "           and whether a module answers at any rate; each line says what to do\n"
+        "  monitor  --config FILE [--check]\n"
+        "           poll every bus of a building side by side, publish each reading to an\n"
+        "           MQTT broker (with Home Assistant discovery) and serve Prometheus metrics,\n"
+        "           until SIGTERM or Ctrl-C\n"
         "\n"
         "LISTs and STATIONS are items and ranges: 1,3,5 or 1-15 or COM1-COM4,/dev/ttyUSB0.");
 }
@@ -59,13 +63,17 @@ QString programEpilogue()
         "    co2ctl ports\n"
         "  What keeps a module on COM5 from answering, and what to do:\n"
         "    co2ctl -p COM5 doctor\n"
+        "  Check a building's monitor configuration, then run it:\n"
+        "    co2ctl monitor --config /etc/co2tool/monitor.ini --check\n"
+        "    co2ctl monitor --config /etc/co2tool/monitor.ini\n"
         "\n"
         "Without -p and -b, the port and rate are those the window saved in comm.set.\n"
         "\n"
         "Exit status: 0 all went well; 1 a device error (no reply, a bad or exception reply,\n"
         "a read-back that differs; scan or survey found nothing; read missed rounds while its\n"
         "port was away; doctor found a problem); 2 a usage error or a value refused, nothing\n"
-        "sent; 3 the port could not be opened or failed.\n");
+        "sent (monitor: a mistake in its configuration); 3 the port could not be opened or\n"
+        "failed (monitor: the broker refused the login, or the metrics address is taken).\n");
 }
 
 QString commandName(Command command)
@@ -83,6 +91,8 @@ QString commandName(Command command)
         return QStringLiteral("survey");
     case Command::Ports:
         return QStringLiteral("ports");
+    case Command::Monitor:
+        return QStringLiteral("monitor");
     case Command::Doctor:
         break;
     }
@@ -105,6 +115,8 @@ QString commandSyntax(Command command)
         break;
     case Command::Doctor:
         return QStringLiteral("[-p PORT]");
+    case Command::Monitor:
+        return QStringLiteral("--config FILE [--check]");
     }
     return {};
 }
@@ -183,6 +195,20 @@ QString commandDescription(Command command)
             "in use (another program holds it), missing (a COMn link to a device that is not\n"
             "there), or failed. Nothing is opened: opening a port moves its DTR and RTS lines,\n"
             "which resets some boards.");
+    case Command::Monitor:
+        return QStringLiteral(
+            "Polls every bus of the configuration side by side (one exchange at a time on\n"
+            "each), a round of its stations every interval, and publishes each reading to\n"
+            "the MQTT broker at QoS 1: TOPIC/status (online; the last will offline),\n"
+            "TOPIC/BUS/STATION/state (JSON), TOPIC/BUS/STATION/availability (offline after\n"
+            "three rounds without a reading, or while the bus's line is away), and Home\n"
+            "Assistant's discovery configs, all retained. GET /metrics serves Prometheus's\n"
+            "text format. A line that fails, or the broker, is tried again after 1 s, then\n"
+            "after pauses doubling to a minute; polling goes on meanwhile. The README's\n"
+            "\"Monitoring a building\" describes the configuration file.\n"
+            "Exit status: 0 after SIGTERM or Ctrl-C (offline published); 2 a mistake in the\n"
+            "configuration (each said with its file, line and key); 3 the broker refused\n"
+            "the login, or the metrics address could not be listened on.");
     case Command::Doctor:
         break;
     }
