@@ -15,6 +15,8 @@ namespace monitor {
 namespace {
 
 constexpr int kKeepAliveSeconds = 30;
+// A broker that takes longer than this to accept a connection is taken for away.
+constexpr int kAnswerMs = 10000;
 
 // The system's certificate authorities, beside ca_file.
 constexpr char kSystemCaPath[] = "/etc/ssl/certs";
@@ -69,6 +71,16 @@ MqttClient::MqttClient(const Settings &settings, QObject *parent)
     });
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &MqttClient::attempt);
+    m_answerTimer.setSingleShot(true);
+    connect(&m_answerTimer, &QTimer::timeout, this, [this] {
+        if (!m_attempting || m_connected)
+            return;
+        mosquitto_disconnect(m_mosq);
+        lost(QStringLiteral("%1: no answer in %2 s")
+                 .arg(m_settings.broker.text())
+                 .arg(kAnswerMs / 1000),
+             false);
+    });
 }
 
 MqttClient::~MqttClient()
@@ -97,6 +109,7 @@ void MqttClient::attempt()
         return;
     }
     m_attempting = true;
+    m_answerTimer.start(kAnswerMs);
     watchSocket();
 }
 
@@ -156,6 +169,7 @@ void MqttClient::lost(const QString &reason, bool refusal)
     m_connected = false;
     m_attempting = false;
     m_unacknowledged.clear();
+    m_answerTimer.stop();
     dropSocket();
     if (m_closing)
         return;
@@ -254,7 +268,7 @@ void MqttClient::onDisconnect(mosquitto *, void *self, int rc)
         return;
     QString reason = client->m_refusal;
     client->m_refusal.clear();
-    const bool refusal = !reason.isEmpty();
+    const bool refusal = !reason.isEmpty() || rc == MOSQ_ERR_TLS;
     if (!refusal)
         reason = QStringLiteral("%1: %2").arg(
             client->m_settings.broker.text(),

@@ -86,6 +86,7 @@ private:
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer m_misc;
     QTimer m_retry;
+    QTimer m_answerTimer; // a connection attempt that gets no CONNACK in time is given up
     bool m_connected = false;
     bool m_attempting = false; // a socket is open, connected or not yet
     bool m_closing = false;    // disconnectCleanly() is under way
