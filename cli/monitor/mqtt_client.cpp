@@ -46,6 +46,9 @@ MqttClient::MqttClient(const Settings &settings, QObject *parent)
     initLibrary();
     m_mosq = mosquitto_new(settings.clientId.toUtf8().constData(), true, this);
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Each state is a small packet that should leave at once, not wait for the broker's
+    // acknowledgement of the last one (Nagle's algorithm with delayed ACKs costs up to 40 ms).
+    mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
