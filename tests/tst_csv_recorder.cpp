@@ -172,6 +172,37 @@ private slots:
         QCOMPARE(contentOf(path), kHeader + line);
     }
 #endif
+
+    // Written lines reach the disk a moment later, not only when the system gets round to
+    // it: one sync shortly after a line, however many lines come meanwhile, none while no
+    // line comes, and one at stop.
+    void syncsShortlyAfterLinesAndAtStop()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("r.csv");
+        CsvRecorder recorder;
+        int syncs = 0;
+        qint64 sizeAtSync = -1;
+        recorder.setSyncer([&](QFile &file) {
+            ++syncs;
+            sizeAtSync = file.size();
+        });
+        recorder.setSyncDelay(100);
+        QVERIFY(!recorder.start(path));
+        const QByteArray reply = modbus::withCrc(QByteArray::fromHex("010308019A09C4177000 64"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!recorder.write(readingOf(reply)));
+        QCOMPARE(syncs, 0);
+        QTRY_COMPARE(syncs, 1);
+        QCOMPARE(sizeAtSync, contentOf(path).size()); // all three lines in it
+        QTest::qWait(300);
+        QCOMPARE(syncs, 1); // nothing new, no sync
+        QVERIFY(!recorder.write(readingOf(reply)));
+        recorder.stop(); // at once, not a delay later
+        QCOMPARE(syncs, 2);
+        QTest::qWait(200);
+        QCOMPARE(syncs, 2);
+    }
 };
 
 QTEST_MAIN(tst_csv_recorder)

@@ -1,5 +1,6 @@
 #include "serial_control.h"
 
+#include "link_logging.h"
 #include "serial_port.h"
 
 #include <QRegularExpression>
@@ -15,7 +16,10 @@ SerialControl::SerialControl(SerialPort &port, ComMapping mapping, QObject *pare
     , m_mapping(std::move(mapping))
 {
     connect(&m_port, &SerialPort::bytesArrived, this, &SerialControl::onBytesArrived);
-    connect(&m_port, &SerialPort::failed, this, [this] { emit onComm(CommEvent::PortFailed); });
+    connect(&m_port, &SerialPort::failed, this, [this] {
+        qCDebug(lcLink) << "COM" << m_commPort << "failed and was closed:" << m_port.errorString();
+        emit onComm(CommEvent::PortFailed);
+    });
 }
 
 bool SerialControl::setCommPort(int commPort)
@@ -47,6 +51,7 @@ QString SerialControl::settings() const
 bool SerialControl::setPortOpen(bool open)
 {
     if (!open) {
+        qCDebug(lcLink) << "closing COM" << m_commPort;
         m_port.close();
         return !m_port.isOpen();
     }
@@ -55,12 +60,15 @@ bool SerialControl::setPortOpen(bool open)
     const QString device = m_mapping.devicePath(m_commPort);
     if (device.isEmpty()) {
         m_lastError = QStringLiteral("COM%1 stands for no device here").arg(m_commPort);
+        qCDebug(lcLink) << m_lastError;
         return false;
     }
     if (!m_port.open(device, m_baudRate)) {
         m_lastError = m_port.errorString();
+        qCDebug(lcLink) << "COM" << m_commPort << device << "did not open:" << m_lastError;
         return false;
     }
+    qCDebug(lcLink) << "COM" << m_commPort << device << "open at" << m_baudRate;
     return true;
 }
 

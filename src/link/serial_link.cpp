@@ -1,5 +1,7 @@
 #include "serial_link.h"
 
+#include "link_logging.h"
+
 #include "modbus/hex_text.h"
 
 #include <limits>
@@ -47,7 +49,10 @@ void SerialLink::ExpectReply(int n)
 
 void SerialLink::SendFrame(const modbus::Frame &frame)
 {
-    m_control.output(modbus::toBytes(frame));
+    const QByteArray bytes = modbus::toBytes(frame);
+    qCDebug(lcLink) << "request" << bytes.toHex(' ') << "reply expected after" << m_request.replyLen
+                    << "bytes";
+    m_control.output(bytes);
 }
 
 void SerialLink::Expect(const LinkRequest &request)
@@ -115,6 +120,7 @@ void SerialLink::handleCommEvent(CommEvent event)
     // An untrusted reply is shown and counted, not decoded: the lamp stays yellow, no good
     // reply yet.
     const bool trusted = replyIsTrusted(reply);
+    qCDebug(lcLink) << "reply" << reply.toHex(' ') << (trusted ? "taken" : "not trusted: not decoded");
     if (trusted) {
         if (const auto decoder = m_decoders.find(m_request.kind); decoder != m_decoders.end())
             decoder->second(reply);

@@ -1,6 +1,46 @@
 #include "csv_recorder.h"
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace record {
+
+void syncFileData(QFile &file)
+{
+    const int fd = file.handle();
+    if (fd < 0)
+        return;
+#if defined(Q_OS_WIN)
+    _commit(fd);
+#elif defined(Q_OS_DARWIN)
+    ::fsync(fd);
+#else
+    ::fdatasync(fd);
+#endif
+}
+
+CsvRecorder::CsvRecorder()
+    : m_syncer(syncFileData)
+{
+    m_syncTimer.setSingleShot(true);
+    m_syncTimer.setInterval(kSyncDelayMs);
+    m_syncTimer.callOnTimeout([this] { sync(); });
+}
+
+CsvRecorder::~CsvRecorder()
+{
+    stop();
+}
+
+void CsvRecorder::sync()
+{
+    m_syncTimer.stop();
+    if (m_file.isOpen())
+        m_syncer(m_file);
+}
 
 std::optional<QString> CsvRecorder::start(const QString &path)
 {
@@ -19,15 +59,22 @@ std::optional<QString> CsvRecorder::write(const Reading &reading)
     if (!isRecording())
         return std::nullopt;
     const auto error = writeWhole(csvRow(readingRow(reading)));
-    if (!error)
+    if (!error) {
         ++m_lines;
+        // The first line since the last sync starts the wait; later ones join it.
+        if (!m_syncTimer.isActive())
+            m_syncTimer.start();
+    }
     return error;
 }
 
 void CsvRecorder::stop()
 {
-    if (m_file.isOpen())
+    if (m_file.isOpen()) {
+        sync();
         m_file.close();
+    }
+    m_syncTimer.stop();
 }
 
 std::optional<QString> CsvRecorder::writeWhole(const QByteArray &bytes)
@@ -49,6 +96,7 @@ std::optional<QString> CsvRecorder::writeWhole(const QByteArray &bytes)
         return std::nullopt;
     if (done > 0)
         m_file.resize(before);
+    sync(); // the whole lines before, as far as the disk still takes them
     m_file.close();
     return reason;
 }

@@ -1,0 +1,3 @@
+#include "link_logging.h"
+
+Q_LOGGING_CATEGORY(lcLink, "co2.link", QtWarningMsg)
