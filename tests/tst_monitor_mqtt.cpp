@@ -57,8 +57,8 @@ public:
     {
         const QString conf = m_dir + QStringLiteral("/mosquitto-%1.conf").arg(m_port);
         // As root, mosquitto would become the user mosquitto, who may not read the test's files.
-        writeFile(conf,
-                  "user root\nlistener " + QByteArray::number(m_port) + " 127.0.0.1\n" + m_extra);
+        writeFile(conf, "user root\nlog_type error\nlog_type warning\nlistener "
+                            + QByteArray::number(m_port) + " 127.0.0.1\n" + m_extra);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), conf});
         if (!m_process.waitForStarted(5000)) {
@@ -249,8 +249,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sub.on(QStringLiteral("co2tool/status")).size(), 1, 10000);
         QCOMPARE(sub.last(QStringLiteral("co2tool/status")), QByteArray("online"));
         QTRY_VERIFY_WITH_TIMEOUT(sub.on(QStringLiteral("co2tool/b/5/state")).size() >= 3, 10000);
-        for (const QString node : {QStringLiteral("co2tool_a_1"), QStringLiteral("co2tool_a_2"),
-                                   QStringLiteral("co2tool_b_5")}) {
+        for (const QString &node : {QStringLiteral("co2tool_a_1"), QStringLiteral("co2tool_a_2"),
+                                    QStringLiteral("co2tool_b_5")}) {
             const auto co2
                 = QJsonDocument::fromJson(
                       sub.last(QStringLiteral("homeassistant/sensor/%1/co2/config").arg(node)))
@@ -313,6 +313,13 @@ private slots:
             sub.on(QStringLiteral("co2tool/b/5/state")).size() >= statesOfB + 3, 10000);
         QCOMPARE(sub.last(QStringLiteral("co2tool/b/5/availability")), QByteArray("online"));
         QVERIFY(scrape(metricsPort).contains("co2tool_bus_line_open{bus=\"a\"} 0\n"));
+
+        // Its line back: the bus opens it again by itself and goes on.
+        SimProcess simA2(m_dir.path(), QStringLiteral("busA"),
+                         {QStringLiteral("--station"), QStringLiteral("1-2")});
+        QVERIFY(simA2.start());
+        QTRY_COMPARE_WITH_TIMEOUT(sub.last(QStringLiteral("co2tool/a/1/availability")),
+                                  QByteArray("online"), 15000);
 
         // Home Assistant restarts: the configs again.
         const auto configsBefore
@@ -442,7 +449,7 @@ private slots:
             return p.waitForFinished(30000) && p.exitCode() == 0;
         };
         const QString subj = QStringLiteral("/CN=");
-        for (const QString ca : {QStringLiteral("ca"), QStringLiteral("other")}) {
+        for (const QString &ca : {QStringLiteral("ca"), QStringLiteral("other")}) {
             QVERIFY(openssl({QStringLiteral("req"), QStringLiteral("-x509"),
                              QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
                              QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
