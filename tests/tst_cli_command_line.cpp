@@ -125,6 +125,15 @@ private slots:
         QTest::newRow("set, options after")
             << "param set alarm 800 -p COM2" << true << QList{P::Alarm} << "800";
     }
+    void monitor()
+    {
+        const Invocation run = invocation(QStringLiteral("monitor --config /etc/co2tool/m.ini"));
+        QCOMPARE(run.command, Command::Monitor);
+        QCOMPARE(run.configFile, QStringLiteral("/etc/co2tool/m.ini"));
+        QVERIFY(!run.checkOnly);
+        QVERIFY(invocation(QStringLiteral("--check monitor --config m.ini")).checkOnly);
+    }
+
     void param()
     {
         QFETCH(QString, line);
@@ -195,6 +204,10 @@ private slots:
                                      << "param set: \"gain\" is not";
         QTest::newRow("negative value without --") << "param set offset -5"
                                                    << "a negative VALUE follows --";
+        QTest::newRow("monitor without its file") << "monitor --check"
+                                                  << "monitor wants --config FILE";
+        QTest::newRow("monitor's option elsewhere") << "read --config m.ini"
+                                                    << "unknown option 'config'";
     }
     void usageErrors()
     {
