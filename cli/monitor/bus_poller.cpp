@@ -41,7 +41,9 @@ bool BusPoller::lineOpen() const
 void BusPoller::start()
 {
     m_clock.start();
-    openLine();
+    // From the event loop: opening a network line waits for its connection, and the buses
+    // start side by side rather than one after another's wait.
+    QTimer::singleShot(0, this, &BusPoller::openLine);
 }
 
 void BusPoller::stop()

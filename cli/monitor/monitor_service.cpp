@@ -138,9 +138,9 @@ int Monitor::start()
         });
         connect(m_mqtt.get(), &MqttClient::connectionLost, this, [this](const QString &reason) {
             qCDebug(lcMqtt).noquote() << "lost:" << reason;
-            if (m_brokerRefusedOnce)
+            if (m_saidBrokerAway)
                 return;
-            m_brokerRefusedOnce = true; // said once until the broker is back
+            m_saidBrokerAway = true; // once until the broker is back
             m_console.error(QStringLiteral("monitor: the broker went away (%1); trying again "
                                            "with growing pauses up to a minute")
                                 .arg(reason));
@@ -186,7 +186,7 @@ void Monitor::stop()
 
 void Monitor::onBrokerConnected()
 {
-    m_brokerRefusedOnce = false;
+    m_saidBrokerAway = false;
     qCDebug(lcMonitor) << "broker connected: status and" << m_latest.size() << "latest messages";
     m_mqtt->publish({statusTopic(m_config.mqtt.topicPrefix), kOnline, true});
     for (const Message &m : m_latest.all())

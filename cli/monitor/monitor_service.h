@@ -79,7 +79,7 @@ private:
     std::map<QString, ExchangeTimes> m_times;
     std::map<QString, bool> m_lineAway;
     LatestMessages m_latest;
-    bool m_brokerRefusedOnce = false;
+    bool m_saidBrokerAway = false;
 };
 
 // co2ctl monitor --config FILE [--check]: reads the file, says what is wrong (exit 2) or
