@@ -204,8 +204,8 @@ QString commandDescription(Command command)
             "three rounds without a reading, or while the bus's line is away), and Home\n"
             "Assistant's discovery configs, all retained. GET /metrics serves Prometheus's\n"
             "text format. A line that fails, or the broker, is tried again after 1 s, then\n"
-            "after pauses doubling to a minute; polling goes on meanwhile. The README's\n"
-            "\"Monitoring a building\" describes the configuration file.\n"
+            "after pauses doubling to a minute; polling goes on meanwhile. man co2ctl\n"
+            "(MONITORING A BUILDING) describes the configuration file.\n"
             "Exit status: 0 after SIGTERM or Ctrl-C (offline published); 2 a mistake in the\n"
             "configuration (each said with its file, line and key); 3 the broker refused\n"
             "the login, or the metrics address could not be listened on.");
