@@ -17,7 +17,12 @@
 // pulled out and not plugged in again): the CPU co2ctl takes while it waits for the device,
 // over --wait-seconds, with a round a second and ten a second (a disconnected row each).
 //
-// bench/ctl builds it and runs it; --only rates|scan|waiting runs one part.
+// Network: co2sim serving its module as a raw serial server (rtu+tcp://) paced at 19200: the
+// read rate as above, beside the wire's limit; the CPU of read --interval 100 over Modbus TCP
+// (tcp://); scan --stations 1-247 through one Modbus TCP gateway with two modules, time-out
+// 100 ms (the gateway's own 80 ms, below it, as a gateway should be set).
+//
+// bench/ctl builds it and runs it; --only rates|scan|waiting|network runs one part.
 
 #include "ctl_process.h"
 #include "process_figures.h"
@@ -203,6 +208,7 @@ QString fixed(double v, int decimals = 1)
 
 namespace {
 bool printRates(int reads, int runs);
+bool printNetwork(int reads, int runs);
 bool printScan(int runs);
 } // namespace
 
@@ -220,7 +226,7 @@ int main(int argc, char *argv[])
          QStringLiteral("How long co2ctl waits for a device that is away while its CPU is "
                         "measured (default 30)."),
          QStringLiteral("S"), QStringLiteral("30")},
-        {QStringLiteral("only"), QStringLiteral("One part: rates, scan or waiting."),
+        {QStringLiteral("only"), QStringLiteral("One part: rates, scan, network or waiting."),
          QStringLiteral("PART")},
     });
     parser.process(app);
@@ -238,6 +244,8 @@ int main(int argc, char *argv[])
     if (part("rates") && !printRates(reads, runs))
         return 1;
     if (part("scan") && !printScan(runs))
+        return 1;
+    if (part("network") && !printNetwork(reads, runs))
         return 1;
     if (part("waiting")) {
         out(QString());
@@ -295,6 +303,78 @@ bool printRates(int reads, int runs)
     row(QStringLiteral("wire limit, 8 + 3.5 + 13 characters"), wireRate(8 + 3.5 + 13));
     row(QStringLiteral("wire limit with the 3.5 after the reply"), wireRate(8 + 3.5 + 13 + 3.5));
     out(QStringLiteral("co2ctl's own summary of its last run: %1").arg(rates->ctlExchange));
+    return true;
+}
+
+// The CPU seconds a child used, from the wait that reaped it.
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool printNetwork(int reads, int runs)
+{
+    QTemporaryDir dir;
+    SimProcess sim(dir.path(), QStringLiteral("ttyMODULE"),
+                   {"--fixed", "410,2350,4512,300", "--baud", QString::number(kBaud), "--station",
+                    "1,2", "--gateway-timeout", "80"});
+    sim.listen({"rtu+tcp://127.0.0.1:0", "tcp://127.0.0.1:0"});
+    if (!sim.start()) {
+        out(QStringLiteral("co2ctl_bench: co2sim did not come up"));
+        return false;
+    }
+    const QString raw = sim.listenAddress(0);
+    const QString gateway = sim.listenAddress(1);
+    const auto rates = readRates(raw, QString(), reads, runs);
+    if (!rates)
+        return false;
+    out(QString());
+    out(QStringLiteral("Over the network (co2sim on loopback, paced at %1 baud):").arg(kBaud));
+    out(QStringLiteral("| figure | value |"));
+    out(QStringLiteral("|---|---:|"));
+    const double limit = wireRate(8 + 3.5 + 13);
+    out(QStringLiteral("| read --interval 0 over rtu+tcp://, readings/s (median of %1) | %2 |")
+            .arg(runs)
+            .arg(fixed(median(rates->ctl))));
+    out(QStringLiteral("| the wire's limit, 8 + 3.5 + 13 characters, readings/s | %1 |")
+            .arg(fixed(limit)));
+    out(QStringLiteral("| co2ctl's rate against the limit | %1 % |")
+            .arg(fixed(100 * median(rates->ctl) / limit, 1)));
+
+    // The rounds' own share: a run of 50 rounds less a run of one, so that starting Qt and
+    // connecting are left out.
+    const auto cpuRun = [&](int count, double *wall) {
+        const double before = childrenCpuSeconds();
+        *wall = timedSeconds(
+            CtlProcess::program(),
+            {"-p", gateway, "read", "--interval", "100", "--count", QString::number(count)},
+            nullptr);
+        return childrenCpuSeconds() - before;
+    };
+    double wallOne = 0, wallMany = 0;
+    const double cpuOne = cpuRun(1, &wallOne);
+    const double cpuMany = cpuRun(50, &wallMany);
+    if (wallOne < 0 || wallMany < 0)
+        return false;
+    out(QStringLiteral("| read --interval 100 over tcp://, CPU of the rounds, % of a core | %1 |")
+            .arg(fixed(100 * (cpuMany - cpuOne) / (wallMany - wallOne), 2)));
+    out(QStringLiteral("| the same, the whole process of 50 rounds, % of a core | %1 |")
+            .arg(fixed(100 * cpuMany / wallMany, 2)));
+
+    const double scan = timedSeconds(
+        CtlProcess::program(),
+        {"--ports", gateway, "--stations", "1-247", "--timeout", "100", "--retries", "0", "scan"},
+        nullptr);
+    if (scan < 0)
+        return false;
+    out(QStringLiteral("| scan --stations 1-247 through one gateway, two modules, s | %1 |")
+            .arg(fixed(scan, 1)));
+    out(QStringLiteral("co2ctl's own summary of its last rtu+tcp:// run: %1")
+            .arg(rates->ctlExchange));
+    sim.stop();
     return true;
 }
 

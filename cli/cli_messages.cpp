@@ -74,6 +74,15 @@ QString failureText(const Outcome &outcome, int timeoutMs)
     case Kind::Exception: {
         const int code = outcome.error->exceptionCode;
         const QString name = exceptionName(code);
+        // A gateway's own exceptions: the module was never heard, which is not what its
+        // name suggests to someone who has never met one.
+        if (code == 10)
+            return QStringLiteral("the gateway got no answer from the station: it has no path "
+                                  "to it (exception 10, %1)")
+                .arg(name);
+        if (code == 11)
+            return QStringLiteral("the gateway got no answer from the station (exception 11, %1)")
+                .arg(name);
         return name.isEmpty()
                    ? QStringLiteral("the module answered exception %1").arg(code)
                    : QStringLiteral("the module answered exception %1 (%2)").arg(code).arg(name);

@@ -6,6 +6,7 @@
 // the port can be opened. Opening moves the port's DTR and RTS lines: doctor is asked about
 // this port, so that is expected here, unlike in `ports`.
 
+#include "cli_messages.h"
 #include "command_support.h"
 #include "console.h"
 #include "doctor_checks.h"
@@ -14,9 +15,14 @@
 #include "port_listing.h"
 #include "system_facts.h"
 
+#include "line/line_address.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
 
 namespace {
 
@@ -59,10 +65,119 @@ QList<RateAnswer> askAtEachRate(CommandContext &context, const QString &device)
     return answers;
 }
 
+// doctor on a network line: the name resolves, the connection opens (and how long it took),
+// over RFC 2217 the server takes the rate, a module answers. The checks of a device of this
+// computer are skipped, saying why.
+int networkDoctor(CommandContext &context, const line::LineAddress &address)
+{
+    const Invocation &inv = context.invocation;
+    const PortTarget &port = context.port;
+    const auto writer = rowWriter(context, true);
+    writer->begin(doctorColumns());
+    int status = ExitOk;
+    const auto put = [&](const CheckLine &l) {
+        using record::Cell;
+        writer->write(
+            {Cell::textOf(l.check), Cell::textOf(resultText(l.result)), Cell::textOf(l.detail)});
+        if (l.result == CheckResult::Problem)
+            status = ExitDevice;
+    };
+    const bool rfc2217 = address.kind == line::LineAddress::Kind::Rfc2217;
+    const QString what = address.kind == line::LineAddress::Kind::ModbusTcp
+                             ? QStringLiteral("a Modbus TCP gateway or device")
+                         : rfc2217 ? QStringLiteral("a serial server with RFC 2217 control")
+                                   : QStringLiteral("a serial server in raw mode");
+    const QString notHere = QStringLiteral("%1 is %2 on the network, no device of this computer")
+                                .arg(port.where(), what);
+    for (const char *check : {"device", "permission", "holder", "brltty", "latency", "echo"})
+        put(skipped(QLatin1String(check), notHere));
+
+    // name: an address is its own; a name is looked up once.
+    QHostAddress literal;
+    if (literal.setAddress(address.host)) {
+        put({QStringLiteral("name"), CheckResult::Ok,
+             QStringLiteral("%1 is an address, nothing to look up").arg(address.host)});
+    } else {
+        QElapsedTimer clock;
+        clock.start();
+        const QHostInfo info = QHostInfo::fromName(address.host);
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+            put({QStringLiteral("name"), CheckResult::Problem,
+                 QStringLiteral("%1 does not resolve: %2; check the name, or give the box's "
+                                "address")
+                     .arg(address.host, info.errorString())});
+            put(skipped(QStringLiteral("connection"), QStringLiteral("the name does not resolve")));
+            put(skipped(QStringLiteral("module"), QStringLiteral("the name does not resolve")));
+            return status;
+        }
+        QStringList addresses;
+        for (const QHostAddress &a : info.addresses())
+            addresses << a.toString();
+        put({QStringLiteral("name"), CheckResult::Ok,
+             QStringLiteral("%1 is %2 (looked up in %3 ms)")
+                 .arg(address.host, addresses.join(QLatin1String(", ")))
+                 .arg(clock.elapsed())});
+    }
+
+    ModbusLine line(LineSettings{port.device, context.baud, inv.timeoutMs, inv.retries},
+                    context.trace);
+    if (const auto why = line.open()) {
+        put({QStringLiteral("connection"), CheckResult::Problem,
+             QStringLiteral("%1; check that the box is on, its port number, and that no other "
+                            "client holds it (many take one at a time)")
+                 .arg(*why)});
+        put(skipped(QStringLiteral("module"), QStringLiteral("no connection")));
+        return status;
+    }
+    put({QStringLiteral("connection"), CheckResult::Ok,
+         rfc2217 ? QStringLiteral("connected to %1 port %2 in %3 ms; the server took %4 baud, 8N1")
+                       .arg(address.host)
+                       .arg(address.port)
+                       .arg(line.openMs(), 0, 'f', 1)
+                       .arg(context.baud)
+                 : QStringLiteral("connected to %1 port %2 in %3 ms")
+                       .arg(address.host)
+                       .arg(address.port)
+                       .arg(line.openMs(), 0, 'f', 1)});
+    line.close();
+
+    if (rfc2217) {
+        const QList<RateAnswer> answers = askAtEachRate(context, port.device);
+        put(answers.isEmpty() ? skipped(QStringLiteral("module"), QStringLiteral("no connection"))
+                              : moduleCheck(context.baud, answers));
+        return status;
+    }
+    ModbusLine ask(LineSettings{port.device, context.baud, inv.timeoutMs, inv.retries},
+                   context.trace);
+    if (const auto why = ask.open()) {
+        put({QStringLiteral("module"), CheckResult::Problem, *why});
+        return status;
+    }
+    const Outcome o = ask.exchange(Request::addressRequest());
+    if (o.ok())
+        put({QStringLiteral("module"), CheckResult::Ok,
+             QStringLiteral("station %1 answers the address request").arg(o.values.first())});
+    else if (o.error->kind == record::ReadError::Kind::Timeout)
+        put({QStringLiteral("module"), CheckResult::Problem,
+             QStringLiteral("no module answered the address request: check the box's serial "
+                            "side (its rate, 8N1, the wiring A to A, B to B) and that the module "
+                            "has power")});
+    else
+        put({QStringLiteral("module"), CheckResult::Warning,
+             QStringLiteral("the address request got %1: several modules answering at once "
+                            "(find each with co2ctl scan --stations 1-15), or the box's rate")
+                 .arg(failureText(o, inv.timeoutMs))});
+    return status;
+}
+
 } // namespace
 
 int runDoctor(CommandContext &context)
 {
+    if (line::isNetworkAddress(context.port.device)) {
+        if (const auto address = line::parseLineAddress(context.port.device))
+            return networkDoctor(context, *address);
+    }
     const Invocation &inv = context.invocation;
     const SystemRoots roots; // the system's own
     const PortTarget &port = context.port;

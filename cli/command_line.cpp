@@ -13,13 +13,18 @@ Options globalOptions()
 {
     return {
         {{QStringLiteral("p"), QStringLiteral("port")},
-         QStringLiteral("The port: COM1-COM16 as the window maps them (a COMn link in the "
-                        "settings folder first), or a device path such as "
-                        "/dev/serial/by-id/... (default: the port comm.set names, else COM1)."),
+         QStringLiteral("The port: COM1-COM16 as the window maps them (a COMn link or "
+                        "address file in the settings folder first), a device path such as "
+                        "/dev/serial/by-id/..., or a bus on the network: tcp://HOST[:PORT] "
+                        "(a Modbus TCP gateway, port 502 by default), rtu+tcp://HOST:PORT (a "
+                        "serial server in raw mode), rfc2217://HOST:PORT (a serial server with "
+                        "RFC 2217 control); a connection that is not made within 3 s fails "
+                        "(default: the port comm.set names, else COM1)."),
          QStringLiteral("PORT")},
         {{QStringLiteral("b"), QStringLiteral("baud")},
          QStringLiteral("The rate: 4800, 9600, 14400 or 19200 baud, 8N1 (default: the rate "
-                        "comm.set names, else 9600)."),
+                        "comm.set names, else 9600). Behind tcp:// and rtu+tcp:// the rate is "
+                        "set in the box, and -b changes nothing."),
          QStringLiteral("BAUD")},
         {{QStringLiteral("s"), QStringLiteral("stations")},
          QStringLiteral("Stations 1-247, e.g. 3 or 1,3,5 or 1-15 (default 1; scan and "
@@ -52,8 +57,9 @@ Options scanOptions()
 {
     return {
         {QStringLiteral("ports"),
-         QStringLiteral("Ports to try, e.g. COM1-COM4,COM7 or device paths (default: -p, "
-                        "else every port of COM1-COM16 whose device is present)."),
+         QStringLiteral("Ports to try, e.g. COM1-COM4,COM7, device paths or network "
+                        "addresses (default: -p, else every port of COM1-COM16 whose device is "
+                        "present; never the network unless named)."),
          QStringLiteral("LIST")},
         {QStringLiteral("bauds"),
          QStringLiteral("Rates to try (default: -b, else 9600,19200,4800,14400)."),

@@ -12,11 +12,12 @@ int runScan(CommandContext &context)
     const auto writer = rowWriter(context, false);
     writer->begin(scanColumns());
     using record::Cell;
-    const SearchResult result = searchModules(
-        context, inv.timeoutMs, inv.retries, [&](const FoundModule &m) {
-            writer->write({Cell::textOf(m.port.name), Cell::textOf(m.port.device),
-                           Cell::number(m.baud), Cell::number(m.station), Cell::textOf(m.foundBy)});
-        });
+    const SearchResult result
+        = searchModules(context, inv.timeoutMs, inv.retries, [&](const FoundModule &m) {
+              writer->write({Cell::textOf(m.port.name), Cell::textOf(m.port.device),
+                             (m.baud > 0 ? Cell::number(m.baud) : Cell{}), Cell::number(m.station),
+                             Cell::textOf(m.foundBy)});
+          });
     writer->end();
     if (!result.found.isEmpty())
         return ExitOk;

@@ -30,8 +30,8 @@ record::Row surveyRow(CommandContext &context, ModbusLine &line, const FoundModu
 {
     using record::Cell;
     record::Row row{Cell::textOf(record::isoTime(QDateTime::currentDateTime())),
-                    Cell::textOf(m.port.name), Cell::textOf(m.port.device), Cell::number(m.baud),
-                    Cell::number(m.station)};
+                    Cell::textOf(m.port.name), Cell::textOf(m.port.device),
+                    (m.baud > 0 ? Cell::number(m.baud) : Cell{}), Cell::number(m.station)};
     std::optional<record::ReadError> firstError;
     const auto failed = [&](const Outcome &o, const QString &doing) {
         // A failed port is said once; what could not be read after it stays empty.

@@ -1,6 +1,6 @@
 #include "echo_probe.h"
 
-#include "modbus_line.h"
+#include "line/serial_line.h"
 
 #include "modbus/frame.h"
 #include "module/registers.h"
@@ -35,8 +35,8 @@ ProbeResult sendAndListen(const QString &device, int baud, const QByteArray &byt
 #else
         const bool accessible = true;
 #endif
-        result.failure = openFailureText(QFileInfo::exists(device), accessible, port.error(),
-                                         port.errorString());
+        result.failure = line::serialOpenFailureText(QFileInfo::exists(device), accessible,
+                                                     port.error(), port.errorString());
         return result;
     }
     port.clear();

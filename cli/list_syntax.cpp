@@ -1,5 +1,7 @@
 #include "list_syntax.h"
 
+#include "line/line_address.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -54,6 +56,19 @@ std::optional<int> comNumber(const QString &text)
     return wholeNumber(t);
 }
 
+// A network address (it has "://") as the port's name, its port always written; or why it
+// is no address, showing the three forms.
+std::optional<std::variant<PortName, QString>> networkPort(const QString &text)
+{
+    if (!line::isNetworkAddress(text))
+        return std::nullopt;
+    QString error;
+    const auto address = line::parseLineAddress(text, &error);
+    if (!address)
+        return error;
+    return PortName::device(address->text());
+}
+
 bool isPath(const QString &text)
 {
     return text.contains(QLatin1Char('/')) || text.startsWith(QLatin1String("\\\\.\\"));
@@ -101,6 +116,8 @@ QString PortName::text() const
 std::variant<PortName, QString> parsePortName(const QString &text)
 {
     const QString t = text.trimmed();
+    if (const auto network = networkPort(t))
+        return *network;
     if (isPath(t))
         return PortName::device(t);
     const auto n = comNumber(t);
@@ -122,6 +139,12 @@ ListOrError<PortName> parsePortList(const QString &text)
         const QString t = item.trimmed();
         if (t.isEmpty())
             return QStringLiteral("an empty item");
+        if (const auto network = networkPort(t)) {
+            if (const auto *error = std::get_if<QString>(&*network))
+                return *error;
+            appendOnce(ports, std::get<PortName>(*network));
+            continue;
+        }
         if (isPath(t)) {
             appendOnce(ports, PortName::device(t));
             continue;

@@ -39,5 +39,7 @@ struct PortName
 // "COM5", "com5", "5" or a path (anything with a slash, or on Windows a \\.\ name).
 std::variant<PortName, QString> parsePortName(const QString &text);
 
-// Ports: "COM1-COM4", "COM1-4", "1-4", "COM7", paths; in the order given, each once.
+// Ports: "COM1-COM4", "COM1-4", "1-4", "COM7", paths, network addresses (tcp://HOST[:PORT],
+// rtu+tcp://HOST:PORT, rfc2217://HOST:PORT, named with their port); in the order given, each
+// once.
 ListOrError<PortName> parsePortList(const QString &text);

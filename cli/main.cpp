@@ -62,26 +62,21 @@ int main(int argc, char *argv[])
     Console console(stdout, stderr, isTerminal(stderr), inv.quiet);
     std::unique_ptr<FrameTap> trace;
     if (inv.trace) {
-        trace = std::make_unique<FrameTap>([&console](TraceDirection d, const QByteArray &bytes) {
-            console.trace(traceLine(QDateTime::currentDateTime(), d, bytes));
-        });
+        trace = std::make_unique<FrameTap>(
+            [&console](TraceDirection d, const QByteArray &bytes, const QString &note) {
+                console.trace(traceLine(QDateTime::currentDateTime(), d, bytes, note));
+            });
     }
-    dropClosedPortWarnings();
-    routeClientLogging(trace.get());
     StopRequest stop;
 
     const QString settings = settingsDir(settingsLayoutOfThisBuild());
     if (inv.command == Command::Monitor) {
-        const int status = monitor::runMonitor(inv.configFile, inv.checkOnly, console, stop,
-                                               ComMapping(settings));
-        routeClientLogging(nullptr);
-        return status;
+        return monitor::runMonitor(inv.configFile, inv.checkOnly, console, stop,
+                                   ComMapping(settings));
     }
     const CommSettings saved = readCommSet(commSetPath(settings));
     CommandContext context{inv, console, stop, trace.get(), ComMapping(settings), {}, 0};
     context.port = portTarget(defaultPort(inv, saved), context.mapping);
     context.baud = defaultBaud(inv, saved);
-    const int status = runCommand(context);
-    routeClientLogging(nullptr);
-    return status;
+    return runCommand(context);
 }

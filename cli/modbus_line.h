@@ -1,39 +1,40 @@
 #pragma once
 
-// co2ctl's exchange layer: one serial port at one rate, over Qt Serial Bus's RTU client.
+// co2ctl's line to a bus: a byte line (a serial port, or a network address: tcp://,
+// rtu+tcp://, rfc2217://) and the exchange layer's master over it.
 //
-//   command --Request--> ModbusLine --ModuleClient (QModbusRtuSerialClient)--> port
-//           <--Outcome--            <--QModbusReply, its error and intermediate errors--
+//   command --Request--> ModbusLine --bus::Master (RTU or MBAP)--> line::ByteLine
+//           <--Outcome--            <--                        --
 //
 // One exchange at a time on a line: the next request goes out only after the last one's
-// outcome, so that a late reply can never be taken for the answer to a later request, and
-// nothing queues up while the module is silent. Lines on different ports run side by side.
-// The client's time-out and retries are set from the command line (its own defaults, 1 s
-// and 3 retries, would make a silent station cost 4 s).
-// A client serves one rate: it keeps the longest silence between frames of any rate it was
-// set to, so a scan makes a line per rate.
+// outcome. Lines on different ports run side by side. A line serves one rate; a scan makes a
+// line per rate.
 //
-// A port that fails (an adapter pulled out) is closed at once, the exchange under way ends
-// Disconnected and portFailed() says why; nothing goes over the line after that.
+// A line that fails (an adapter pulled out, a connection dropped) is closed at once, the
+// exchange under way ends Disconnected and portFailed() says why; nothing goes over the line
+// after that.
 
 #include "exchange.h"
 
+#include "bus/master.h"
+#include "line/byte_line.h"
+
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class FrameTap;
-class ModuleClient;
 
 struct LineSettings
 {
-    QString device;
+    QString device; // a device path or a network address
     int baud = 9600;
-    int timeoutMs = 300; // the client ignores less than 10 ms
+    int timeoutMs = 300;
     int retries = 1;
+    int connectTimeoutMs = 3000;
 };
 
 class ModbusLine : public QObject
@@ -48,15 +49,21 @@ public:
 
     const LineSettings &settings() const { return m_settings; }
 
-    // Opens the port at 8N1 and the rate; nothing on success, else why not, for people.
+    // Opens the line (a port at 8N1 and the rate, a connection); nothing on success, else why
+    // not, for people (a network line's reason names host and port). The event loop runs
+    // meanwhile. openMs() is how long it took.
     std::optional<QString> open();
     void close();
     bool isOpen() const;
+    double openMs() const { return m_openMs; }
+
+    // Whether the rate is this end's (a serial port, RFC 2217) rather than a gateway's.
+    bool setsRate() const { return m_line->setsRate(); }
 
     using Done = std::function<void(const Outcome &)>;
 
     // Sends request; done gets its outcome later, from the event loop, never from inside
-    // the client (so it may start the next exchange or delete this line). One exchange at a
+    // this call (so it may start the next exchange or delete this line). One exchange at a
     // time: a second start before the first is done is a programming error.
     void start(const Request &request, Done done);
 
@@ -68,25 +75,8 @@ signals:
     void portFailed(const QString &reason);
 
 private:
-    void onClientError();
-    void finish(Outcome outcome, Done done);
-
     LineSettings m_settings;
-    FrameTap *m_trace = nullptr;
-    ModuleClient *m_client = nullptr;
-    QString m_failure; // why the port failed, once it has
-    bool m_busy = false;
+    std::unique_ptr<line::ByteLine> m_line;
+    std::unique_ptr<bus::Master> m_master;
+    double m_openMs = 0;
 };
-
-// Qt's RTU client may touch its port once more after the port has failed and been closed (a
-// request it had already scheduled), and QSerialPort then warns "device not open" on stderr.
-// co2ctl says in its own words what happened to the port: from this call on, those warnings
-// are dropped (every other message goes on to the handler there was).
-void dropClosedPortWarnings();
-
-// Why a port did not open, for people: the device missing, no permission (the dialout
-// group), held by another program (QSerialPort's lock file, or the port opened for exclusive
-// use: both a PermissionError on a device the user may open), or else Qt's own words.
-// exists and accessible describe the device; portError and qtReason come from Qt.
-QString openFailureText(bool exists, bool accessible, QSerialPort::SerialPortError portError,
-                        const QString &qtReason);

@@ -40,7 +40,11 @@ public:
         , m_plan(plan)
         , m_stepStarted(std::move(stepStarted))
         , m_done(std::move(done))
-    {}
+    {
+        // Behind a gateway or a raw serial server the rate is the box's: one pass, with no rate.
+        if (rateIsFarEnds(m_port))
+            m_plan.bauds = {0};
+    }
 
     void start() { nextBaud(); }
 
@@ -111,8 +115,11 @@ private:
         const int station = m_plan.stations[m_stationIndex];
         const quint16 first = module::registerOf(module::kQuantities.front()).address;
         m_line->start(Request::read(station, first, 1), [this, station](const Outcome &o) {
-            // An exception is an answer too: a module is there.
-            if (o.ok() || o.error->kind == record::ReadError::Kind::Exception)
+            // An exception is an answer too: a module is there. Not a gateway's own (10, 11):
+            // those say that no module answered it.
+            const bool gatewaySilence
+                = !o.ok() && o.error->exceptionCode >= 10 && o.error->exceptionCode <= 11;
+            if (o.ok() || (o.error->kind == record::ReadError::Kind::Exception && !gatewaySilence))
                 found(station, QStringLiteral("read"));
             afterExchange(o);
         });
@@ -199,7 +206,9 @@ SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
     const PortSearch::Plan plan{searchBauds(inv), inv.stationsGiven ? inv.stations : QList<int>{},
                                 timeoutMs, retries};
     const QList<PortTarget> ports = searchPorts(context);
-    const int steps = int(ports.size() * plan.bauds.size());
+    int steps = 0;
+    for (const PortTarget &port : ports)
+        steps += rateIsFarEnds(port) ? 1 : int(plan.bauds.size());
     const qsizetype sideBySide = context.trace ? 1 : ports.size();
 
     SearchResult result;
@@ -225,11 +234,10 @@ SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
         const qsizetype i = started++;
         const auto stepStarted = [&, i] {
             PortSearch &s = *searches[std::size_t(i)];
-            context.console.progress(QStringLiteral("scan: %1 of %2 (%3 at %4)")
+            context.console.progress(QStringLiteral("scan: %1 of %2 (%3)")
                                          .arg(++step)
                                          .arg(steps)
-                                         .arg(s.port().where())
-                                         .arg(s.baud()));
+                                         .arg(placeText(s.port(), s.baud())));
         };
         const auto searchDone = [&, i] {
             PortSearch &s = *searches[std::size_t(i)];

@@ -4,10 +4,13 @@
 #include "console.h"
 #include "stop_request.h"
 
+#include "line/line_address.h"
+
 ReturningLine::ReturningLine(CommandContext &context, bool returning)
     : m_context(context)
     , m_returning(returning)
     , m_port(context.port)
+    , m_network(line::isNetworkAddress(context.port.device))
 {}
 
 ReturningLine::~ReturningLine() = default;
@@ -46,8 +49,12 @@ void ReturningLine::goneAway(const QString &reason)
     m_away = true;
     m_awayFor.start();
     m_lastRefusal.clear();
+    m_nextAttemptMs = kFirstReconnectMs;
+    m_reconnectPauseMs = kFirstReconnectMs;
     m_line->close();
-    const QString waitedFor = m_identity.byId.isEmpty() ? m_identity.path : m_identity.byId;
+    const QString waitedFor = m_network                   ? m_port.device
+                              : m_identity.byId.isEmpty() ? m_identity.path
+                                                          : m_identity.byId;
     QString why = reason.isEmpty() ? QStringLiteral("closed") : reason;
     if (why.endsWith(QLatin1Char('.')))
         why.chop(1); // Qt's "Read error."
@@ -58,7 +65,18 @@ void ReturningLine::goneAway(const QString &reason)
 
 bool ReturningLine::lookForDevice()
 {
-    const auto where = whereNow(m_identity);
+    if (m_network) {
+        if (m_awayFor.elapsed() < m_nextAttemptMs) {
+            m_context.console.progress(
+                QStringLiteral("connecting to %1 again in %2 s")
+                    .arg(m_port.device)
+                    .arg((m_nextAttemptMs - m_awayFor.elapsed() + 999) / 1000));
+            return false;
+        }
+        m_reconnectPauseMs = qMin(2 * m_reconnectPauseMs, kLongestReconnectMs);
+        m_nextAttemptMs = m_awayFor.elapsed() + m_reconnectPauseMs;
+    }
+    const auto where = m_network ? std::optional<QString>(m_port.device) : whereNow(m_identity);
     const qint64 awaySeconds = m_awayFor.elapsed() / 1000;
     if (!where) {
         m_context.console.progress(
@@ -76,7 +94,12 @@ bool ReturningLine::lookForDevice()
     if (const auto why = line->open()) {
         // Just plugged in, a device may still be refused for a moment (udev has not given it
         // its group yet, ModemManager probes it): said once, tried again at the next look.
-        if (*why != m_lastRefusal)
+        if (m_network && *why != m_lastRefusal)
+            m_context.console.error(QStringLiteral("%1: does not connect again: %2; trying again, "
+                                                   "at most every %3 s")
+                                        .arg(m_port.where(), *why)
+                                        .arg(kLongestReconnectMs / 1000));
+        else if (*why != m_lastRefusal)
             m_context.console.error(
                 QStringLiteral("%1: back, but it does not open: %2; trying "
                                "again")

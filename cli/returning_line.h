@@ -11,6 +11,10 @@
 //
 // Looking is a stat() or two every half second, from a timer: waiting costs next to no CPU
 // however long the device stays away, and a stop (Ctrl-C, SIGTERM) ends a wait at once.
+//
+// A network line (a gateway rebooted, a cable, Wi-Fi) has nothing to look at: it is connected
+// again, after a pause that starts at a second and doubles up to half a minute, so that a box
+// that is down is not hammered and one that is back is found soon.
 
 #include "commands.h"
 #include "modbus_line.h"
@@ -29,6 +33,9 @@ class ReturningLine : public QObject
 public:
     // How often the device is looked for while it is away.
     static constexpr int kLookMs = 500;
+    // The pauses between connection attempts to a network line that dropped.
+    static constexpr int kFirstReconnectMs = 1000;
+    static constexpr int kLongestReconnectMs = 30000;
 
     // returning false: a line that stays closed once its port fails (--reconnect no).
     ReturningLine(CommandContext &context, bool returning);
@@ -67,4 +74,7 @@ private:
     bool m_away = false;
     QElapsedTimer m_awayFor;
     QString m_lastRefusal; // why the device, back, did not open the last time
+    bool m_network = false;
+    qint64 m_nextAttemptMs = 0; // since it went away
+    int m_reconnectPauseMs = kFirstReconnectMs;
 };

@@ -1,7 +1,39 @@
 #include "commands.h"
+#include "console.h"
+
+namespace {
+
+// A rate asked for where the gateway or serial server sets it is no error (the same command
+// line serves a mixed list of ports), but it changes nothing there: said once.
+void noteFarEndRates(CommandContext &context)
+{
+    const Invocation &inv = context.invocation;
+    if (!inv.baud && !inv.bauds)
+        return;
+    QList<PortTarget> ports{context.port};
+    if (inv.ports) {
+        ports.clear();
+        for (const PortName &name : std::as_const(*inv.ports))
+            ports << portTarget(name, context.mapping);
+    }
+    for (const PortTarget &port : std::as_const(ports)) {
+        if (rateIsFarEnds(port)) {
+            context.console.note(
+                QStringLiteral("%1: the rate is the gateway's or serial server's, set in the "
+                               "box; %2 changes nothing there")
+                    .arg(port.where(),
+                         inv.bauds ? QStringLiteral("--bauds") : QStringLiteral("-b")));
+            return;
+        }
+    }
+}
+
+} // namespace
 
 int runCommand(CommandContext &context)
 {
+    if (context.invocation.command != Command::Ports)
+        noteFarEndRates(context);
     switch (context.invocation.command) {
     case Command::Scan:
         return runScan(context);

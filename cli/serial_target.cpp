@@ -1,5 +1,6 @@
 #include "serial_target.h"
 
+#include "line/line_address.h"
 #include "ports/com_mapping.h"
 
 QString PortTarget::where() const
@@ -14,9 +15,18 @@ PortTarget portTarget(const PortName &port, const ComMapping &mapping)
     return {port.path, port.path};
 }
 
+bool rateIsFarEnds(const PortTarget &port)
+{
+    if (!line::isNetworkAddress(port.device))
+        return false;
+    const auto address = line::parseLineAddress(port.device);
+    return address && address->kind != line::LineAddress::Kind::Rfc2217;
+}
+
 QString placeText(const PortTarget &port, int baud, int station)
 {
-    QString text = QStringLiteral("%1 at %2").arg(port.where()).arg(baud);
+    QString text = rateIsFarEnds(port) ? port.where()
+                                       : QStringLiteral("%1 at %2").arg(port.where()).arg(baud);
     if (station > 0)
         text += QStringLiteral(", station %1").arg(station);
     return text;

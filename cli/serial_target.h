@@ -22,5 +22,10 @@ struct PortTarget
 // the settings folder first), a path as it is. An empty device when COMn stands for none.
 PortTarget portTarget(const PortName &port, const ComMapping &mapping);
 
-// "COM5 (/dev/ttyUSB0) at 9600"; with a station, ", station 3" after it.
+// Whether the port's rate is set at the far end, in a gateway or serial server (tcp://,
+// rtu+tcp://), rather than by co2ctl (a serial port, rfc2217://).
+bool rateIsFarEnds(const PortTarget &port);
+
+// "COM5 (/dev/ttyUSB0) at 9600"; with a station, ", station 3" after it. A port whose rate is
+// the far end's has no "at".
 QString placeText(const PortTarget &port, int baud, int station = 0);

@@ -1,14 +1,19 @@
-// co2sim: the CO2 sensor module on a pseudo-terminal, for demos, tests and for trying the
-// tool without hardware. `co2sim --help` lists the options.
+// co2sim: the CO2 sensor module on a pseudo-terminal, or behind a serial server or Modbus TCP
+// gateway on the network, for demos, tests and for trying the tool without hardware.
+// `co2sim --help` lists the options.
 
 #include "module_simulator.h"
+#include "net_listener.h"
 #include "quit_on_signals.h"
 #include "sim_options.h"
+#include "simulated_modules.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 int main(int argc, char *argv[])
 {
@@ -17,8 +22,9 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "The CO2 sensor module (Modbus RTU) on a pseudo-terminal. Prints the path to open once "
-        "it is ready."));
+        "The CO2 sensor module (Modbus RTU) on a pseudo-terminal, or on the network as a "
+        "serial server or Modbus TCP gateway serves it. Prints the path to open, and each "
+        "address it listens on, once it is ready."));
     parser.addHelpOption();
     addSimOptions(parser);
     parser.process(app);
@@ -31,15 +37,29 @@ int main(int argc, char *argv[])
     }
 
     QuitOnSignals quitOnSignals;
-    ModuleSimulator module(*options);
-    QObject::connect(&module, &ModuleSimulator::finished, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    if (!module.start(&error)) {
+    SimulatedModules modules(*options);
+    std::unique_ptr<ModuleSimulator> terminal;
+    if (options->hasTerminal()) {
+        terminal = std::make_unique<ModuleSimulator>(*options, modules);
+        QObject::connect(terminal.get(), &ModuleSimulator::finished, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+    }
+    std::vector<std::unique_ptr<NetListener>> listeners;
+    for (const ListenAddress &address : options->listen)
+        listeners.push_back(std::make_unique<NetListener>(address, *options, modules));
+
+    bool started = modules.start(&error) && (!terminal || terminal->start(&error));
+    for (auto &listener : listeners)
+        started = started && listener->start(&error);
+    if (!started) {
         std::fprintf(stderr, "co2sim: %s\n", qPrintable(error));
         return 1;
     }
-    // Scripts and tests wait for this line before they open the port.
-    std::printf("%s\n", qPrintable(module.path()));
+    // Scripts and tests wait for these lines before they open the port or connect.
+    if (terminal)
+        std::printf("%s\n", qPrintable(terminal->path()));
+    for (const auto &listener : listeners)
+        std::printf("%s\n", qPrintable(listener->address()));
     std::fflush(stdout);
     return app.exec();
 }

@@ -2,8 +2,8 @@
 
 // The simulated module, wired together:
 //
-//   PtyLine --bytes--> RequestFramer --request--> log, ModuleBus (a RegisterMap a station)
-//     --reply--> applyAnswerFaults, applyFaults, planChunks --> PacedWriter --bytes--> PtyLine
+//   PtyLine --bytes--> RequestFramer --request--> SimulatedModules --chunks--> PacedWriter
+//     --bytes--> PtyLine
 //
 // A module that answers at one rate only hears requests while the line is set to it. With
 // --echo, each request goes back on the line first, as an adapter that echoes sends it.
@@ -11,30 +11,27 @@
 // Paced at a baud rate, the line carries the request in time too: its reply begins once
 // the request would have crossed the wire and 3.5 characters of silence have ended it.
 //
-// A timer drifts the measurements unless they are fixed. After the reply that the hang-up
-// option names, the line is hung up and finished() tells the program to exit.
+// After the reply that the hang-up option names, the line is hung up and finished() tells the
+// program to exit.
 
-#include "measurement_drift.h"
-#include "module_bus.h"
 #include "paced_writer.h"
 #include "pty_line.h"
 #include "request_framer.h"
 #include "sim_options.h"
+#include "simulated_modules.h"
 
-#include <QFile>
 #include <QObject>
 #include <QTimer>
-
-#include <vector>
 
 class ModuleSimulator : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ModuleSimulator(SimOptions options, QObject *parent = nullptr);
+    ModuleSimulator(const SimOptions &options, SimulatedModules &modules,
+                    QObject *parent = nullptr);
 
-    // Opens the terminal, makes the link and the log. False with *error on failure.
+    // Opens the terminal and makes the link. False with *error on failure.
     bool start(QString *error);
 
     // The path programs open: the link when there is one, else the terminal.
@@ -46,19 +43,14 @@ signals:
 private:
     void onRequest(const QByteArray &request);
     void onReplySent(int replyNumber);
-    void driftMeasurements();
     qint64 turnaroundNs(qsizetype requestBytes) const;
     void hangUpOnceRead();
 
-    SimOptions m_options;
+    const SimOptions &m_options;
+    SimulatedModules &m_modules;
     PtyLine m_line;
     RequestFramer m_framer;
     PacedWriter m_writer;
-    ModuleBus m_bus;
-    std::vector<MeasurementDrift> m_drifts; // one a module, in the order of m_bus.stations()
-    QTimer m_driftTimer;
     QTimer m_hangupPoll;
     int m_hangupPolls = 0;
-    QFile m_log;
-    int m_replies = 0;
 };

@@ -79,6 +79,34 @@ bool readSplit(const QCommandLineParser &parser, SimOptions &options, QString *e
     return true;
 }
 
+bool readLate(const QCommandLineParser &parser, SimOptions &options, QString *error)
+{
+    if (!parser.isSet(QStringLiteral("net-late-every")))
+        return true;
+    const QStringList parts
+        = parser.value(QStringLiteral("net-late-every")).split(QLatin1Char(':'));
+    const auto every = number(parts.value(0), 1, 1'000'000);
+    const auto ms = number(parts.value(1), 1, 600'000);
+    if (parts.size() != 2 || !every || !ms) {
+        *error = QStringLiteral("--net-late-every wants N:MS, e.g. 3:500");
+        return false;
+    }
+    options.netFaults.lateEvery = *every;
+    options.netFaults.lateMs = *ms;
+    return true;
+}
+
+bool readListen(const QCommandLineParser &parser, SimOptions &options, QString *error)
+{
+    for (const QString &text : parser.values(QStringLiteral("listen"))) {
+        const auto address = parseListenAddress(text, error);
+        if (!address)
+            return false;
+        options.listen.append(*address);
+    }
+    return true;
+}
+
 bool readStations(const QCommandLineParser &parser, SimOptions &options, QString *error)
 {
     if (!parser.isSet(QStringLiteral("station")))
@@ -131,11 +159,16 @@ void addSimOptions(QCommandLineParser &parser)
         {QStringLiteral("baud"),
          QStringLiteral("Pace the line at N baud, 10 bits a character: a reply begins once "
                         "the request would have crossed the wire and 3.5 characters of silence "
-                        "ended it, and its bytes follow at that rate (default: unpaced)."),
+                        "ended it, and its bytes follow at that rate (default: unpaced). Behind "
+                        "a network listener it is the serial server's or gateway's line, paced "
+                        "the same."),
          QStringLiteral("N")},
         {QStringLiteral("only-baud"),
          QStringLiteral("Answer only requests that arrive while the line is set to RATE baud, "
-                        "as a real module hears nothing but noise at another rate."),
+                        "as a real module hears nothing but noise at another rate. The line's "
+                        "rate is the one the program set on the terminal, or over rfc2217:// "
+                        "the one the client set; behind rtu+tcp:// and tcp:// it is --baud "
+                        "(without it, the module's own)."),
          QStringLiteral("RATE")},
         {QStringLiteral("delay"), QStringLiteral("Answer MS milliseconds late."),
          QStringLiteral("MS")},
@@ -157,14 +190,46 @@ void addSimOptions(QCommandLineParser &parser)
         {QStringLiteral("garbage-every"),
          QStringLiteral("Send garbage bytes before every N-th reply."), QStringLiteral("N")},
         {QStringLiteral("echo"),
-         QStringLiteral("Write every request back on the line before answering it (answered or "
-                        "not), as an RS-485 adapter that echoes what it sends.")},
+         QStringLiteral("Write every request back on the terminal before answering it "
+                        "(answered or not), as an RS-485 adapter that echoes what it sends.")},
         {QStringLiteral("hangup-after"),
          QStringLiteral("Hang up (close the terminal) once the N-th reply is out, and exit."),
          QStringLiteral("N")},
         {QStringLiteral("log"),
-         QStringLiteral("Write every request received to FILE, one line of hex each."),
+         QStringLiteral("Write every request received to FILE, one line of hex each (over "
+                        "Modbus TCP, the RTU request the gateway puts on its line)."),
          QStringLiteral("FILE")},
+        {QStringLiteral("listen"),
+         QStringLiteral(
+             "Serve the modules on the network as a serial server or gateway does; may be "
+             "given more than once. rtu+tcp://HOST:PORT: RTU frames with their CRC through "
+             "a TCP stream (a transparent serial server). tcp://HOST[:PORT]: Modbus TCP, "
+             "the unit id is the station (a gateway; unit 0 is a broadcast nobody answers). "
+             "rfc2217://HOST:PORT: Telnet with COM-port control, where the client sets the "
+             "line's rate. HOST is an IP address, [::1] for IPv6; port 0 picks a free one. "
+             "Prints each address it listens on, after the terminal's path when there is "
+             "one; without --link it makes no terminal."),
+         QStringLiteral("ADDRESS")},
+        {QStringLiteral("gateway-timeout"),
+         QStringLiteral("Over tcp://, how long the gateway waits for a module's reply before "
+                        "it answers exception 11, target device failed to respond (default "
+                        "200)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("net-drop-every"),
+         QStringLiteral("The network box loses every N-th reply it sends (counted over all "
+                        "its clients)."),
+         QStringLiteral("N")},
+        {QStringLiteral("net-late-every"),
+         QStringLiteral("Every N-th reply reaches the client MS milliseconds late; what "
+                        "follows it on the connection waits behind it."),
+         QStringLiteral("N:MS")},
+        {QStringLiteral("net-close-after"),
+         QStringLiteral("Close a client's connection once its N-th request is done; co2sim "
+                        "goes on listening."),
+         QStringLiteral("N")},
+        {QStringLiteral("one-client"),
+         QStringLiteral("Serve one client at a time, as a serial server set to one connection: "
+                        "a second connection is closed at once while the first is open.")},
     });
 }
 
@@ -179,6 +244,7 @@ std::optional<SimOptions> readSimOptions(const QCommandLineParser &parser, QStri
         o.faults.garbageEvery = 1;
     o.answerFaults.wrongStation = parser.isSet(QStringLiteral("wrong-station"));
     o.echo = parser.isSet(QStringLiteral("echo"));
+    o.netFaults.oneClient = parser.isSet(QStringLiteral("one-client"));
 
     int exceptionCode = 0;
     constexpr int kMany = 1'000'000;
@@ -191,7 +257,11 @@ std::optional<SimOptions> readSimOptions(const QCommandLineParser &parser, QStri
                     && r.read("drop-every", 1, kMany, &o.faults.dropEvery)
                     && r.read("garbage-every", 1, kMany, &o.faults.garbageEvery)
                     && r.read("hangup-after", 1, kMany, &o.hangupAfter)
-                    && readFixed(parser, o, error) && readSplit(parser, o, error);
+                    && r.read("gateway-timeout", 1, 600'000, &o.gatewayTimeoutMs)
+                    && r.read("net-drop-every", 1, kMany, &o.netFaults.dropEvery)
+                    && r.read("net-close-after", 1, kMany, &o.netFaults.closeAfter)
+                    && readFixed(parser, o, error) && readSplit(parser, o, error)
+                    && readLate(parser, o, error) && readListen(parser, o, error);
     if (!ok)
         return std::nullopt;
     o.answerFaults.exceptionCode = quint8(exceptionCode);

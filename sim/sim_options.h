@@ -1,8 +1,10 @@
 #pragma once
 
-// co2sim's command line: what the module is (station, measurements) and the faults a test
-// puts on its line.
+// co2sim's command line: what the module is (station, measurements), where it is reached (a
+// pseudo-terminal, network listeners) and the faults a test puts on its line.
 
+#include "listen_address.h"
+#include "net_faults.h"
 #include "reply_shaping.h"
 
 #include <QList>
@@ -26,6 +28,12 @@ struct SimOptions
     int hangupAfter = 0; // 0: never
     bool echo = false;   // every request written back first, as an adapter that echoes
     QString logPath;
+    QList<ListenAddress> listen; // network listeners; with none, or with a link, a terminal too
+    int gatewayTimeoutMs = 200;  // a Modbus TCP gateway's wait for a module's reply
+    NetFaults netFaults;
+
+    // Whether co2sim makes its pseudo-terminal: always, unless it only listens.
+    bool hasTerminal() const { return listen.isEmpty() || !linkPath.isEmpty(); }
 };
 
 void addSimOptions(QCommandLineParser &parser);

@@ -1,8 +1,6 @@
 #include "cli_messages.h"
 #include "exchange.h"
 #include "exchange_stats.h"
-#include "modbus_line.h"
-#include "module_client.h"
 #include "parameter_value.h"
 
 #include "modbus/frame.h"
@@ -15,22 +13,39 @@ Q_DECLARE_METATYPE(ReplyFacts)
 namespace {
 
 using Kind = record::ReadError::Kind;
-using IE = QModbusDevice::IntermediateError;
+using End = ReplyFacts::End;
+using Fault = ReplyFacts::Fault;
 
-ReplyFacts facts(QModbusDevice::Error error, const char *dataHex = "", QList<IE> intermediate = {})
+// A reply: its PDU, function code first.
+ReplyFacts reply(const char *pduHex)
 {
     ReplyFacts f;
-    f.error = error;
-    f.pduData = QByteArray::fromHex(dataHex);
-    f.intermediate = intermediate;
+    f.pdu = QByteArray::fromHex(pduHex);
     return f;
 }
 
-ReplyFacts exception(int code)
+// No reply taken: the tries ran out, after what came on the way.
+ReplyFacts noReply(QList<Fault> faults = {})
 {
-    ReplyFacts f = facts(QModbusDevice::ProtocolError);
-    f.exception = true;
-    f.exceptionCode = code;
+    ReplyFacts f;
+    f.end = End::Timeout;
+    f.faults = faults;
+    return f;
+}
+
+ReplyFacts lineFailed()
+{
+    ReplyFacts f;
+    f.end = End::Disconnected;
+    f.detail = QStringLiteral("Resource error.");
+    return f;
+}
+
+ReplyFacts exception(int function, int code)
+{
+    ReplyFacts f;
+    f.pdu.append(char(function | 0x80));
+    f.pdu.append(char(code));
     return f;
 }
 
@@ -47,7 +62,7 @@ QString summary(const Outcome &o)
 
 } // namespace
 
-// What an exchange comes to, from what Qt Serial Bus's client reports; how co2ctl says it;
+// What an exchange comes to, from what came over the line; how co2ctl says it;
 // the values param set refuses; the summary of a run of exchanges.
 class tst_cli_exchange : public QObject
 {
@@ -63,40 +78,35 @@ private slots:
         const Request read4 = Request::read(1, 0, 4);
         const Request write = Request::write(1, 0x0A04, 9500);
         const Request address = Request::addressRequest();
-        using D = QModbusDevice;
         QTest::newRow("read: four registers")
-            << read4 << facts(D::NoError, "08019A09C4177000 64") << "ok 410,2500,6000,100";
+            << read4 << reply("0308019A09C4177000 64") << "ok 410,2500,6000,100";
         QTest::newRow("read: fewer registers than asked")
-            << read4 << facts(D::NoError, "04019A09C4") << "malformed";
+            << read4 << reply("0304019A09C4") << "malformed";
         QTest::newRow("read: a byte count that lies")
-            << read4 << facts(D::NoError, "0A019A09C417700064") << "malformed";
-        QTest::newRow("read: silence") << read4 << facts(D::TimeoutError) << "timeout";
-        QTest::newRow("read: a bad CRC, then silence")
-            << read4 << facts(D::TimeoutError, "", {IE::ResponseCrcError}) << "crc";
+            << read4 << reply("030A019A09C417700064") << "malformed";
+        QTest::newRow("read: silence") << read4 << noReply() << "timeout";
+        QTest::newRow("read: a bad CRC, then silence") << read4 << noReply({Fault::Crc}) << "crc";
         QTest::newRow("read: another station")
-            << read4 << facts(D::TimeoutError, "", {IE::ResponseRequestMismatch}) << "malformed";
+            << read4 << noReply({Fault::Mismatch}) << "malformed";
         QTest::newRow("read: the last try tells")
-            << read4
-            << facts(D::TimeoutError, "", {IE::ResponseRequestMismatch, IE::ResponseCrcError})
-            << "crc";
-        QTest::newRow("read: exception 2") << read4 << exception(2) << "exception 2";
-        QTest::newRow("read: a reply Qt finds invalid")
-            << read4 << facts(D::InvalidResponseError) << "malformed";
-        QTest::newRow("read: the port went")
-            << read4 << facts(D::ReplyAbortedError) << "disconnected";
-        QTest::newRow("read: cannot write") << read4 << facts(D::WriteError) << "disconnected";
-        QTest::newRow("write: the echo") << write << facts(D::NoError, "0A04251C") << "ok ";
+            << read4 << noReply({Fault::Mismatch, Fault::Crc}) << "crc";
+        QTest::newRow("read: exception 2") << read4 << exception(3, 2) << "exception 2";
+        QTest::newRow("read: gateway, no path") << read4 << exception(3, 10) << "exception 10";
+        QTest::newRow("read: gateway, no answer") << read4 << exception(3, 11) << "exception 11";
+        QTest::newRow("read: a reply of another function")
+            << read4 << reply("060A04251C") << "malformed";
+        QTest::newRow("read: an exception cut short") << read4 << reply("83") << "malformed";
+        QTest::newRow("read: the port went") << read4 << lineFailed() << "disconnected";
+        QTest::newRow("write: the echo") << write << reply("060A04251C") << "ok ";
         QTest::newRow("write: an echo of another value")
-            << write << facts(D::NoError, "0A042710") << "malformed";
+            << write << reply("060A042710") << "malformed";
         QTest::newRow("write: an echo to another register")
-            << write << facts(D::NoError, "0A05251C") << "malformed";
-        QTest::newRow("write: exception 3") << write << exception(3) << "exception 3";
-        QTest::newRow("address: station 5") << address << facts(D::NoError, "0105") << "ok 5";
-        QTest::newRow("address: station 0 as it comes")
-            << address << facts(D::NoError, "0100") << "ok 0";
-        QTest::newRow("address: collided answers")
-            << address << facts(D::TimeoutError, "", {IE::ResponseCrcError}) << "crc";
-        QTest::newRow("address: too short") << address << facts(D::NoError, "01") << "malformed";
+            << write << reply("060A05251C") << "malformed";
+        QTest::newRow("write: exception 3") << write << exception(6, 3) << "exception 3";
+        QTest::newRow("address: station 5") << address << reply("250105") << "ok 5";
+        QTest::newRow("address: station 0 as it comes") << address << reply("250100") << "ok 0";
+        QTest::newRow("address: collided answers") << address << noReply({Fault::Crc}) << "crc";
+        QTest::newRow("address: too short") << address << reply("2501") << "malformed";
     }
     void outcomes()
     {
@@ -106,34 +116,115 @@ private slots:
         QCOMPARE(summary(outcomeOf(request, facts)), outcome);
     }
 
-    // The request the client sends for the address is the module's, byte for byte.
-    void addressRequestOnTheWire()
+    // The requests on an RTU line, byte for byte: the vendor's address request as the module's
+    // documentation gives it.
+    void requestsOnTheWire_data()
     {
-        const QModbusRequest pdu = ModuleClient::addressRequest();
-        QByteArray adu;
-        adu.append(char(ModuleClient::addressServer()));
-        adu.append(char(pdu.functionCode()));
-        adu.append(pdu.data());
-        const auto &expected = module::kAddressRequest;
-        QCOMPARE(modbus::withCrc(adu),
-                 QByteArray(reinterpret_cast<const char *>(expected.data()), expected.size()));
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<QByteArray>("bytes");
+        const auto &a = module::kAddressRequest;
+        QTest::newRow("address request")
+            << Request::addressRequest()
+            << QByteArray(reinterpret_cast<const char *>(a.data()), qsizetype(a.size()));
+        QTest::newRow("read 4 of station 1")
+            << Request::read(1, 0, 4) << QByteArray::fromHex("0103000000044409");
+        QTest::newRow("write alarm 700 to station 247")
+            << Request::write(247, 0x0A06, 700)
+            << modbus::withCrc(QByteArray::fromHex("F7060A0602BC"));
+    }
+    void requestsOnTheWire()
+    {
+        QFETCH(Request, request);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(bus::rtuRequest(request), bytes);
+    }
+
+    // How an RTU line's input is cut for a request: by the reply's length, known from the
+    // request and the reply's first bytes, then by its CRC and station.
+    void rtuCuts_data()
+    {
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<int>("kind"); // bus::RtuCut::Kind
+        QTest::addColumn<int>("consumed");
+        using K = bus::RtuCut::Kind;
+        const Request read4 = Request::read(1, 0, 4);
+        const QByteArray good = modbus::withCrc(QByteArray::fromHex("010308019A09C417700064"));
+        QTest::newRow("whole") << read4 << good << int(K::Reply) << int(good.size());
+        QTest::newRow("short of a byte") << read4 << good.chopped(1) << int(K::Incomplete) << 0;
+        QTest::newRow("one byte") << read4 << good.first(1) << int(K::Incomplete) << 0;
+        QTest::newRow("a byte count that says 2 registers")
+            << read4 << QByteArray::fromHex("010304") << int(K::Incomplete) << 0;
+        QTest::newRow("whole, and noise after")
+            << read4 << good + "\x00" << int(K::Reply) << int(good.size());
+        QByteArray bad = good;
+        bad[4] = char(bad[4] ^ 0x10);
+        QTest::newRow("a wrong CRC") << read4 << bad << int(K::Crc) << int(bad.size());
+        const QByteArray other = modbus::withCrc(QByteArray::fromHex("020308019A09C417700064"));
+        QTest::newRow("another station") << read4 << other << int(K::Mismatch) << int(other.size());
+        const QByteArray exc = modbus::withCrc(QByteArray::fromHex("018302"));
+        QTest::newRow("an exception, 5 bytes") << read4 << exc << int(K::Reply) << 5;
+        QTest::newRow("another function")
+            << read4 << QByteArray::fromHex("0110") << int(K::Unframable) << 0;
+        const QByteArray answer = modbus::withCrc(QByteArray::fromHex("FA250107"));
+        QTest::newRow("the address answer, 6 bytes")
+            << Request::addressRequest() << answer << int(K::Reply) << 6;
+        const QByteArray echo = modbus::withCrc(QByteArray::fromHex("01060A04251C"));
+        QTest::newRow("a write's echo, 8 bytes")
+            << Request::write(1, 0x0A04, 9500) << echo << int(K::Reply) << 8;
+    }
+    void rtuCuts()
+    {
+        QFETCH(Request, request);
+        QFETCH(QByteArray, received);
+        QFETCH(int, kind);
+        QFETCH(int, consumed);
+        const bus::RtuCut cut = bus::cutRtuReply(request, received);
+        QCOMPARE(int(cut.kind), kind);
+        QCOMPARE(cut.consumed, consumed);
+        // How long the frame is known to be so far: the reader sleeps until then.
+        if (cut.kind == bus::RtuCut::Kind::Incomplete) {
+            const int needed = received.size() >= 3 ? 5 + quint8(received[2]) : 5;
+            QCOMPARE(cut.needed, needed);
+        }
+    }
+
+    // Over Modbus TCP: the answer is the reply with the request's transaction and unit ids.
+    void mbapMatches()
+    {
+        const Request read4 = Request::read(3, 0, 4);
+        const auto adu = [](int id, int unit) {
+            return modbus::MbapAdu{quint16(id), quint8(unit), QByteArray::fromHex("830B")};
+        };
+        QCOMPARE(bus::matchMbap(read4, 7, adu(7, 3)), bus::MbapMatch::Reply);
+        QCOMPARE(bus::matchMbap(read4, 7, adu(6, 3)), bus::MbapMatch::Late);
+        QCOMPARE(bus::matchMbap(read4, 7, adu(7, 4)), bus::MbapMatch::Mismatch);
+        QCOMPARE(bus::matchMbap(Request::addressRequest(), 1, adu(1, 250)), bus::MbapMatch::Reply);
+        QCOMPARE(bus::nextTransactionId(1), 2);
+        QCOMPARE(bus::nextTransactionId(0xFFFF), 1); // 0 is what careless gateways send back
     }
 
     void failureTexts_data()
     {
         QTest::addColumn<ReplyFacts>("facts");
         QTest::addColumn<QString>("text");
-        using D = QModbusDevice;
-        QTest::newRow("timeout") << facts(D::TimeoutError) << "no reply within 300 ms";
-        QTest::newRow("crc") << facts(D::TimeoutError, "", {IE::ResponseCrcError})
-                             << "a reply with a wrong CRC";
+        QTest::newRow("timeout") << noReply() << "no reply within 300 ms";
+        QTest::newRow("crc") << noReply({Fault::Crc}) << "a reply with a wrong CRC";
         QTest::newRow("named exception")
-            << exception(2) << "the module answered exception 2 (illegal data address)";
-        QTest::newRow("other exception") << exception(99) << "the module answered exception 99";
-        QTest::newRow("malformed") << facts(D::TimeoutError, "", {IE::ResponseRequestMismatch})
-                                   << "a reply of the wrong station, function or length";
-        QTest::newRow("short read") << facts(D::NoError, "0201F4")
-                                    << "a reply with 2 bytes of registers where 8 were asked for";
+            << exception(3, 2) << "the module answered exception 2 (illegal data address)";
+        QTest::newRow("other exception") << exception(3, 99) << "the module answered exception 99";
+        QTest::newRow("gateway: no path")
+            << exception(3, 10)
+            << "the gateway got no answer from the station: it has no path to it (exception 10, "
+               "gateway path unavailable)";
+        QTest::newRow("gateway: no answer")
+            << exception(3, 11)
+            << "the gateway got no answer from the station (exception 11, gateway target device "
+               "failed to respond)";
+        QTest::newRow("malformed")
+            << noReply({Fault::Mismatch}) << "a reply of the wrong station, function or length";
+        QTest::newRow("short read")
+            << reply("0302 01F4") << "a reply with 2 bytes of registers where 8 were asked for";
     }
     void failureTexts()
     {
@@ -144,24 +235,9 @@ private slots:
 
     void portFailureText()
     {
-        ReplyFacts f = facts(QModbusDevice::ReplyAbortedError);
-        Outcome o = outcomeOf(Request::read(1, 0, 4), f);
-        o.detail = QStringLiteral("Resource error.");
+        const Outcome o = outcomeOf(Request::read(1, 0, 4), lineFailed());
         QVERIFY(o.portFailed());
         QCOMPARE(failureText(o, 300), QStringLiteral("the port failed: Resource error."));
-    }
-
-    // Why a port did not open, in words that say what to do.
-    void openFailures()
-    {
-        const QString qt = QStringLiteral("Qt's words");
-        QCOMPARE(openFailureText(false, false, QSerialPort::DeviceNotFoundError, qt),
-                 QStringLiteral("no such device"));
-        QCOMPARE(openFailureText(true, false, QSerialPort::PermissionError, qt),
-                 QStringLiteral("permission denied (is the user in the dialout group?)"));
-        QCOMPARE(openFailureText(true, true, QSerialPort::PermissionError, qt),
-                 QStringLiteral("in use by another program (Qt's words)"));
-        QCOMPARE(openFailureText(true, true, QSerialPort::ResourceError, qt), qt);
     }
 
     // What param set writes, or refuses before anything goes out: the window's rules and
@@ -228,22 +304,22 @@ private slots:
             return o;
         };
         s.add(ok(13.4));
-        s.add(outcomeOf(Request::read(1, 0, 4), facts(QModbusDevice::TimeoutError)));
+        s.add(outcomeOf(Request::read(1, 0, 4), noReply()));
         s.add(ok(15.0));
-        s.add(outcomeOf(Request::read(1, 0, 4), exception(2)));
+        s.add(outcomeOf(Request::read(1, 0, 4), exception(3, 2)));
         s.add(ok(13.1));
-        s.add(outcomeOf(Request::read(1, 0, 4), facts(QModbusDevice::TimeoutError)));
+        s.add(outcomeOf(Request::read(1, 0, 4), noReply()));
         QCOMPARE(s.text(), QStringLiteral("6 requests, 3 good, 2 timeout, 1 exception 2; exchange "
                                           "time min 13.1 ms, median 13.4 ms, max 15.0 ms"));
         ExchangeStats silent;
-        silent.add(outcomeOf(Request::read(1, 0, 4), facts(QModbusDevice::TimeoutError)));
+        silent.add(outcomeOf(Request::read(1, 0, 4), noReply()));
         QCOMPARE(silent.text(), QStringLiteral("1 request, 0 good, 1 timeout"));
 
         // An unplug: the exchange under way fails, the rounds while the port is away are missed
         // without a request.
         ExchangeStats away;
         away.add(ok(13.0));
-        away.add(outcomeOf(Request::read(1, 0, 4), facts(QModbusDevice::ReplyAbortedError)));
+        away.add(outcomeOf(Request::read(1, 0, 4), lineFailed()));
         away.addMissed();
         away.addMissed();
         away.add(ok(14.0));

@@ -108,6 +108,14 @@ private slots:
             << QList{PortName::device("/dev/ttyUSB0"), com(2),
                      PortName::device("/dev/serial/by-id/usb-FTDI-if00")};
         QTest::newRow("each once") << "COM2,COM1-3" << QList{com(2), com(1), com(3)};
+        QTest::newRow("the three network forms, named with their port")
+            << "tcp://192.0.2.7,rtu+tcp://gw-1.example:4001,rfc2217://[::1]:4002,COM1"
+            << QList{PortName::device("tcp://192.0.2.7:502"),
+                     PortName::device("rtu+tcp://gw-1.example:4001"),
+                     PortName::device("rfc2217://[::1]:4002"), com(1)};
+        QTest::newRow("a network form without its port")
+            << "rtu+tcp://192.0.2.7" << QList<PortName>{};
+        QTest::newRow("another scheme") << "udp://192.0.2.7:502" << QList<PortName>{};
 #ifndef Q_OS_WIN
         QTest::newRow("COM17") << "COM17" << QList<PortName>{};
 #endif
@@ -123,6 +131,13 @@ private slots:
         bool refused = false;
         QCOMPARE(listOr(parsePortList(text), &refused), ports);
         QCOMPARE(refused, ports.isEmpty());
+        // A wrong network form, in a list or alone, shows the three forms.
+        if (refused && text.contains(QLatin1String("://"))) {
+            const auto one = parsePortName(text);
+            QVERIFY(std::get<QString>(one).contains(QLatin1String("rfc2217://HOST:PORT")));
+            QVERIFY(std::get<QString>(parsePortList(text))
+                        .contains(QLatin1String("rtu+tcp://HOST:PORT")));
+        }
     }
 
     // -p: COMn through the window's mapping, a COMn link in the settings folder first; a

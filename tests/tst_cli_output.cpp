@@ -125,65 +125,11 @@ private slots:
                  QStringLiteral("2026-12-16T09:15:02.125+01:00 > 01 03 00 00 00 04 44 09 "));
         QCOMPARE(traceLine(kTime, TraceDirection::Received, QByteArray::fromHex("FA2501")),
                  QStringLiteral("2026-12-16T09:15:02.125+01:00 < FA 25 01 "));
-    }
-
-    // The client's reports, as Qt Serial Bus 6 words them.
-    void clientReports_data()
-    {
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("sent") << "(RTU client) Sent Serial ADU: 0x0103000000044409"
-                              << int(ClientReport::Kind::Sent)
-                              << QByteArray::fromHex("0103000000044409");
-        QTest::newRow("buffer") << "(RTU client) Response buffer: \"010308\""
-                                << int(ClientReport::Kind::Buffer) << QByteArray::fromHex("010308");
-        QTest::newRow("frame") << "(RTU client) Received ADU: \"fa250105\""
-                               << int(ClientReport::Kind::Frame) << QByteArray::fromHex("FA250105");
-        QTest::newRow("other") << "(RTU client) Send successful: ..."
-                               << int(ClientReport::Kind::None) << QByteArray();
-        QTest::newRow("not the client")
-            << "(RTU server) Received ADU: \"01\"" << int(ClientReport::Kind::None) << QByteArray();
-    }
-    void clientReports()
-    {
-        QFETCH(QString, message);
-        QFETCH(int, kind);
-        QFETCH(QByteArray, bytes);
-        const ClientReport report = readClientReport(message);
-        QCOMPARE(int(report.kind), kind);
-        QCOMPARE(report.bytes, bytes);
-    }
-
-    // Frames as they are cut; what never made a frame once the exchange is over or the
-    // next request goes out.
-    void tap()
-    {
-        QStringList lines;
-        FrameTap tap([&](TraceDirection d, const QByteArray &bytes) {
-            lines << (d == TraceDirection::Sent ? QLatin1String("> ") : QLatin1String("< "))
-                         + QString::fromLatin1(bytes.toHex(' ').toUpper());
-        });
-        const auto report = [&](ClientReport::Kind kind, const char *hex) {
-            tap.take({kind, QByteArray::fromHex(hex)});
-        };
-        using K = ClientReport::Kind;
-        report(K::Sent, "0103000000044409");
-        report(K::Buffer, "0103");
-        report(K::Buffer, "010308019A09C417700064");
-        report(K::Buffer, "010308019A09C4177000649ADE");
-        report(K::Frame, "010308019A09C4177000649ADE");
-        tap.flush();
-        report(K::Sent, "0103000000044409");
-        report(K::Buffer, "FF00A5010308");
-        report(K::Sent, "0103000000044409"); // a retry: the noise is over
-        report(K::Buffer, "0103");
-        tap.flush();
-        tap.flush();
-        QCOMPARE(lines, (QStringList{"> 01 03 00 00 00 04 44 09",
-                                     "< 01 03 08 01 9A 09 C4 17 70 00 64 9A DE",
-                                     "> 01 03 00 00 00 04 44 09", "< FF 00 A5 01 03 08",
-                                     "> 01 03 00 00 00 04 44 09", "< 01 03"}));
+        // Bytes that never made a reply, and why.
+        QCOMPARE(traceLine(kTime, TraceDirection::Received, QByteArray::fromHex("0001000000030183"),
+                           QStringLiteral("late: transaction 1, dropped")),
+                 QStringLiteral("2026-12-16T09:15:02.125+01:00 < 00 01 00 00 00 03 01 83 "
+                                "(late: transaction 1, dropped)"));
     }
 };
 

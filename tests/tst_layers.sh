@@ -15,10 +15,12 @@ declare -A allowed=(
     [measure]="modbus module"
     [device]="modbus module"
     [record]="modbus module"
-    [ports]=""
-    [link]="modbus ports"
-    [app]="modbus module measure device record ports link"
-    [cli]="modbus module measure device record ports"
+    [line]=""
+    [ports]="line"
+    [bus]="modbus module record line"
+    [link]="modbus ports line"
+    [app]="modbus module measure device record ports line link"
+    [cli]="modbus module measure device record ports line bus"
 )
 
 failures=0
@@ -45,7 +47,7 @@ check cli "$top/cli"
 
 # The rules below the window know nothing of widgets.
 below=()
-for folder in modbus module measure device record ports link; do
+for folder in modbus module measure device record ports line bus link; do
     [[ -d $src/$folder ]] && below+=("$src/$folder")
 done
 if grep -rln --include='*.h' --include='*.cpp' \

@@ -503,6 +503,39 @@ private slots:
                                   5000);
     }
 
+    // Buses behind the network: a Modbus TCP gateway, a transparent serial server (RTU over
+    // TCP) and an RFC 2217 server, co2sim standing for each; one of them stops and comes back.
+    void networkBuses()
+    {
+        Broker broker(m_dir.path(), freePort());
+        QVERIFY(broker.start());
+        SimProcess sim(m_dir.path(), QStringLiteral("busNet"),
+                       {QStringLiteral("--station"), QStringLiteral("1-2")});
+        sim.listen({QStringLiteral("tcp://127.0.0.1:0"), QStringLiteral("rtu+tcp://127.0.0.1:0"),
+                    QStringLiteral("rfc2217://127.0.0.1:0")});
+        QVERIFY(sim.start());
+        const QString config
+            = configFile(QStringLiteral("net.ini"),
+                         "[mqtt]\nbroker = mqtt://127.0.0.1:" + QByteArray::number(broker.port())
+                             + "\nclient_id = test-net\n[metrics]\nlisten =\n"
+                             + bus(QStringLiteral("gw"), sim.listenAddress(0), "1")
+                             + bus(QStringLiteral("raw"), sim.listenAddress(1), "2")
+                             + bus(QStringLiteral("telnet"), sim.listenAddress(2), "1"));
+        Subscriber sub(broker.port());
+        Monitor monitor;
+        QVERIFY(monitor.start(config));
+        for (const QString &topic :
+             {QStringLiteral("co2tool/gw/1/state"), QStringLiteral("co2tool/raw/2/state"),
+              QStringLiteral("co2tool/telnet/1/state")})
+            QTRY_VERIFY2_WITH_TIMEOUT(sub.on(topic).size() >= 2, qPrintable(topic), 15000);
+        sim.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(sub.last(QStringLiteral("co2tool/gw/1/availability")),
+                                  QByteArray("offline"), 15000);
+        monitor.signal(SIGTERM);
+        QVERIFY(monitor.process().waitForFinished(10000));
+        QCOMPARE(monitor.process().exitCode(), 0);
+    }
+
     // A wrong configuration: exit 2, the file, the line and the key; nothing started.
     void wrongConfiguration_data()
     {

@@ -1,6 +1,8 @@
 #include "port_tool_tip.h"
+#include "ports/com_mapping.h"
 #include "ports/port_access.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 // What the port list's tool tip says for each thing that can stand in the way of an open.
@@ -78,6 +80,51 @@ private slots:
         QCOMPARE(portToolTipText(QStringLiteral("COM5"), QStringLiteral("/dev/ttyUSB0"), linkTarget,
                                  report, QCoreApplication::applicationPid()),
                  tip);
+    }
+
+    // A COMn file in the settings folder: the address it holds, as COMn's device and in the
+    // tool tip, or nothing, and the tool tip says why.
+    void comFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("tip");
+        const QString forms = QStringLiteral(
+            "\n应为 tcp://主机[:端口]、rtu+tcp://主机:端口 或 rfc2217://主机:端口");
+        const QString none = QStringLiteral(
+            "COM7 在本机没有对应的设备：设置文件夹中的 COM7 文件不是有效的网络地址");
+
+        QTest::newRow("raw serial server, as echo writes it")
+            << QByteArray("rtu+tcp://192.0.2.10:4001\n") << "rtu+tcp://192.0.2.10:4001"
+            << "COM7 对应网络地址 rtu+tcp://192.0.2.10:4001（透明传输的串口服务器）";
+        QTest::newRow("gateway, default port")
+            << QByteArray("  tcp://gw.plant.example\r\n") << "tcp://gw.plant.example:502"
+            << "COM7 对应网络地址 tcp://gw.plant.example:502（Modbus TCP 网关）";
+        QTest::newRow("RFC 2217 on IPv6")
+            << QByteArray("rfc2217://[::1]:4002") << "rfc2217://[::1]:4002"
+            << "COM7 对应网络地址 rfc2217://[::1]:4002（RFC 2217 串口服务器）";
+        QTest::newRow("no port") << QByteArray("rtu+tcp://192.0.2.10") << QString()
+                                 << none + "（内容为“rtu+tcp://192.0.2.10”）" + forms;
+        QTest::newRow("a device path is not an address")
+            << QByteArray("/dev/ttyUSB0\n") << QString()
+            << none + "（内容为“/dev/ttyUSB0”）" + forms;
+        QTest::newRow("empty") << QByteArray() << QString() << none + "（文件是空的）" + forms;
+    }
+    void comFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, device);
+        QFETCH(QString, tip);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("COM7")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        const ComMapping mapping(dir.path());
+        QCOMPARE(mapping.devicePath(7), device);
+        ListedPorts listed;
+        QVERIFY(!mapping.isPresent(7, listed)); // nothing connects to find out
+        QCOMPARE(portToolTip(mapping, 7, listed), tip);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "port_tool_tip.h"
 
+#include "line/line_address.h"
 #include "ports/com_mapping.h"
 #include "ports/port_access.h"
 
@@ -9,7 +10,10 @@
 QString portToolTip(const ComMapping &mapping, int commPort, ListedPorts &listed)
 {
     const QString port = QStringLiteral("COM%1").arg(commPort);
-    const QString device = mapping.devicePath(commPort);
+    const ComTarget target = mapping.target(commPort);
+    if (target.isAddress || !target.problem.isEmpty())
+        return comFileToolTipText(port, target);
+    const QString device = target.device;
     if (device.isEmpty())
         return QStringLiteral("%1 在本机没有对应的设备").arg(port);
     const QFileInfo info(device);
@@ -49,4 +53,36 @@ QString portToolTipText(const QString &port, const QString &device, const QStrin
         break;
     }
     return tip + QStringLiteral("，设备存在，但无法打开（%1）").arg(report.reason);
+}
+
+// Only the address is named: finding out whether it answers would take a connection, which
+// a box that serves one client at a time would refuse to the program that has it.
+QString comFileToolTipText(const QString &port, const ComTarget &target)
+{
+    if (target.isAddress) {
+        QString what;
+        if (const auto address = line::parseLineAddress(target.device)) {
+            switch (address->kind) {
+            case line::LineAddress::Kind::ModbusTcp:
+                what = QStringLiteral("Modbus TCP 网关");
+                break;
+            case line::LineAddress::Kind::RtuOverTcp:
+                what = QStringLiteral("透明传输的串口服务器");
+                break;
+            case line::LineAddress::Kind::Rfc2217:
+                what = QStringLiteral("RFC 2217 串口服务器");
+                break;
+            case line::LineAddress::Kind::Serial:
+                break;
+            }
+        }
+        return QStringLiteral("%1 对应网络地址 %2（%3）").arg(port, target.device, what);
+    }
+    const QString content = target.fileText.isEmpty()
+                                ? QStringLiteral("文件是空的")
+                                : QStringLiteral("内容为“%1”").arg(target.fileText);
+    return QStringLiteral(
+               "%1 在本机没有对应的设备：设置文件夹中的 %1 文件不是有效的网络地址（%2）\n"
+               "应为 tcp://主机[:端口]、rtu+tcp://主机:端口 或 rfc2217://主机:端口")
+        .arg(port, content);
 }

@@ -3,12 +3,14 @@
 // The tool tip of a port list entry: which device COMn stands for on this machine (a COMn
 // link in the tool's settings folder shows where it leads), and whether that device can be
 // opened now: present and free, missing, not permitted to this user, or held by a program
-// (this tool itself, when it has the port open).
+// (this tool itself, when it has the port open). A COMn file in the settings folder names
+// its network address, or says why it stands for nothing.
 
 #include <QString>
 
 class ComMapping;
 class ListedPorts;
+struct ComTarget;
 struct PortAccessReport;
 
 QString portToolTip(const ComMapping &mapping, int commPort, ListedPorts &listed);
@@ -17,3 +19,6 @@ QString portToolTip(const ComMapping &mapping, int commPort, ListedPorts &listed
 // a port the window holds itself is not said to be another program's.
 QString portToolTipText(const QString &port, const QString &device, const QString &linkTarget,
                         const PortAccessReport &report, qint64 ownPid);
+
+// The text for a COMn file of the settings folder: its address, or why it holds none.
+QString comFileToolTipText(const QString &port, const ComTarget &target);

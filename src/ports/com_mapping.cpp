@@ -1,22 +1,64 @@
 #include "com_mapping.h"
 
+#include "line/line_address.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// An address is one short line; a larger file is not one, and is not read whole.
+constexpr qint64 kLongestAddressFile = 1024;
+constexpr qsizetype kShownText = 60;
+
+// The address a COMn file holds, or why it holds none.
+ComTarget addressFile(const QString &path)
+{
+    ComTarget target;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        target.problem = file.errorString();
+        return target;
+    }
+    const QString text = QString::fromUtf8(file.read(kLongestAddressFile)).trimmed();
+    target.fileText = text.size() > kShownText ? text.left(kShownText) + u'…' : text;
+    if (!line::isNetworkAddress(text)) {
+        target.problem = text.isEmpty() ? QStringLiteral("the file is empty")
+                                        : QStringLiteral("'%1' is no network address (%2)")
+                                              .arg(target.fileText, line::lineAddressForms());
+        return target;
+    }
+    const auto address = line::parseLineAddress(text, &target.problem);
+    if (address) {
+        target.device = address->text();
+        target.isAddress = true;
+        target.fileText.clear();
+    }
+    return target;
+}
+
+} // namespace
 
 ComMapping::ComMapping(QString toolDir)
     : m_toolDir(std::move(toolDir))
 {}
 
-QString ComMapping::devicePath(int commPort) const
+ComTarget ComMapping::target(int commPort) const
 {
     if (commPort < 1)
         return {};
+    const QString entry = QDir(m_toolDir).filePath(QStringLiteral("COM%1").arg(commPort));
+    const QFileInfo info(entry);
+    // A link names a device; a plain file holds an address (on every system: a bus behind a
+    // gateway is reached the same way from Windows).
+    if (!info.isSymLink() && info.isFile())
+        return addressFile(entry);
 #ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(commPort);
+    return {QStringLiteral("COM%1").arg(commPort)};
 #else
-    const QString link = QDir(m_toolDir).filePath(QStringLiteral("COM%1").arg(commPort));
-    if (QFileInfo(link).isSymLink() || QFileInfo::exists(link))
-        return link;
+    if (info.isSymLink() || info.exists())
+        return {entry};
     struct Range
     {
         int first, last;
@@ -26,7 +68,7 @@ QString ComMapping::devicePath(int commPort) const
         = {{1, 4, "/dev/ttyS"}, {5, 12, "/dev/ttyUSB"}, {13, 16, "/dev/ttyACM"}};
     for (const Range &r : ranges) {
         if (commPort >= r.first && commPort <= r.last)
-            return QLatin1String(r.prefix) + QString::number(commPort - r.first);
+            return {QLatin1String(r.prefix) + QString::number(commPort - r.first)};
     }
     return {};
 #endif
@@ -34,5 +76,8 @@ QString ComMapping::devicePath(int commPort) const
 
 bool ComMapping::isPresent(int commPort, ListedPorts &listed) const
 {
-    return checkPortAccess(devicePath(commPort), listed).access != PortAccess::Missing;
+    const ComTarget t = target(commPort);
+    if (t.isAddress || t.device.isEmpty())
+        return false;
+    return checkPortAccess(t.device, listed).access != PortAccess::Missing;
 }

@@ -2,25 +2,43 @@
 
 // Which device a port number ("COM4" is 4) stands for on this machine.
 //
-// Windows: COMn is the system's COMn. Linux, in this order: an entry named COMn in the
-// tool's settings folder (settings_dir.h; a symbolic link to a device), else
-// COM1-COM4 = /dev/ttyS0-3 (the PC's own ports), COM5-COM12 = /dev/ttyUSB0-7,
-// COM13-COM16 = /dev/ttyACM0-3.
+// An entry named COMn in the tool's settings folder (settings_dir.h) comes first: a symbolic
+// link to a device, or a small text file holding a network address (tcp://HOST[:PORT],
+// rtu+tcp://HOST:PORT or rfc2217://HOST:PORT, line/line_address.h) for a bus behind a
+// gateway or serial server. A file whose text is no such address stands for nothing: a port
+// that would open something else than the operator meant is worse than none.
+//
+// Without an entry: on Windows COMn is the system's COMn; on Linux COM1-COM4 = /dev/ttyS0-3
+// (the PC's own ports), COM5-COM12 = /dev/ttyUSB0-7, COM13-COM16 = /dev/ttyACM0-3.
 
 #include "port_access.h"
 
 #include <QString>
+
+// What COMn stands for.
+struct ComTarget
+{
+    QString device;         // the device path or network address to open; empty: none
+    bool isAddress = false; // device is a network address, from a COMn file
+    // A COMn file that holds no address: its text (trimmed, shortened) and what is wrong
+    // with it, for people. device is then empty.
+    QString fileText;
+    QString problem;
+};
 
 class ComMapping
 {
 public:
     explicit ComMapping(QString toolDir);
 
-    // The device path to open for COMn, or an empty string when n stands for none.
-    QString devicePath(int commPort) const;
+    ComTarget target(int commPort) const;
+    // The device path (or network address) to open for COMn, or an empty string when n
+    // stands for none.
+    QString devicePath(int commPort) const { return target(commPort).device; }
 
     // Whether that device exists right now (checkPortAccess says more: whether it can be
-    // opened); listed is consulted only where the device node alone does not tell.
+    // opened); listed is consulted only where the device node alone does not tell. A network
+    // address is not: that would take a connection, and it is no port of this machine.
     bool isPresent(int commPort, ListedPorts &listed) const;
 
     QString toolDir() const { return m_toolDir; }

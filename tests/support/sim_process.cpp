@@ -43,26 +43,39 @@ SimProcess::~SimProcess()
 
 bool SimProcess::start()
 {
-    m_process.setArguments(
-        QStringList{QStringLiteral("--link"), m_linkPath, QStringLiteral("--log"), m_logPath}
-        + m_options);
+    QStringList arguments{QStringLiteral("--link"), m_linkPath, QStringLiteral("--log"), m_logPath};
+    for (const QString &address : m_listen)
+        arguments << QStringLiteral("--listen") << address;
+    m_process.setArguments(arguments + m_options);
     m_process.start();
+    m_listening.clear();
     const QDeadlineTimer deadline(kStartMs);
-    while (!m_process.canReadLine()) {
-        if (!m_process.waitForReadyRead(int(deadline.remainingTime()))) {
-            qWarning("co2sim %s did not come up: %s %s", qPrintable(m_options.join(u' ')),
-                     qPrintable(m_process.errorString()),
-                     m_process.readAllStandardError().constData());
-            return false;
+    // The terminal's path, then a line for each listener.
+    QStringList lines;
+    while (lines.size() < 1 + m_listen.size()) {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(int(deadline.remainingTime()))) {
+                qWarning("co2sim %s did not come up: %s %s", qPrintable(arguments.join(u' ')),
+                         qPrintable(m_process.errorString()),
+                         m_process.readAllStandardError().constData());
+                return false;
+            }
         }
+        lines.append(QString::fromLocal8Bit(m_process.readLine()).trimmed());
     }
-    const QString ready = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    if (ready != m_linkPath) {
-        qWarning("co2sim printed \"%s\", not its link %s", qPrintable(ready),
+    if (lines.first() != m_linkPath) {
+        qWarning("co2sim printed \"%s\", not its link %s", qPrintable(lines.first()),
                  qPrintable(m_linkPath));
         return false;
     }
+    m_listening = lines.mid(1);
     return true;
+}
+
+quint16 SimProcess::listenPort(int i) const
+{
+    const QString address = listenAddress(i);
+    return quint16(address.mid(address.lastIndexOf(u':') + 1).toUInt());
 }
 
 void SimProcess::stop()

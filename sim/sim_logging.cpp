@@ -1,0 +1,3 @@
+#include "sim_logging.h"
+
+Q_LOGGING_CATEGORY(lcSim, "co2.sim", QtWarningMsg)

@@ -1,0 +1,51 @@
+#pragma once
+
+// One exchange with a module, as those who ask see it: what to ask, and what came of it.
+
+#include "record/reading.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace bus {
+
+struct Request
+{
+    enum class Kind { ReadRegisters, WriteRegister, Address };
+    Kind kind = Kind::ReadRegisters;
+    int station = 0;             // none for Address: it goes to the vendor's address station
+    quint16 registerAddress = 0; // the first register read, or the register written
+    quint16 count = 1;           // registers read
+    quint16 value = 0;           // the value written
+
+    static Request read(int station, quint16 first, quint16 count)
+    {
+        return {Kind::ReadRegisters, station, first, count, 0};
+    }
+    static Request write(int station, quint16 address, quint16 value)
+    {
+        return {Kind::WriteRegister, station, address, 1, value};
+    }
+    static Request addressRequest() { return {Kind::Address, 0, 0, 0, 0}; }
+};
+
+struct Outcome
+{
+    // Nothing when the module answered as asked; otherwise why not. Disconnected: the line
+    // failed or was closed, and nothing more can go over it.
+    std::optional<record::ReadError> error;
+    QList<quint16> values;  // read: the registers; address: the station that answered
+    QString detail;         // for people: the line's reason, what an echo held instead
+    double elapsedMs = 0;   // from the request handed over to its outcome
+    bool broadcast = false; // sent to station 0, which nothing answers: not waited for
+
+    bool ok() const { return !error; }
+    bool portFailed() const
+    {
+        return error && error->kind == record::ReadError::Kind::Disconnected;
+    }
+};
+
+} // namespace bus

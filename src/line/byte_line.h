@@ -1,0 +1,71 @@
+#pragma once
+
+// A byte line: whatever carries a bus's bytes, behind one interface. A serial port on this
+// computer, a TCP stream to a gateway or serial server, an RFC 2217 session. What frames go
+// over it (RTU with its CRC, or MBAP) is the user's business; the line only says which.
+//
+//   makeByteLine("COM4's device" | "rtu+tcp://host:port" | ...) --> ByteLine
+//   open(options) ... opened() | openFailed(reason)
+//   write() --> far end --> bytesArrived() --> readAll()
+//   failed(reason) once, when an open line goes away
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace line {
+
+// What a line is opened with. The rate is this end's to set on a serial port and an RFC 2217
+// session (always 8N1); a TCP stream to a gateway or transparent serial server ignores it.
+struct LineOptions
+{
+    int baud = 9600;
+    int connectTimeoutMs = 3000;
+};
+
+class ByteLine : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~ByteLine() override;
+
+    // Starts opening. Later, from the event loop (never from inside open()), exactly one of
+    // opened() or openFailed(reason) follows.
+    virtual void open(const LineOptions &options) = 0;
+    // Closes at once; no signal follows. Safe when closed.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Whether the rate is set from this end (serial, rfc2217) or by the far end (tcp, rtu+tcp).
+    virtual bool setsRate() const = 0;
+    // Whether frames on this line are MBAP (tcp://) rather than RTU with CRC.
+    virtual bool carriesMbap() const { return false; }
+
+    virtual qint64 write(const QByteArray &bytes) = 0;
+    virtual QByteArray readAll() = 0;
+    virtual qint64 bytesAvailable() const = 0;
+    // Drops what was received and not yet read.
+    virtual void discardInput() = 0;
+    // A hint: the reader need not be woken before this many bytes wait (a serial port hands it to
+    // the terminal driver); lines that cannot take no notice.
+    virtual void setReadWakeThreshold(int bytes) { Q_UNUSED(bytes) }
+
+    // For people: "/dev/ttyUSB0", "rtu+tcp://192.0.2.5:4001".
+    virtual QString describe() const = 0;
+
+signals:
+    void opened();
+    void openFailed(const QString &reason); // host, port and the system's reason for a network line
+    void bytesArrived();
+    // The open line went away (adapter pulled, connection dropped). Emitted once; the line is
+    // already closed when it is.
+    void failed(const QString &reason);
+};
+
+// A line for what a port name leads to: a device path, or one of the three network addresses
+// (tcp://HOST[:PORT], rtu+tcp://HOST:PORT, rfc2217://HOST:PORT). parent owns it.
+std::unique_ptr<ByteLine> makeByteLine(const QString &deviceOrAddress, QObject *parent = nullptr);
+
+} // namespace line

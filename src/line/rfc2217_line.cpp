@@ -1,0 +1,139 @@
+#include "rfc2217_line.h"
+
+#include "line_log.h"
+
+namespace line {
+
+using telnet::ServerEvent;
+
+Rfc2217Line::Rfc2217Line(LineAddress address, std::unique_ptr<ByteLine> stream, QObject *parent)
+    : ByteLine(parent)
+    , m_address(std::move(address))
+    , m_stream(std::move(stream))
+{
+    m_negotiationTimer.setSingleShot(true);
+    connect(&m_negotiationTimer, &QTimer::timeout, this, [this] {
+        refuse(QStringLiteral("no answer to the rate of %1 (is it an RFC 2217 port?)").arg(m_baud));
+    });
+    connect(m_stream.get(), &ByteLine::opened, this, &Rfc2217Line::onStreamOpened);
+    connect(m_stream.get(), &ByteLine::openFailed, this, &ByteLine::openFailed);
+    connect(m_stream.get(), &ByteLine::bytesArrived, this, &Rfc2217Line::onStreamBytes);
+    connect(m_stream.get(), &ByteLine::failed, this, [this](const QString &reason) {
+        const bool wasOpen = m_open;
+        close();
+        if (wasOpen)
+            emit failed(reason);
+        else
+            emit openFailed(reason);
+    });
+}
+
+Rfc2217Line::~Rfc2217Line()
+{
+    close();
+}
+
+void Rfc2217Line::open(const LineOptions &options)
+{
+    close();
+    m_baud = quint32(options.baud);
+    m_stream->open(options);
+    // The negotiation gets as long as the connection had.
+    m_negotiationTimer.setInterval(options.connectTimeoutMs);
+}
+
+// The settings go out once the server has taken COM-port control, as the RFC has it: a
+// server may not read them before.
+void Rfc2217Line::onStreamOpened()
+{
+    m_codec = {};
+    m_negotiating = true;
+    m_negotiationTimer.start();
+    qCDebug(lcLine) << describe() << "connected; asking for COM-port control";
+    m_stream->write(m_codec.start());
+}
+
+void Rfc2217Line::onStreamBytes()
+{
+    const telnet::Received received = m_codec.receive(m_stream->readAll());
+    if (!received.answer.isEmpty())
+        m_stream->write(received.answer);
+    // Whatever the serial line carried before it was set up answers nothing of ours.
+    if (m_open && !received.data.isEmpty())
+        m_input += received.data;
+    for (const ServerEvent &event : received.events) {
+        onEvent(event);
+        if (!m_stream->isOpen())
+            return; // refused: the events after it speak of a session that is gone
+    }
+    if (m_open && !received.data.isEmpty())
+        emit bytesArrived();
+}
+
+void Rfc2217Line::onEvent(const ServerEvent &event)
+{
+    using Kind = ServerEvent::Kind;
+    switch (event.kind) {
+    case Kind::ComPortAccepted:
+        qCDebug(lcLine) << describe() << "COM-port control accepted; setting" << m_baud << "8N1";
+        m_stream->write(telnet::Rfc2217Codec::setLine(m_baud));
+        break;
+    case Kind::ComPortRefused:
+        if (m_negotiating)
+            refuse(QStringLiteral("the server refuses COM-port control (RFC 2217); for a raw "
+                                  "TCP port use rtu+tcp://"));
+        break;
+    case Kind::BaudRate:
+        qCDebug(lcLine) << describe() << "server's rate" << event.value;
+        if (!m_negotiating)
+            break;
+        if (event.value != m_baud) {
+            refuse(QStringLiteral("the server set the rate to %1 instead of %2")
+                       .arg(event.value)
+                       .arg(m_baud));
+            break;
+        }
+        m_negotiating = false;
+        m_negotiationTimer.stop();
+        m_open = true;
+        emit opened();
+        break;
+    case Kind::DataSize:
+    case Kind::Parity:
+    case Kind::StopSize:
+        qCDebug(lcLine) << describe() << "server's setting" << int(event.kind) << event.value;
+        break;
+    }
+}
+
+void Rfc2217Line::refuse(const QString &why)
+{
+    const QString reason
+        = QStringLiteral("%1 port %2: %3").arg(m_address.host).arg(m_address.port).arg(why);
+    qCDebug(lcLine) << describe() << reason;
+    close();
+    emit openFailed(reason);
+}
+
+void Rfc2217Line::close()
+{
+    m_negotiationTimer.stop();
+    m_negotiating = false;
+    m_open = false;
+    m_input.clear();
+    m_stream->close();
+}
+
+qint64 Rfc2217Line::write(const QByteArray &bytes)
+{
+    if (!m_open)
+        return -1;
+    return m_stream->write(telnet::Rfc2217Codec::escape(bytes)) < 0 ? -1 : bytes.size();
+}
+
+QByteArray Rfc2217Line::readAll()
+{
+    return std::exchange(m_input, {});
+}
+
+} // namespace line
