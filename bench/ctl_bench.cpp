@@ -13,6 +13,9 @@
 // COM1-COM16 to sixteen co2sims that answer nothing: every port present, four rates, no
 // module. Also with --trace, which scans the ports one after another.
 //
+// Stations: co2ctl scan --stations 1-247 on one port at one rate, nothing answering, at the
+// default time-out of 100 ms: the address request and 247 reads, each a time-out.
+//
 // Waiting: co2ctl read --count 0 on a co2sim that hangs up after its first reply (the adapter
 // pulled out and not plugged in again): the CPU co2ctl takes while it waits for the device,
 // over --wait-seconds, with a round a second and ten a second (a disconnected row each).
@@ -22,7 +25,7 @@
 // (tcp://); scan --stations 1-247 through one Modbus TCP gateway with two modules, time-out
 // 100 ms (the gateway's own 80 ms, below it, as a gateway should be set).
 //
-// bench/ctl builds it and runs it; --only rates|scan|waiting|network runs one part.
+// bench/ctl builds it and runs it; --only rates|scan|stations|network|waiting runs one part.
 
 #include "ctl_process.h"
 #include "process_figures.h"
@@ -168,6 +171,30 @@ std::optional<std::pair<std::vector<double>, double>> scanSeconds(int runs)
     return std::pair{sideBySide, oneAfterAnother};
 }
 
+// co2ctl scan of every station, 1-247, on one port at one rate, with nothing there to answer
+// (a co2sim that drops every reply), at the default time-out of 100 ms: the seconds it took.
+std::optional<double> stationScanSeconds()
+{
+    QTemporaryDir dir;
+    SimProcess sim(dir.path(), QStringLiteral("ttyMODULE"), {"--drop-every", "1"});
+    if (!sim.start())
+        return std::nullopt;
+    QProcess p;
+    QElapsedTimer clock;
+    clock.start();
+    p.start(CtlProcess::program(),
+            {"scan", "--ports", sim.linkPath(), "--bauds", "9600", "--stations", "1-247"});
+    p.waitForFinished(600'000);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    // The address request and a read of each station, none answered.
+    if (p.exitCode() != 1 || sim.loggedRequests().size() != 1 + 247) {
+        out(QStringLiteral("co2ctl_bench: the station scan sent %1 requests, not 248")
+                .arg(sim.loggedRequests().size()));
+        return std::nullopt;
+    }
+    return seconds;
+}
+
 // The share of a core co2ctl read takes over seconds while its port is away.
 std::optional<double> waitingCpuShare(int intervalMs, int seconds)
 {
@@ -226,7 +253,8 @@ int main(int argc, char *argv[])
          QStringLiteral("How long co2ctl waits for a device that is away while its CPU is "
                         "measured (default 30)."),
          QStringLiteral("S"), QStringLiteral("30")},
-        {QStringLiteral("only"), QStringLiteral("One part: rates, scan, network or waiting."),
+        {QStringLiteral("only"),
+         QStringLiteral("One part: rates, scan, stations, network or waiting."),
          QStringLiteral("PART")},
     });
     parser.process(app);
@@ -245,6 +273,18 @@ int main(int argc, char *argv[])
         return 1;
     if (part("scan") && !printScan(runs))
         return 1;
+    if (part("stations")) {
+        const auto seconds = stationScanSeconds();
+        if (!seconds)
+            return 1;
+        out(QString());
+        out(QStringLiteral("co2ctl scan --stations 1-247, one port at 9600, no module, time-out "
+                           "100 ms:"));
+        out(QStringLiteral("| scan | seconds | ms a station |"));
+        out(QStringLiteral("|---|---:|---:|"));
+        out(QStringLiteral("| 1 address request + 247 reads | %1 | %2 |")
+                .arg(fixed(*seconds, 2), fixed(*seconds * 1000 / 248, 1)));
+    }
     if (part("network") && !printNetwork(reads, runs))
         return 1;
     if (part("waiting")) {

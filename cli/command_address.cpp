@@ -12,9 +12,14 @@ int runAddress(CommandContext &context)
         return ExitPort;
     const QDateTime time = QDateTime::currentDateTime();
     const Outcome outcome = line->exchange(Request::addressRequest());
-    if (!outcome.ok())
-        return reportFailure(context, context.port, context.baud, 0, outcome,
-                             QStringLiteral("address request"));
+    if (!outcome.ok()) {
+        const int status = reportFailure(context, context.port, context.baud, 0, outcome,
+                                         QStringLiteral("address request"));
+        ReplyTally tally;
+        tally.add(outcome);
+        sayNextStep(context, tally, AskedFor::Address);
+        return status;
+    }
     const auto writer = rowWriter(context, false);
     writer->begin({QStringLiteral("time"), QStringLiteral("port"), QStringLiteral("station")});
     using record::Cell;

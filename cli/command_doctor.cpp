@@ -9,6 +9,7 @@
 #include "cli_messages.h"
 #include "command_support.h"
 #include "console.h"
+#include "diagnosis/port_holders.h"
 #include "doctor_checks.h"
 #include "echo_probe.h"
 #include "frame_trace.h"
@@ -218,14 +219,7 @@ int runDoctor(CommandContext &context)
 
     // holder: other processes, and the lock files of the path named and of the device
     if (device.present) {
-        HolderFacts holders;
-        holders.device = node;
-        holders.holders = deviceHolders(node, roots.proc, QCoreApplication::applicationPid(),
-                                        &holders.processesNotSeen);
-        holders.lock = access;
-        if (holders.lock.access != PortAccess::InUse && node != port.device)
-            holders.lock = checkPortAccess(node, listed);
-        put(holderCheck(holders));
+        put(holderCheck(findHolders(HeldDevice{node, {port.device}}, listed, roots.proc)));
     } else {
         put(skipped(QStringLiteral("holder"), absent));
     }

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "help_text.h"
+#include "output/hints.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -64,6 +65,21 @@ Options scanOptions()
         {QStringLiteral("bauds"),
          QStringLiteral("Rates to try (default: -b, else 9600,19200,4800,14400)."),
          QStringLiteral("LIST")},
+        {QStringLiteral("all-bauds"),
+         QStringLiteral("With --stations, try every rate of a port even after modules "
+                        "answered at one (a bus has one rate, so by default the others are "
+                        "left out then).")},
+    };
+}
+
+// Options of scan alone.
+Options scanOnlyOptions()
+{
+    return {
+        {QStringLiteral("save"),
+         QStringLiteral("Write the port and rate found into comm.set, where the window and "
+                        "co2ctl take them from next time; only when the modules found share "
+                        "one COM port and one rate.")},
     };
 }
 
@@ -103,6 +119,7 @@ Options commandOptions(Command command)
 {
     switch (command) {
     case Command::Scan:
+        return scanOptions() + scanOnlyOptions();
     case Command::Survey:
         return scanOptions();
     case Command::Read:
@@ -248,6 +265,8 @@ std::optional<CommandLineExit> readScan(const QCommandLineParser &p, Invocation 
             return usageError(QStringLiteral("--bauds: %1").arg(*error));
         inv.bauds = std::get<QList<int>>(bauds);
     }
+    inv.allBauds = p.isSet(QStringLiteral("all-bauds"));
+    inv.save = inv.command == Command::Scan && p.isSet(QStringLiteral("save"));
     return std::nullopt;
 }
 
@@ -366,7 +385,8 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
     QCommandLineParser front;
     // Every option is known here, so that a command's option before the command does not
     // hide the command; whether the command takes it is checked below.
-    front.addOptions(globalOptions() + scanOptions() + readOptions() + monitorOptions());
+    front.addOptions(globalOptions() + scanOptions() + scanOnlyOptions() + readOptions()
+                     + monitorOptions());
     front.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!front.parse(arguments))
         return parseError(front);
@@ -379,8 +399,15 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
         return usageError(QStringLiteral("no command given"));
     }
     const auto command = commandNamed(rest.first());
-    if (!command)
-        return usageError(QStringLiteral("\"%1\" is not a command").arg(rest.first()));
+    if (!command) {
+        QStringList names;
+        for (const Command c : kCommands)
+            names << commandName(c);
+        const auto nearest = nearestName(rest.first(), names);
+        return usageError(nearest ? QStringLiteral("\"%1\" is not a command: did you mean %2?")
+                                        .arg(rest.first(), *nearest)
+                                  : QStringLiteral("\"%1\" is not a command").arg(rest.first()));
+    }
 
     // Then the whole line again, without the command's name, with the command's options
     // beside the global ones: those may come before or after it.

@@ -57,6 +57,10 @@ struct Invocation
     // scan and survey; not given: -p (or every port present) and -b (or every rate)
     std::optional<QList<PortName>> ports;
     std::optional<QList<int>> bauds;
+    // A scan with stations stops at a port's first rate that modules answered at (a bus has
+    // one rate); all the rates anyway with this.
+    bool allBauds = false;
+    bool save = false; // scan: the port and rate found go into comm.set
 
     // monitor
     QString configFile;

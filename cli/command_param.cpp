@@ -4,6 +4,7 @@
 
 #include "command_support.h"
 #include "console.h"
+#include "output/parameter_text.h"
 #include "parameter_value.h"
 #include "stop_request.h"
 
@@ -27,7 +28,7 @@ record::Row parameterRow(const CommandContext &context, const QDateTime &time, i
             Cell::textOf(context.port.name),
             Cell::number(station),
             Cell::textOf(QString::fromLatin1(reg.name)),
-            Cell::number(module::scaledText(reg, raw)),
+            Cell::number(parameterValueText(parameter, raw)),
             Cell::number(raw)};
 }
 
@@ -50,10 +51,12 @@ int get(CommandContext &context)
     const auto writer = rowWriter(context, false);
     writer->begin(parameterColumns());
     int status = ExitOk;
+    ReplyTally tally;
     for (const int station : inv.stations) {
         for (const module::Parameter p : inv.parameters) {
             const QDateTime time = QDateTime::currentDateTime();
             const Outcome outcome = line->exchange(parameterRead(station, p));
+            tally.add(outcome);
             if (outcome.ok())
                 writer->write(parameterRow(context, time, station, p, outcome.values.first()));
             else
@@ -66,6 +69,7 @@ int get(CommandContext &context)
             break;
     }
     writer->end();
+    sayNextStep(context, tally, AskedFor::Registers);
     return status;
 }
 
@@ -97,9 +101,14 @@ int set(CommandContext &context)
     const module::RegisterInfo &reg = module::registerOf(parameter);
     // The value before, for the record; a module that does not answer it gets no write.
     const Outcome before = line->exchange(parameterRead(station, parameter));
-    if (!before.ok())
-        return reportFailure(context, context.port, context.baud, station, before,
-                             QStringLiteral("reading %1 before writing it").arg(name));
+    if (!before.ok()) {
+        const int status = reportFailure(context, context.port, context.baud, station, before,
+                                         QStringLiteral("reading %1 before writing it").arg(name));
+        ReplyTally tally;
+        tally.add(before);
+        sayNextStep(context, tally, AskedFor::Registers);
+        return status;
+    }
     const Outcome written = line->exchange(Request::write(station, *reg.writeAddress, *value));
     if (!written.ok())
         return reportFailure(context, context.port, context.baud, station, written,
@@ -114,7 +123,7 @@ int set(CommandContext &context)
     const auto writer = rowWriter(context, false);
     writer->begin(parameterColumns() << QStringLiteral("old_value"));
     writer->write(parameterRow(context, time, station, parameter, raw)
-                  << record::Cell::number(module::scaledText(reg, before.values.first())));
+                  << record::Cell::number(parameterValueText(parameter, before.values.first())));
     writer->end();
     if (raw != *value) {
         context.console.error(

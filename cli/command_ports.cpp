@@ -1,5 +1,5 @@
 // ports: every serial port of the system and every COMn, a row each:
-// port,device,by_id,description,vid_pid,serial,access.
+// port,device,by_id,description,vid_pid,serial,access,holder.
 
 #include "command_support.h"
 #include "console.h"
@@ -16,7 +16,7 @@ int runPorts(CommandContext &context)
         writer->write({Cell::textOrEmpty(p.comNames.join(QLatin1Char(','))), Cell::textOf(p.device),
                        Cell::textOrEmpty(p.adapter.byId), Cell::textOrEmpty(p.adapter.description),
                        Cell::textOrEmpty(p.adapter.vidPid), Cell::textOrEmpty(p.adapter.serial),
-                       Cell::textOf(accessText(p.access))});
+                       Cell::textOf(accessText(p.access)), Cell::textOrEmpty(p.holder)});
     }
     writer->end();
     if (ports.isEmpty())

@@ -43,6 +43,7 @@ int runRead(CommandContext &context)
     const auto writer = rowWriter(context, true);
     writer->begin(record::readingColumns());
     std::map<int, ExchangeStats> stats;
+    ReplyTally tally;
     int status = ExitOk;
 
     // Rounds start every interval from the first on; a round that overruns its interval is
@@ -83,6 +84,7 @@ int runRead(CommandContext &context)
                 reading.error = outcome.error;
             writer->write(record::readingRow(reading));
             stats[station].add(outcome);
+            tally.add(outcome);
             if (outcome.portFailed() && returning) {
                 // Said once by the line, which now waits for the device.
                 status = worseStatus(status, ExitDevice);
@@ -102,5 +104,6 @@ int runRead(CommandContext &context)
                 QStringLiteral("summary: %1: %2")
                     .arg(placeText(context.port, context.baud, station), s.text()));
     }
+    sayNextStep(context, tally, AskedFor::Registers);
     return status;
 }

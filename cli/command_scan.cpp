@@ -1,24 +1,45 @@
-// scan: a row for each module found: port,device,baud,station,found_by.
+// scan: a row for each module found: port,device,baud,station,found_by. With --save, the
+// port and rate found go into comm.set.
 
 #include "command_support.h"
+#include "commands/scan_save.h"
 #include "console.h"
 #include "module_search.h"
+#include "output/device_text.h"
 
+#include "ports/comm_settings.h"
 #include "record/table_rows.h"
 
-int runScan(CommandContext &context)
+namespace {
+
+// comm.set in co2ctl's settings folder (the window's), replaced whole; false when nothing
+// was written, the reason said.
+bool save(CommandContext &context, const SearchResult &result)
 {
-    const Invocation &inv = context.invocation;
-    const auto writer = rowWriter(context, false);
-    writer->begin(scanColumns());
-    using record::Cell;
-    const SearchResult result
-        = searchModules(context, inv.timeoutMs, inv.retries, [&](const FoundModule &m) {
-              writer->write({Cell::textOf(m.port.name), Cell::textOf(m.port.device),
-                             (m.baud > 0 ? Cell::number(m.baud) : Cell{}), Cell::number(m.station),
-                             Cell::textOf(m.foundBy)});
-          });
-    writer->end();
+    const QString dir = context.mapping.toolDir();
+    const QString path = commSetPath(dir);
+    const auto settings = commSetOfScan(result.found, result.stopped, dir, context.baud);
+    if (const auto *why = std::get_if<QString>(&settings)) {
+        context.console.error(
+            QStringLiteral("scan --save: nothing written to %1: %2").arg(path, *why));
+        return false;
+    }
+    const CommSettings &s = std::get<CommSettings>(settings);
+    if (const auto failure = writeCommSet(path, s)) {
+        context.console.error(
+            QStringLiteral("scan --save: %1 could not be written: %2").arg(path, *failure));
+        return false;
+    }
+    context.console.note(QStringLiteral("scan: saved COM%1 at %2 in %3; the window and co2ctl "
+                                        "open there next time")
+                             .arg(s.commNum)
+                             .arg(s.commRate)
+                             .arg(path));
+    return true;
+}
+
+int searchStatus(CommandContext &context, const SearchResult &result)
+{
     if (!result.found.isEmpty())
         return ExitOk;
     if (result.ports == 0) {
@@ -31,4 +52,30 @@ int runScan(CommandContext &context)
     if (!result.stopped)
         context.console.error(QStringLiteral("scan: no module answered"));
     return ExitDevice;
+}
+
+} // namespace
+
+int runScan(CommandContext &context)
+{
+    const Invocation &inv = context.invocation;
+    const auto writer = rowWriter(context, false);
+    // The header comes with the first row: a scan that finds nothing prints its message alone.
+    bool begun = false;
+    using record::Cell;
+    const SearchResult result
+        = searchModules(context, inv.timeoutMs, inv.retries, [&](const FoundModule &m) {
+              if (!begun)
+                  writer->begin(scanColumns());
+              begun = true;
+              writer->write({Cell::textOf(m.port.name), Cell::textOf(deviceNodeOf(m.port.device)),
+                             (m.baud > 0 ? Cell::number(m.baud) : Cell{}), Cell::number(m.station),
+                             Cell::textOf(m.foundBy)});
+          });
+    if (begun)
+        writer->end();
+    const int status = searchStatus(context, result);
+    if (inv.save && !save(context, result))
+        return worseStatus(status, ExitDevice);
+    return status;
 }

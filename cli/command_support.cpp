@@ -2,6 +2,7 @@
 
 #include "cli_messages.h"
 #include "console.h"
+#include "diagnosis/port_holders.h"
 
 std::unique_ptr<ModbusLine> openCommandLine(CommandContext &context)
 {
@@ -14,7 +15,8 @@ std::unique_ptr<ModbusLine> openCommandLine(CommandContext &context)
         LineSettings{context.port.device, context.baud, inv.timeoutMs, inv.retries}, context.trace);
     if (const auto why = line->open()) {
         context.console.error(
-            QStringLiteral("%1: cannot open: %2").arg(context.port.where(), *why));
+            QStringLiteral("%1: cannot open: %2")
+                .arg(context.port.where(), openRefusal(context.port.device, *why)));
         return nullptr;
     }
     return line;
@@ -37,4 +39,10 @@ int reportFailure(CommandContext &context, const PortTarget &port, int baud, int
                                    doing.isEmpty() ? QString() : doing + QStringLiteral(": "),
                                    what));
     return outcome.portFailed() ? ExitPort : ExitDevice;
+}
+
+void sayNextStep(CommandContext &context, const ReplyTally &tally, AskedFor asked)
+{
+    if (const auto hint = nextStepHint(tally, asked, context.port.name))
+        context.console.note(*hint);
 }

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "modbus_line.h"
+#include "output/hints.h"
 #include "row_writer.h"
 
 #include <memory>
@@ -19,3 +20,7 @@ std::unique_ptr<RowWriter> rowWriter(CommandContext &context, bool streaming);
 // failure of outcome. Returns the exit status the failure gives.
 int reportFailure(CommandContext &context, const PortTarget &port, int baud, int station,
                   const Outcome &outcome, const QString &doing = {});
+
+// After a command's errors, when nothing answered well: the line that says what to try next
+// (output/hints.h), on stderr; not when quiet.
+void sayNextStep(CommandContext &context, const ReplyTally &tally, AskedFor asked);

@@ -3,7 +3,10 @@
 
 #include "command_support.h"
 #include "console.h"
+#include "diagnosis/port_holders.h"
 #include "module_search.h"
+#include "output/device_text.h"
+#include "output/parameter_text.h"
 #include "port_listing.h"
 #include "stop_request.h"
 
@@ -30,7 +33,7 @@ record::Row surveyRow(CommandContext &context, ModbusLine &line, const FoundModu
 {
     using record::Cell;
     record::Row row{Cell::textOf(record::isoTime(QDateTime::currentDateTime())),
-                    Cell::textOf(m.port.name), Cell::textOf(m.port.device),
+                    Cell::textOf(m.port.name), Cell::textOf(deviceNodeOf(m.port.device)),
                     (m.baud > 0 ? Cell::number(m.baud) : Cell{}), Cell::number(m.station)};
     std::optional<record::ReadError> firstError;
     const auto failed = [&](const Outcome &o, const QString &doing) {
@@ -45,7 +48,7 @@ record::Row surveyRow(CommandContext &context, ModbusLine &line, const FoundModu
         const module::RegisterInfo &reg = module::registerOf(p);
         const Outcome o = line.exchange(Request::read(m.station, reg.address, 1));
         if (o.ok()) {
-            row << Cell::number(module::scaledText(reg, o.values.first()));
+            row << Cell::number(parameterValueText(p, o.values.first()));
         } else {
             row << Cell{};
             failed(o, QString::fromLatin1(reg.name));
@@ -101,8 +104,8 @@ int runSurvey(CommandContext &context)
             line = std::make_unique<ModbusLine>(
                 LineSettings{m.port.device, m.baud, inv.timeoutMs, inv.retries}, context.trace);
             if (const auto why = line->open()) {
-                context.console.error(
-                    QStringLiteral("%1: cannot open: %2").arg(m.port.where(), *why));
+                context.console.error(QStringLiteral("%1: cannot open: %2")
+                                          .arg(m.port.where(), openRefusal(m.port.device, *why)));
                 status = worseStatus(status, ExitPort);
                 line.reset();
                 continue;

@@ -28,8 +28,9 @@ struct CommandContext
     StopRequest &stop;
     FrameTap *trace = nullptr; // --trace
     ComMapping mapping;
-    PortTarget port; // -p, else comm.set's port, else COM1
-    int baud = 9600; // -b, else comm.set's rate, else 9600
+    PortTarget port;   // -p, else comm.set's port, else COM1
+    int baud = 9600;   // -b, else comm.set's rate, else 9600
+    int savedPort = 0; // the COM number comm.set holds; 0 when none
 };
 
 int runRead(CommandContext &context);

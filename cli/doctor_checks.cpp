@@ -135,16 +135,11 @@ CheckLine permissionCheck(const PermissionFacts &f)
                     .arg(f.user, device, f.group));
 }
 
-CheckLine holderCheck(const HolderFacts &f)
+QStringList heldBy(const HolderFacts &f)
 {
     QStringList held;
-    QString advice;
-    for (const Holder &h : f.holders) {
+    for (const Holder &h : f.holders)
         held << QStringLiteral("%1 (process %2)").arg(h.name).arg(h.pid);
-        if (advice.isEmpty() || h.name == QLatin1String("brltty")
-            || h.name == QLatin1String("ModemManager"))
-            advice = adviceFor(h.name).replace(QLatin1String("PID"), QString::number(h.pid));
-    }
     if (f.lock.access == PortAccess::InUse) {
         const bool known = std::any_of(f.holders.begin(), f.holders.end(),
                                        [&](const Holder &h) { return h.pid == f.lock.holderPid; });
@@ -157,13 +152,26 @@ CheckLine holderCheck(const HolderFacts &f)
                                .arg(f.lock.lockFile)
                          : QStringLiteral("a program whose lock file is %1").arg(f.lock.lockFile));
         }
-        if (advice.isEmpty())
-            advice = f.lock.holderPid > 0
-                         ? adviceFor(f.lock.holderName)
-                               .replace(QLatin1String("PID"), QString::number(f.lock.holderPid))
-                         : QStringLiteral("close the program that holds it; a lock file left by "
-                                          "a program that has ended can go: sudo rm %1")
-                               .arg(shellWord(f.lock.lockFile));
+    }
+    return held;
+}
+
+CheckLine holderCheck(const HolderFacts &f)
+{
+    const QStringList held = heldBy(f);
+    QString advice;
+    for (const Holder &h : f.holders) {
+        if (advice.isEmpty() || h.name == QLatin1String("brltty")
+            || h.name == QLatin1String("ModemManager"))
+            advice = adviceFor(h.name).replace(QLatin1String("PID"), QString::number(h.pid));
+    }
+    if (f.lock.access == PortAccess::InUse && advice.isEmpty()) {
+        advice = f.lock.holderPid > 0
+                     ? adviceFor(f.lock.holderName)
+                           .replace(QLatin1String("PID"), QString::number(f.lock.holderPid))
+                     : QStringLiteral("close the program that holds it; a lock file left by "
+                                      "a program that has ended can go: sudo rm %1")
+                           .arg(shellWord(f.lock.lockFile));
     }
     if (!held.isEmpty())
         return line("holder", CheckResult::Problem,

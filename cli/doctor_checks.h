@@ -77,6 +77,10 @@ struct HolderFacts
     PortAccessReport lock;    // InUse when a lock file holds it
 };
 CheckLine holderCheck(const HolderFacts &facts);
+// Who holds it, "minicom (process 812)" each: the processes, then a lock file's writer when
+// it is not one of them. Empty when the port is free; ports, doctor and a refused open name
+// the holders alike from this.
+QStringList heldBy(const HolderFacts &facts);
 
 // brltty: installed, with its udev rule, and whether the rule names this adapter.
 struct BrlttyFacts

@@ -9,9 +9,11 @@ QString programDescription()
         "stdout (--format), errors and summaries to stderr, one line each.\n"
         "\n"
         "Commands:\n"
-        "  scan     [--ports LIST] [--bauds LIST] [--stations LIST]\n"
+        "  scan     [--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds]\n"
+        "           [--save]\n"
         "           find modules: the address request on every port and rate, and a read at\n"
-        "           each listed station (for a bus with several modules)\n"
+        "           each listed station (for a bus with several modules); --save keeps the\n"
+        "           port and rate found in comm.set\n"
         "  read     [--interval MS] [--count N] [--reconnect yes|no]\n"
         "           CO2 (ppm), temperature (°C), humidity (%Rh), illuminance (Lux) of each\n"
         "           station, round after round; a port that fails is waited for, and the read\n"
@@ -21,7 +23,7 @@ QString programDescription()
         "           read the calibration parameters; write one, check the echo, read it back\n"
         "           (the value before beside it)\n"
         "  address  the station of the module on the line, whatever it is\n"
-        "  survey   [--ports LIST] [--bauds LIST] [--stations LIST]\n"
+        "  survey   [--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds]\n"
         "           scan, then each module's parameters and one measurement: the record of a\n"
         "           commissioning\n"
         "  ports    every serial port of the system and each COMn: device, stable by-id name,\n"
@@ -46,6 +48,8 @@ QString programEpilogue()
         "    co2ctl scan\n"
         "  Find each module on a bus of several, stations 1-15, on one port:\n"
         "    co2ctl scan --ports COM5 --stations 1-15\n"
+        "  Find the module on COM5 and keep its port and rate for the window and co2ctl:\n"
+        "    co2ctl scan --ports COM5 --stations 1-247 --save\n"
         "  Log one reading a minute for a day to a CSV file:\n"
         "    co2ctl -p COM5 -b 9600 read --interval 60000 --count 1440 > co2.csv\n"
         "  Log until Ctrl-C, as JSON Lines, stations 1 and 2:\n"
@@ -71,7 +75,14 @@ QString programEpilogue()
         "    co2ctl monitor --config /etc/co2tool/monitor.ini --check\n"
         "    co2ctl monitor --config /etc/co2tool/monitor.ini\n"
         "\n"
-        "Without -p and -b, the port and rate are those the window saved in comm.set.\n"
+        "Without -p and -b, the port and rate are those the window (or scan --save) saved in\n"
+        "comm.set; with no comm.set, COM1 at 9600, which a note on stderr says.\n"
+        "\n"
+        "When a command got no good reply, a last line on stderr says what to try next:\n"
+        "co2ctl scan --ports PORT --stations 1-247 for silence (a wrong rate or station),\n"
+        "co2ctl doctor -p PORT for garbled replies (an adapter that echoes); --quiet leaves\n"
+        "it out.\n"
+        "\n"
         "A bus on the network: tcp://HOST[:PORT] for a Modbus TCP gateway (the station is the\n"
         "unit id; port 502 by default), rtu+tcp://HOST:PORT for a serial server in raw mode,\n"
         "rfc2217://HOST:PORT for a serial server that lets co2ctl set the rate. HOST is a\n"
@@ -79,10 +90,11 @@ QString programEpilogue()
         "3 s is a port that does not open; co2ctl holds it only while a command runs.\n"
         "\n"
         "Exit status: 0 all went well; 1 a device error (no reply, a bad or exception reply,\n"
-        "a read-back that differs; scan or survey found nothing; read missed rounds while its\n"
-        "port was away; doctor found a problem); 2 a usage error or a value refused, nothing\n"
-        "sent (monitor: a mistake in its configuration); 3 the port could not be opened or\n"
-        "failed (monitor: the broker refused the login, or the metrics address is taken).\n");
+        "a read-back that differs; scan or survey found nothing; scan --save wrote nothing;\n"
+        "read missed rounds while its port was away; doctor found a problem); 2 a usage error\n"
+        "or a value refused, nothing sent (monitor: a mistake in its configuration); 3 the\n"
+        "port could not be opened or failed (monitor: the broker refused the login, or the\n"
+        "metrics address is taken).\n");
 }
 
 QString commandName(Command command)
@@ -112,8 +124,10 @@ QString commandSyntax(Command command)
 {
     switch (command) {
     case Command::Scan:
+        return QStringLiteral("[--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds] "
+                              "[--save]");
     case Command::Survey:
-        return QStringLiteral("[--ports LIST] [--bauds LIST] [--stations LIST]");
+        return QStringLiteral("[--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds]");
     case Command::Read:
         return QStringLiteral("[--interval MS] [--count N] [--reconnect yes|no]");
     case Command::Param:
@@ -140,10 +154,17 @@ QString commandDescription(Command command)
             "with --stations it also reads register 0 of each listed station, which finds\n"
             "every module of a bus where the answers to the address request collide.\n"
             "Ports are searched side by side (one after another with --trace), each at\n"
-            "the rates in the order given; rows come in the order of the ports.\n"
-            "Rows: port,device,baud,station,found_by (address or read). A port that cannot\n"
-            "be opened is said on stderr and the scan goes on. Exit status 1 when nothing\n"
-            "was found.");
+            "the rates in the order given; rows come in the order of the ports. With\n"
+            "--stations, a port's other rates are left out once modules answered at one (a\n"
+            "bus has one rate); --all-bauds tries them anyway. On a terminal, stderr shows\n"
+            "how far it is: scan: COM5 at 9600, station 37 of 247, 2 found.\n"
+            "Rows: port,device,baud,station,found_by (address or read); device is the device\n"
+            "node the port leads to, links followed. A port that cannot be opened is said on\n"
+            "stderr and the scan goes on. Exit status 1 when nothing was found.\n"
+            "--save writes the port and rate found into comm.set (the window's file), so\n"
+            "that the window and co2ctl open there next time: only when every module found\n"
+            "shares one port of COM1-COM16 and one rate; otherwise nothing is written, stderr\n"
+            "says why, and the exit status is 1.");
     case Command::Read:
         return QStringLiteral(
             "Reads the measurements (registers 0-3, function 3) of each station, round\n"
@@ -166,7 +187,8 @@ QString commandDescription(Command command)
         return QStringLiteral(
             "get: reads the calibration parameters (all three by default), one row each:\n"
             "time,port,station,parameter,value,register. The coefficient's value is the\n"
-            "register / 10000 with four decimals; offset and alarm are the register.\n"
+            "register / 10000 with four decimals; the offset's the register as a signed\n"
+            "16-bit number (register 65516 is -20); the alarm's the register.\n"
             "set: writes one parameter to one station (function 6 to 0x0A04-0x0A06), checks\n"
             "that the module echoes the request, reads the register back and prints its\n"
             "row; a read-back that differs is an error. Refused before anything is sent: a\n"
@@ -180,8 +202,8 @@ QString commandDescription(Command command)
         return QStringLiteral(
             "Sends the module's address request (FA 25 02 00 00 01 99 FE), which the module\n"
             "on the line answers whatever its station, and prints time,port,station. The\n"
-            "answer's CRC is checked. With several modules on the line the answers collide:\n"
-            "use scan --stations instead.");
+            "answer's CRC is checked. With several modules on the line the answers collide\n"
+            "into a garbled answer: use scan --stations instead, as the hint then says.");
     case Command::Survey:
         return QStringLiteral(
             "Scans (as scan does, with its options), then reads each module found: its three\n"
@@ -195,15 +217,16 @@ QString commandDescription(Command command)
     case Command::Ports:
         return QStringLiteral(
             "Lists every serial port the system has, and each COMn link of the settings\n"
-            "folder, one row each: port,device,by_id,description,vid_pid,serial,access.\n"
+            "folder, one row each: port,device,by_id,description,vid_pid,serial,access,holder.\n"
             "port: the COM numbers that lead to the device, as co2ctl and the window map them\n"
             "(-p takes them); device: the device node; by_id: its stable name in\n"
             "/dev/serial/by-id, the best thing to give -p or to link as COMn; description,\n"
             "vid_pid (USB vendor:product) and serial: the adapter, as the system tells;\n"
             "access: ok, no permission (the user is not in the device's group, see doctor),\n"
-            "in use (another program holds it), missing (a COMn link to a device that is not\n"
-            "there), or failed. Nothing is opened: opening a port moves its DTR and RTS lines,\n"
-            "which resets some boards.");
+            "in use (another process has it open or holds its lock file, found as doctor\n"
+            "finds it), missing (a COMn link to a device that is not there), or failed;\n"
+            "holder: for in use, who holds it, \"minicom (process 812)\". Nothing is opened:\n"
+            "opening a port moves its DTR and RTS lines, which resets some boards.");
     case Command::Monitor:
         return QStringLiteral(
             "Polls every bus of the configuration side by side (one exchange at a time on\n"

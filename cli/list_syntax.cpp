@@ -35,7 +35,11 @@ std::variant<std::pair<int, int>, QString> range(const QString &item, int low, i
     if (ends.size() > 2 || !first || !last)
         return QStringLiteral("\"%1\" is not a number or a range like 1-15").arg(item.trimmed());
     if (*last < *first)
-        return QStringLiteral("the range \"%1\" falls").arg(item.trimmed());
+        return QStringLiteral("the range \"%1\" runs backwards, from %2 down to %3: write it "
+                              "%3-%2")
+            .arg(item.trimmed())
+            .arg(*first)
+            .arg(*last);
     if (*first < low || *last > high)
         return QStringLiteral("\"%1\" lies outside %2-%3").arg(item.trimmed()).arg(low).arg(high);
     return std::pair{*first, *last};
@@ -157,7 +161,11 @@ ListOrError<PortName> parsePortList(const QString &text)
             return QStringLiteral("\"%1\" is neither COM ports (COM1-COM4) nor a device path")
                 .arg(t);
         if (*last < *first)
-            return QStringLiteral("the range \"%1\" falls").arg(t);
+            return QStringLiteral("the range \"%1\" runs backwards, from COM%2 down to COM%3: "
+                                  "write it COM%3-COM%2")
+                .arg(t)
+                .arg(*first)
+                .arg(*last);
         if (*first < 1 || *last > kLastCom)
             return QStringLiteral("\"%1\" lies outside COM1-COM%2").arg(t).arg(kLastCom);
         for (int n = *first; n <= *last; ++n)

@@ -77,6 +77,7 @@ int main(int argc, char *argv[])
     const CommSettings saved = readCommSet(commSetPath(settings));
     CommandContext context{inv, console, stop, trace.get(), ComMapping(settings), {}, 0};
     context.port = portTarget(defaultPort(inv, saved), context.mapping);
+    context.savedPort = saved.commNum;
     context.baud = defaultBaud(inv, saved);
     return runCommand(context);
 }

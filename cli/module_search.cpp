@@ -2,6 +2,7 @@
 
 #include "command_support.h"
 #include "console.h"
+#include "diagnosis/port_holders.h"
 #include "modbus_line.h"
 #include "stop_request.h"
 
@@ -31,6 +32,7 @@ public:
         QList<int> stations;
         int timeoutMs = 100;
         int retries = 0;
+        bool allBauds = false;
     };
 
     PortSearch(CommandContext &context, PortTarget port, const Plan &plan,
@@ -51,9 +53,10 @@ public:
     const PortTarget &port() const { return m_port; }
     const QList<FoundModule> &found() const { return m_found; }
     bool opened() const { return m_opened; }
-    // Rates left untried when the search ended early (the port did not open or failed).
-    int stepsSkipped() const { return m_stepsSkipped; }
     int baud() const { return m_plan.bauds.value(m_baudIndex); }
+    // The station being read, 1 for the first of the plan; 0 during the address request.
+    int stationStep() const { return m_stationIndex + 1; }
+    int stationSteps() const { return int(m_plan.stations.size()); }
 
 private:
     // The line is closed at once, so that the next rate can open the port, and deleted
@@ -69,16 +72,20 @@ private:
     void nextBaud()
     {
         dropLine();
-        if (++m_baudIndex >= m_plan.bauds.size() || m_context.stop.requested()) {
+        // A bus has one rate: once modules answered the reads at one, the others would only
+        // cost a time-out a station each.
+        const bool answered = !m_found.isEmpty() && !m_plan.stations.isEmpty() && !m_plan.allBauds;
+        if (answered || ++m_baudIndex >= m_plan.bauds.size() || m_context.stop.requested()) {
             finish();
             return;
         }
+        m_stationIndex = -1; // the address request first
         m_stepStarted();
         m_line = std::make_unique<ModbusLine>(
             LineSettings{m_port.device, baud(), m_plan.timeoutMs, m_plan.retries}, m_context.trace);
         if (const auto why = m_line->open()) {
-            m_context.console.error(
-                QStringLiteral("%1: cannot open: %2").arg(m_port.where(), *why));
+            m_context.console.error(QStringLiteral("%1: cannot open: %2")
+                                        .arg(m_port.where(), openRefusal(m_port.device, *why)));
             finish();
             return;
         }
@@ -113,6 +120,7 @@ private:
             return;
         }
         const int station = m_plan.stations[m_stationIndex];
+        m_stepStarted();
         const quint16 first = module::registerOf(module::kQuantities.front()).address;
         m_line->start(Request::read(station, first, 1), [this, station](const Outcome &o) {
             // An exception is an answer too: a module is there. Not a gateway's own (10, 11):
@@ -137,7 +145,6 @@ private:
     void finish()
     {
         dropLine();
-        m_stepsSkipped = qMax(0, int(m_plan.bauds.size()) - m_baudIndex - 1);
         m_done();
     }
 
@@ -150,11 +157,20 @@ private:
     QList<FoundModule> m_found;
     int m_baudIndex = -1;
     int m_stationIndex = -1;
-    int m_stepsSkipped = 0;
     bool m_opened = false;
 };
 
 } // namespace
+
+QString searchProgressText(const QString &port, int baud, int station, int stations, int found)
+{
+    // A rate of 0: one that the far end sets (a gateway's), not this end.
+    QString text = baud > 0 ? QStringLiteral("scan: %1 at %2").arg(port).arg(baud)
+                            : QStringLiteral("scan: %1").arg(port);
+    if (station > 0)
+        text += QStringLiteral(", station %1 of %2").arg(station).arg(stations);
+    return text + QStringLiteral(", %1 found").arg(found);
+}
 
 QStringList scanColumns()
 {
@@ -204,11 +220,8 @@ SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
 {
     const Invocation &inv = context.invocation;
     const PortSearch::Plan plan{searchBauds(inv), inv.stationsGiven ? inv.stations : QList<int>{},
-                                timeoutMs, retries};
+                                timeoutMs, retries, inv.allBauds};
     const QList<PortTarget> ports = searchPorts(context);
-    int steps = 0;
-    for (const PortTarget &port : ports)
-        steps += rateIsFarEnds(port) ? 1 : int(plan.bauds.size());
     const qsizetype sideBySide = context.trace ? 1 : ports.size();
 
     SearchResult result;
@@ -216,7 +229,6 @@ SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
     std::vector<std::unique_ptr<PortSearch>> searches;
     std::vector<bool> done(std::size_t(ports.size()), false);
     qsizetype started = 0, reported = 0, finished = 0;
-    int step = 0;
     QEventLoop loop;
 
     // A port's modules go out once every port before it is done: rows in the order of the
@@ -233,15 +245,15 @@ SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
     std::function<void()> startNext = [&] {
         const qsizetype i = started++;
         const auto stepStarted = [&, i] {
-            PortSearch &s = *searches[std::size_t(i)];
-            context.console.progress(QStringLiteral("scan: %1 of %2 (%3)")
-                                         .arg(++step)
-                                         .arg(steps)
-                                         .arg(placeText(s.port(), s.baud())));
+            const PortSearch &s = *searches[std::size_t(i)];
+            qsizetype found = 0;
+            for (const auto &each : searches)
+                found += each->found().size();
+            context.console.progress(searchProgressText(s.port().name, s.baud(), s.stationStep(),
+                                                        s.stationSteps(), int(found)));
         };
         const auto searchDone = [&, i] {
             PortSearch &s = *searches[std::size_t(i)];
-            step += s.stepsSkipped();
             result.portsOpened += s.opened() ? 1 : 0;
             done[std::size_t(i)] = true;
             ++finished;

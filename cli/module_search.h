@@ -3,7 +3,8 @@
 // Finding modules, for scan and survey: on each port, at each rate, the address request
 // (any one module answers it, whatever its station) and, for the stations asked for, a read
 // of register 0 (each module answers its own, where the answers to the address request
-// collide). Each rate gets a line of its own. The ports are searched side by side, each on
+// collide). Each rate gets a line of its own; with stations, a port's rates after the first
+// that modules answered at are left out (a bus has one rate), unless --all-bauds. The ports are searched side by side, each on
 // its own bus, so that sixteen ports take as long as one; with --trace one after another,
 // so that every traced frame belongs to the exchange before it. Modules are reported in
 // the order of the ports, each port's as soon as the ports before it are done.
@@ -41,3 +42,8 @@ SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
                            const std::function<void(const FoundModule &)> &onFound);
 
 QStringList scanColumns();
+
+// The progress line on a terminal, rewritten as the search goes: "scan: COM5 at 9600, station
+// 37 of 247, 2 found"; without a station (the address request) the station part is left out,
+// without a rate (0: the far end's) the rate.
+QString searchProgressText(const QString &port, int baud, int station, int stations, int found);

@@ -1,5 +1,7 @@
 #include "port_listing.h"
 
+#include "diagnosis/port_holders.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +44,8 @@ AdapterFacts adapterOf(const QString &device, ListedPorts &listed,
     return facts;
 }
 
-QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, const QString &byIdDir)
+QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, const QString &byIdDir,
+                            const QString &procRoot)
 {
     const QHash<QString, QString> byIds = byIdLinks(byIdDir);
     QList<ListedPort> ports;
@@ -52,7 +55,8 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, cons
             if (ports[i].device == device)
                 return i;
         }
-        ports.append(ListedPort{{}, device, adapterOf(device, listed, byIds), PortAccess::Missing});
+        ports.append(
+            ListedPort{{}, device, adapterOf(device, listed, byIds), PortAccess::Missing, {}});
         paths.append(QStringList{});
         return ports.size() - 1;
     };
@@ -82,6 +86,10 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, cons
     for (const QSerialPortInfo &p : listed.ports())
         entryFor(canonical(p.systemLocation()));
 
+    QList<HeldDevice> devices;
+    for (qsizetype i = 0; i < ports.size(); ++i)
+        devices << HeldDevice{ports[i].device, paths[i]};
+    const QList<HolderFacts> holders = findHolders(devices, listed, procRoot);
     for (qsizetype i = 0; i < ports.size(); ++i) {
         // The first path by which it does not open says why; the device itself last.
         PortAccess access = PortAccess::Ok;
@@ -90,7 +98,13 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, cons
             if (access != PortAccess::Ok)
                 break;
         }
+        // Held as doctor finds it: a process with it open, or a lock file.
+        const QStringList held = heldBy(holders[i]);
+        if (access == PortAccess::Ok && !held.isEmpty())
+            access = PortAccess::InUse;
         ports[i].access = access;
+        if (access == PortAccess::InUse)
+            ports[i].holder = held.join(QLatin1String(", "));
     }
 
     QCollator natural;
@@ -126,5 +140,5 @@ QStringList portColumns()
 {
     return {QStringLiteral("port"),        QStringLiteral("device"),  QStringLiteral("by_id"),
             QStringLiteral("description"), QStringLiteral("vid_pid"), QStringLiteral("serial"),
-            QStringLiteral("access")};
+            QStringLiteral("access"),      QStringLiteral("holder")};
 }

@@ -33,13 +33,18 @@ struct ListedPort
     QString device;       // the device node; for a COMn link to nothing, what it names
     AdapterFacts adapter;
     PortAccess access = PortAccess::Missing;
+    QString holder; // in use: who holds it, as doctor names it ("minicom (process 812)")
 };
 
 // The ports with a COM number first, in its order, then the others by their device.
+// A port is in use when another process has it open (procRoot's /proc) or holds its lock file,
+// as doctor's holder check finds it.
 QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed,
-                            const QString &byIdDir = QLatin1String(kSerialByIdDir));
+                            const QString &byIdDir = QLatin1String(kSerialByIdDir),
+                            const QString &procRoot = QStringLiteral("/proc"));
 
 // "ok", "no permission", "in use", "missing", "failed"
 QString accessText(PortAccess access);
 
+// port,device,by_id,description,vid_pid,serial,access,holder
 QStringList portColumns();

@@ -77,14 +77,14 @@ private:
     static QList<TableColumn> widened(QList<TableColumn> columns, const record::Row &row)
     {
         for (qsizetype i = 0; i < columns.size() && i < row.size(); ++i)
-            columns[i].width = qMax(columns[i].width, int(row[i].text.size()));
+            columns[i].width = qMax(columns[i].width, int(tableCellText(row[i].text).size()));
         return columns;
     }
     static QStringList texts(const record::Row &row)
     {
         QStringList cells;
         for (const record::Cell &c : row)
-            cells << c.text;
+            cells << tableCellText(c.text);
         return cells;
     }
     void line(const QString &text) { m_sink(text.toUtf8() + '\n'); }

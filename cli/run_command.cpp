@@ -1,5 +1,6 @@
 #include "commands.h"
 #include "console.h"
+#include "output/hints.h"
 
 namespace {
 
@@ -34,6 +35,14 @@ int runCommand(CommandContext &context)
 {
     if (context.invocation.command != Command::Ports)
         noteFarEndRates(context);
+    // The commands of one port say which they fell back to: "COM1 ... no reply" alone leaves
+    // a new user wondering why COM1. scan and survey without -p try every port; ports none.
+    const Command command = context.invocation.command;
+    if (command != Command::Scan && command != Command::Survey && command != Command::Ports) {
+        if (const auto note = fallbackPortNote(context.invocation.port.has_value(),
+                                               context.savedPort, context.port.name, context.baud))
+            context.console.note(*note);
+    }
     switch (context.invocation.command) {
     case Command::Scan:
         return runScan(context);

@@ -77,12 +77,11 @@ QString modeText(mode_t mode)
 
 } // namespace
 
-QList<Holder> deviceHolders(const QString &deviceNode, const QString &procRoot, qint64 selfPid,
-                            int *notSeen)
+QHash<QString, QList<Holder>> deviceHoldersOf(const QStringList &deviceNodes,
+                                              const QString &procRoot, qint64 selfPid, int *notSeen)
 {
     static const QRegularExpression number(QStringLiteral("^\\d+$"));
-    const int ptyIndex = terminalIndex(deviceNode);
-    QList<Holder> holders;
+    QHash<QString, QList<Holder>> holders;
     int unseen = 0;
     const QDir proc(procRoot);
     for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -101,18 +100,32 @@ QList<Holder> deviceHolders(const QString &deviceNode, const QString &procRoot, 
         }
         const QStringList fds
             = fdDir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        const bool holds = std::any_of(fds.begin(), fds.end(), [&](const QString &fd) {
-            return linkText(fdDir.filePath(fd)) == deviceNode;
-        });
-        if (!holds || (ptyIndex >= 0 && holdsMaster(processDir, fds, ptyIndex)))
-            continue;
-        holders.append({pid, readText(processDir + QStringLiteral("/comm")).trimmed()});
+        QStringList held;
+        for (const QString &fd : fds) {
+            const QString target = linkText(fdDir.filePath(fd));
+            if (deviceNodes.contains(target) && !held.contains(target))
+                held << target;
+        }
+        for (const QString &node : std::as_const(held)) {
+            const int ptyIndex = terminalIndex(node);
+            if (ptyIndex >= 0 && holdsMaster(processDir, fds, ptyIndex))
+                continue;
+            holders[node].append({pid, readText(processDir + QStringLiteral("/comm")).trimmed()});
+        }
     }
-    std::sort(holders.begin(), holders.end(),
-              [](const Holder &a, const Holder &b) { return a.pid < b.pid; });
+    for (QList<Holder> &list : holders) {
+        std::sort(list.begin(), list.end(),
+                  [](const Holder &a, const Holder &b) { return a.pid < b.pid; });
+    }
     if (notSeen)
         *notSeen = unseen;
     return holders;
+}
+
+QList<Holder> deviceHolders(const QString &deviceNode, const QString &procRoot, qint64 selfPid,
+                            int *notSeen)
+{
+    return deviceHoldersOf({deviceNode}, procRoot, selfPid, notSeen).value(deviceNode);
 }
 
 BrlttyFacts brlttyFacts(const QString &root, const QString &vidPid)

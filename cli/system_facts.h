@@ -9,6 +9,7 @@
 
 #include "doctor_checks.h"
 
+#include <QHash>
 #include <QString>
 
 struct SystemRoots
@@ -24,6 +25,11 @@ struct SystemRoots
 // own end it is. *notSeen counts the processes whose open files this user may not look at.
 QList<Holder> deviceHolders(const QString &deviceNode, const QString &procRoot, qint64 selfPid,
                             int *notSeen);
+// The same for several devices, /proc looked through once: the holders of each node that
+// has any.
+QHash<QString, QList<Holder>> deviceHoldersOf(const QStringList &deviceNodes,
+                                              const QString &procRoot, qint64 selfPid,
+                                              int *notSeen);
 
 // brltty installed (its program in usr/bin, bin, usr/sbin or sbin under root), its udev
 // rules in effect (a rule of /etc/udev/rules.d overrides one of the same name in /run, /usr/lib

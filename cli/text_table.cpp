@@ -86,3 +86,12 @@ QList<TableColumn> fittedColumns(QList<TableColumn> columns, const QList<record:
     }
     return columns;
 }
+
+QString tableCellText(const QString &text)
+{
+    if (text == QLatin1String("exception 10"))
+        return text + QStringLiteral(" (the gateway got no answer from the station: no path)");
+    if (text == QLatin1String("exception 11"))
+        return text + QStringLiteral(" (the gateway got no answer from the station)");
+    return text;
+}

@@ -16,6 +16,11 @@ struct TableColumn
     int width = 0;       // characters
 };
 
+// A cell as the table shows it: as in CSV, but a gateway's exceptions (10, 11) say in words
+// that the gateway got no answer from the station, which the bare code does not tell someone
+// who has never met one.
+QString tableCellText(const QString &text);
+
 // The caption, alignment and usual width of a column by its CSV name. The width fits the
 // caption and the column's usual values, so that rows printed as they come line up.
 TableColumn tableColumn(const QString &key);

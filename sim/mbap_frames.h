@@ -58,4 +58,5 @@ std::optional<QByteArray> mbapFromRtu(const MbapHeader &header, QByteArrayView r
 // A gateway's own exception reply: 0x0A path unavailable, 0x0B target device failed to respond.
 QByteArray mbapException(const MbapHeader &header, quint8 function, quint8 code);
 
+inline constexpr quint8 kPathUnavailable = 0x0A;
 inline constexpr quint8 kTargetFailedToRespond = 0x0B;

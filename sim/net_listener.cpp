@@ -6,6 +6,15 @@
 
 #include <cmath>
 
+namespace {
+
+quint8 functionOf(const NetRequest &request)
+{
+    return quint8(request.rtu.size() > 1 ? request.rtu[1] : 0);
+}
+
+} // namespace
+
 NetListener::NetListener(const ListenAddress &address, const SimOptions &options,
                          SimulatedModules &modules, QObject *parent)
     : QObject(parent)
@@ -78,10 +87,17 @@ void NetListener::startNext()
         return;
     m_current = m_queue.takeFirst();
     const NetRequest &request = m_current->request;
+    // A unit the gateway has no route for never reaches the line.
+    if (request.mbap && request.header.unit != 0 && !m_options.gatewayUnits.isEmpty()
+        && !m_options.gatewayUnits.contains(request.header.unit)) {
+        deliver(mbapException(request.header, functionOf(request), kPathUnavailable));
+        finishJob();
+        return;
+    }
     const auto reply = m_modules.hear(request.rtu, request.lineBaud);
 
     if (request.mbap) {
-        // A broadcast: the modules act on it, and nobody answers, the gateway included.
+        // A broadcast: it goes on the line, and nobody answers it, the gateway included.
         if (request.header.unit == 0) {
             finishJob();
             return;
@@ -139,8 +155,7 @@ void NetListener::onGatewayTimeout()
         return;
     m_gatewayGaveUp = true;
     const NetRequest &request = m_current->request;
-    deliver(mbapException(request.header, quint8(request.rtu.size() > 1 ? request.rtu[1] : 0),
-                          kTargetFailedToRespond));
+    deliver(mbapException(request.header, functionOf(request), kTargetFailedToRespond));
     // A late reply still on the line keeps it busy until its last byte.
     if (!m_lineBusy)
         finishJob();

@@ -7,7 +7,8 @@
 //   NetSession --NetRequest--> queue --> SimulatedModules --chunks--> PacedWriter
 //     rtu+tcp, rfc2217: --bytes as they cross the line--> the asking client
 //     tcp: the reply gathered --mbapFromRtu--> the asking client; no good reply within the
-//          gateway's time-out: exception 11 instead; unit 0: nothing
+//          gateway's time-out: exception 11 instead; unit 0: nothing; a unit it has no route
+//          for: exception 10 at once
 //
 // The network faults (a lost or late reply, a connection closed after N requests, one
 // client at a time) are the box's own, apart from the modules' faults.

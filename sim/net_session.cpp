@@ -81,6 +81,9 @@ QByteArray NetSession::takeLineData()
     TelnetComPort::Fed fed = m_telnet.feed(bytes);
     if (!fed.answer.isEmpty())
         m_socket->write(fed.answer);
+    // What the box received from the line and holds for the client is dropped.
+    if (fed.purgeReceived)
+        m_held.clear();
     if (m_telnet.baud() != rateBefore)
         qCDebug(lcSim) << m_peer << "set the line to" << m_telnet.baud() << "baud";
     return fed.data;
@@ -117,7 +120,7 @@ void NetSession::sendReply(QByteArrayView bytes, int lateMs)
     if (!m_held.isEmpty())
         due = qMax(due, m_held.last().dueMs);
     if (due <= now) {
-        m_socket->write(out);
+        write(out);
         return;
     }
     m_held.append({due, out});
@@ -129,11 +132,19 @@ void NetSession::flush()
 {
     const qint64 now = m_clock.elapsed();
     while (!m_held.isEmpty() && m_held.first().dueMs <= now)
-        m_socket->write(m_held.takeFirst().bytes);
+        write(m_held.takeFirst().bytes);
     if (!m_held.isEmpty())
         m_heldTimer.start(int(m_held.first().dueMs - now));
     else
         closeWhenDone();
+}
+
+// At once, not from the event loop: the paced writer hands over a reply's bytes one by one
+// at their time on the line, sleeping in between, and they must leave then.
+void NetSession::write(const QByteArray &bytes)
+{
+    m_socket->write(bytes);
+    m_socket->flush();
 }
 
 void NetSession::requestDone()

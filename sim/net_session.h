@@ -62,6 +62,7 @@ private:
     QByteArray takeLineData();
     void onRequestFramed(const QByteArray &frame);
     void take(const NetRequest &request);
+    void write(const QByteArray &bytes);
     void flush();
     void closeWhenDone();
 

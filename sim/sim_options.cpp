@@ -107,6 +107,21 @@ bool readListen(const QCommandLineParser &parser, SimOptions &options, QString *
     return true;
 }
 
+bool readGatewayUnits(const QCommandLineParser &parser, SimOptions &options, QString *error)
+{
+    if (!parser.isSet(QStringLiteral("gateway-units")))
+        return true;
+    const auto units = parseStationList(parser.value(QStringLiteral("gateway-units")));
+    if (!units) {
+        *error = QStringLiteral("--gateway-units wants unit ids 1-255, e.g. 1-10 or 1,2,250, "
+                                "not \"%1\"")
+                     .arg(parser.value(QStringLiteral("gateway-units")));
+        return false;
+    }
+    options.gatewayUnits = *units;
+    return true;
+}
+
 bool readStations(const QCommandLineParser &parser, SimOptions &options, QString *error)
 {
     if (!parser.isSet(QStringLiteral("station")))
@@ -215,6 +230,11 @@ void addSimOptions(QCommandLineParser &parser)
                         "it answers exception 11, target device failed to respond (default "
                         "200)."),
          QStringLiteral("MS")},
+        {QStringLiteral("gateway-units"),
+         QStringLiteral("Over tcp://, the unit ids the gateway routes to its line (default: "
+                        "all); a request for another gets exception 10, gateway path "
+                        "unavailable, at once."),
+         QStringLiteral("N[,N...]")},
         {QStringLiteral("net-drop-every"),
          QStringLiteral("The network box loses every N-th reply it sends (counted over all "
                         "its clients)."),
@@ -261,7 +281,8 @@ std::optional<SimOptions> readSimOptions(const QCommandLineParser &parser, QStri
                     && r.read("net-drop-every", 1, kMany, &o.netFaults.dropEvery)
                     && r.read("net-close-after", 1, kMany, &o.netFaults.closeAfter)
                     && readFixed(parser, o, error) && readSplit(parser, o, error)
-                    && readLate(parser, o, error) && readListen(parser, o, error);
+                    && readLate(parser, o, error) && readListen(parser, o, error)
+                    && readGatewayUnits(parser, o, error);
     if (!ok)
         return std::nullopt;
     o.answerFaults.exceptionCode = quint8(exceptionCode);

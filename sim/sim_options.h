@@ -30,6 +30,7 @@ struct SimOptions
     QString logPath;
     QList<ListenAddress> listen; // network listeners; with none, or with a link, a terminal too
     int gatewayTimeoutMs = 200;  // a Modbus TCP gateway's wait for a module's reply
+    QList<quint8> gatewayUnits;  // the unit ids it routes to its line; empty: all
     NetFaults netFaults;
 
     // Whether co2sim makes its pseudo-terminal: always, unless it only listens.

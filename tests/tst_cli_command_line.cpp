@@ -154,8 +154,24 @@ private slots:
         QTest::addColumn<QString>("says");
         QTest::newRow("no command") << ""
                                     << "no command given";
-        QTest::newRow("unknown command") << "reed"
-                                         << "\"reed\" is not a command";
+        QTest::newRow("unknown command, near one")
+            << "reed"
+            << "\"reed\" is not a command: did you mean read?";
+        QTest::newRow("a command begun") << "surv"
+                                         << "\"surv\" is not a command: did you mean survey?";
+        QTest::newRow("a command in capitals") << "SCAN"
+                                               << "\"SCAN\" is not a command: did you mean scan?";
+        QTest::newRow("unknown command, near none") << "calibrate"
+                                                    << "\"calibrate\" is not a command (";
+        QTest::newRow("stations backwards")
+            << "-s 5-2 read"
+            << "-s: the range \"5-2\" runs backwards, from 5 down to 2: write it 2-5";
+        QTest::newRow("ports backwards")
+            << "scan --ports COM4-COM2"
+            << "--ports: the range \"COM4-COM2\" runs backwards, from COM4 down to COM2: write "
+               "it COM2-COM4";
+        QTest::newRow("save is scan's") << "survey --save"
+                                        << "unknown option 'save'";
         QTest::newRow("unknown option") << "read --bogus"
                                         << "unknown option 'bogus'";
         QTest::newRow("another command's option") << "scan --count 5"
@@ -221,6 +237,27 @@ private slots:
         QVERIFY2(exit.err.startsWith(QLatin1String("co2ctl: ")), qPrintable(exit.err));
         QVERIFY2(exit.err.contains(says), qPrintable(exit.err));
         QVERIFY(!exit.err.contains(QLatin1Char('\n')));
+    }
+
+    // --all-bauds for scan and survey, --save for scan alone.
+    void scanFlags_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("allBauds");
+        QTest::addColumn<bool>("save");
+        QTest::newRow("neither") << "scan" << false << false;
+        QTest::newRow("scan both") << "scan --stations 1-5 --all-bauds --save" << true << true;
+        QTest::newRow("before the command") << "--save scan" << false << true;
+        QTest::newRow("survey") << "survey --all-bauds" << true << false;
+    }
+    void scanFlags()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, allBauds);
+        QFETCH(bool, save);
+        const Invocation inv = invocation(line);
+        QCOMPARE(inv.allBauds, allBauds);
+        QCOMPARE(inv.save, save);
     }
 
     void helpAndVersion()

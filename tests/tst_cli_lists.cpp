@@ -69,8 +69,9 @@ private slots:
     {
         QCOMPARE(std::get<QString>(parseNumberList("1,300", 1, 247)),
                  QStringLiteral("\"300\" lies outside 1-247"));
-        QCOMPARE(std::get<QString>(parseNumberList("7-2", 1, 247)),
-                 QStringLiteral("the range \"7-2\" falls"));
+        QCOMPARE(
+            std::get<QString>(parseNumberList("7-2", 1, 247)),
+            QStringLiteral("the range \"7-2\" runs backwards, from 7 down to 2: write it 2-7"));
     }
 
     void bauds_data()

@@ -119,6 +119,16 @@ private slots:
         QVERIFY(tableColumn("old_value").number);
     }
 
+    // A gateway's exceptions, said in words in the table only: CSV and JSON keep the code.
+    void gatewayWords()
+    {
+        QCOMPARE(tableCellText(QStringLiteral("exception 11")),
+                 QStringLiteral("exception 11 (the gateway got no answer from the station)"));
+        QVERIFY(tableCellText(QStringLiteral("exception 10")).contains(u"no answer"));
+        QCOMPARE(tableCellText(QStringLiteral("exception 2")), QStringLiteral("exception 2"));
+        QCOMPARE(tableCellText(QStringLiteral("110")), QStringLiteral("110"));
+    }
+
     void traceLines()
     {
         QCOMPARE(traceLine(kTime, TraceDirection::Sent, QByteArray::fromHex("0103000000044409")),

@@ -78,6 +78,11 @@ co2ctl --                                   |--baud --format --help --port --qui
 co2ctl read --                              |--baud --count --format --help --interval --port --quiet --reconnect --retries --stations --timeout --trace --version
 co2ctl scan --b                             |--baud --bauds
 co2ctl survey --p                           |--port --ports
+co2ctl scan --a                             |--all-bauds
+co2ctl scan --s                             |--save --stations
+co2ctl survey --s                           |--stations
+co2ctl survey --a                           |--all-bauds
+co2ctl scan --save _                        |
 co2ctl read --reconnect _                   |no yes
 co2ctl read --reconnect=_                   |no yes
 co2ctl --format _                           |csv json table

@@ -1,6 +1,7 @@
 #include "ctl_process.h"
 #include "sim_process.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +38,8 @@ class tst_e2e_ctl_device : public QObject
             : sim(dir.path(), QStringLiteral("ttyMODULE"), options)
         {}
         QString link() const { return sim.linkPath(); }
+        // The device the link leads to, as the device column of scan, survey and ports has it.
+        QString node() const { return QFileInfo(sim.linkPath()).canonicalFilePath(); }
     };
 
 private slots:
@@ -70,8 +73,7 @@ private slots:
             << QStringList{"02 03 00 04 00 01 C5 F8", "02 06 0A 04 25 1C D0 B9",
                            "02 03 00 04 00 01 C5 F8"};
         QTest::newRow("negative offset, two's complement")
-            << QStringList{"-s", "2", "param", "set", "offset", "--", "-5"}
-            << "2,offset,65531,65531,0"
+            << QStringList{"-s", "2", "param", "set", "offset", "--", "-5"} << "2,offset,-5,65531,0"
             << QStringList{"02 03 00 05 00 01 94 38", "02 06 0A 05 FF FB 9A 53",
                            "02 03 00 05 00 01 94 38"};
         QTest::newRow("alarm, as JSON")
@@ -146,10 +148,9 @@ private slots:
         const CtlRun collided = CtlProcess::run({"-p", bus.link(), "address"});
         QCOMPARE(collided.exitCode, 1);
         QCOMPARE(collided.outLines(), QStringList{});
-        QCOMPARE(collided.errLines(),
-                 QStringList{QStringLiteral("co2ctl: %1 at 9600: address request: a reply with a "
-                                            "wrong CRC")
-                                 .arg(bus.link())});
+        QCOMPARE(collided.errLines().value(0),
+                 QStringLiteral("co2ctl: %1 at 9600: address request: a reply with a wrong CRC")
+                     .arg(bus.link()));
 
         // An exception to the vendor's request is framed and said as one.
         Rig refusing({"--exception", "1"});
@@ -171,9 +172,10 @@ private slots:
         const CtlRun run = CtlProcess::run({"scan", "--ports", rig.link()});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QByteArray());
-        QCOMPARE(run.outLines(),
-                 (QStringList{"port,device,baud,station,found_by",
-                              QStringLiteral("%1,%1,14400,9,address").arg(rig.link())}));
+        QCOMPARE(
+            run.outLines(),
+            (QStringList{"port,device,baud,station,found_by",
+                         QStringLiteral("%1,%2,14400,9,address").arg(rig.link(), rig.node())}));
         QCOMPARE(rig.sim.loggedRequests(), QStringList(4, "FA 25 02 00 00 01 99 FE"));
     }
 
@@ -186,9 +188,9 @@ private slots:
             {"scan", "--ports", rig.link(), "--bauds", "9600,19200", "-s", "1-6"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.outLines().mid(1),
-                 (QStringList{QStringLiteral("%1,%1,9600,1,read").arg(rig.link()),
-                              QStringLiteral("%1,%1,9600,2,read").arg(rig.link()),
-                              QStringLiteral("%1,%1,9600,5,read").arg(rig.link())}));
+                 (QStringList{QStringLiteral("%1,%2,9600,1,read").arg(rig.link(), rig.node()),
+                              QStringLiteral("%1,%2,9600,2,read").arg(rig.link(), rig.node()),
+                              QStringLiteral("%1,%2,9600,5,read").arg(rig.link(), rig.node())}));
     }
 
     // Nothing found: exit status 1; no port opened at all: 3. A port that does not open is
@@ -201,7 +203,8 @@ private slots:
         const CtlRun none = CtlProcess::run(
             {"scan", "--ports", missing + u',' + silent.link(), "--bauds", "9600,19200"});
         QCOMPARE(none.exitCode, 1);
-        QCOMPARE(none.outLines(), QStringList{"port,device,baud,station,found_by"});
+        // No header above the message: there is nothing under it.
+        QCOMPARE(none.out, QByteArray());
         QCOMPARE(
             none.errLines(),
             (QStringList{QStringLiteral("co2ctl: %1: cannot open: no such device").arg(missing),
@@ -219,6 +222,10 @@ private slots:
         QCOMPARE(
             CtlProcess::run({"-p", rig.link(), "-s", "2", "param", "set", "alarm", "900"}).exitCode,
             0);
+        QCOMPARE(
+            CtlProcess::run({"-p", rig.link(), "-s", "2", "param", "set", "offset", "--", "-20"})
+                .exitCode,
+            0);
         const CtlRun run = CtlProcess::run(
             {"survey", "--ports", rig.link(), "--bauds", "9600", "--stations", "1-3"});
         QCOMPARE(run.exitCode, 0);
@@ -226,12 +233,11 @@ private slots:
                  QStringLiteral("time,port,device,baud,station,coefficient,offset,alarm,co2_ppm,"
                                 "temperature_c,humidity_rh,illuminance_lux,error,by_id,serial"));
         // A pseudo-terminal has no by-id name and no serial number.
-        QCOMPARE(
-            afterTimes(run.outLines().mid(1)),
-            (QStringList{
-                QStringLiteral("%1,%1,9600,1,1.0000,0,700,410,23.50,45.12,300,,,").arg(rig.link()),
-                QStringLiteral("%1,%1,9600,2,1.0000,0,900,410,23.50,45.12,300,,,")
-                    .arg(rig.link())}));
+        QCOMPARE(afterTimes(run.outLines().mid(1)),
+                 (QStringList{QStringLiteral("%1,%2,9600,1,1.0000,0,700,410,23.50,45.12,300,,,")
+                                  .arg(rig.link(), rig.node()),
+                              QStringLiteral("%1,%2,9600,2,1.0000,-20,900,410,23.50,45.12,300,,,")
+                                  .arg(rig.link(), rig.node())}));
     }
 };
 

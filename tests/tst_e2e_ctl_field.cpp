@@ -18,6 +18,13 @@ namespace {
 const QStringList kFixed{"--fixed", "410,2350,4512,300"};
 const QString kValues = QStringLiteral("410,23.50,45.12,300,");
 
+// This process as /proc names it (its program's name, cut to 15 characters).
+QString ownName()
+{
+    QFile f(QStringLiteral("/proc/self/comm"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+}
+
 // A reading row's fields after the time and the port.
 QString afterPort(const QString &row)
 {
@@ -222,11 +229,11 @@ private slots:
         const CtlRun free = CtlProcess::run({"ports", "--format", "csv"}, ctl.program);
         QCOMPARE(free.exitCode, 0);
         QCOMPARE(free.outLines().value(0),
-                 QStringLiteral("port,device,by_id,description,vid_pid,serial,access"));
-        QCOMPARE(rowOf(free, "COM4"), QStringLiteral("COM4,%1,,,,,ok").arg(terminal));
+                 QStringLiteral("port,device,by_id,description,vid_pid,serial,access,holder"));
+        QCOMPARE(rowOf(free, "COM4"), QStringLiteral("COM4,%1,,,,,ok,").arg(terminal));
         QCOMPARE(
             rowOf(free, "COM7"),
-            QStringLiteral("COM7,%1,,,,,missing").arg(ctl.dir.filePath(QStringLiteral("gone"))));
+            QStringLiteral("COM7,%1,,,,,missing,").arg(ctl.dir.filePath(QStringLiteral("gone"))));
 
         QSerialPort holder(sim.linkPath());
         QVERIFY(holder.open(QIODevice::ReadWrite));
@@ -236,8 +243,9 @@ private slots:
         QCOMPARE(com4.size(), 1);
         QCOMPARE(com4[0], QStringLiteral("{\"port\":\"COM4\",\"device\":\"%1\",\"by_id\":null,"
                                          "\"description\":null,\"vid_pid\":null,\"serial\":null,"
-                                         "\"access\":\"in use\"}")
-                              .arg(terminal));
+                                         "\"access\":\"in use\",\"holder\":\"%2 (process %3)\"}")
+                              .arg(terminal, ownName())
+                              .arg(QCoreApplication::applicationPid()));
         holder.close();
 
         const CtlRun table = CtlProcess::run({"ports", "--format", "table"}, ctl.program);
@@ -245,9 +253,11 @@ private slots:
         QVERIFY2(table.outLines().value(0).startsWith(QLatin1String("port  device")),
                  table.out.constData());
         QVERIFY(table.outLines().value(0).contains(QLatin1String("by id")));
-        QVERIFY(table.outLines().value(0).endsWith(QLatin1String("access")));
+        QVERIFY(table.outLines().value(0).contains(QLatin1String("access")));
+        QVERIFY(table.outLines().value(0).endsWith(QLatin1String("holder")));
         const QString row = table.outLines().filter(QRegularExpression("^COM4 ")).value(0);
-        QVERIFY2(row.startsWith(QStringLiteral("COM4  %1").arg(terminal)) && row.endsWith(u"ok"),
+        QVERIFY2(row.startsWith(QStringLiteral("COM4  %1").arg(terminal))
+                     && row.trimmed().endsWith(u"ok"),
                  qPrintable(row));
         // Nothing was opened to tell: co2sim got no request, and no lock file is left.
         QCOMPARE(sim.loggedRequests(), QStringList{});

@@ -96,7 +96,10 @@ private slots:
     void commands()
     {
         QFETCH(QString, form);
-        Rig rig(form, kFixed + QStringList{"--station", "5", "--baud", "19200"});
+        // The gateway's own time-out below co2ctl's, as a gateway should be set.
+        Rig rig(form,
+                kFixed
+                    + QStringList{"--station", "5", "--baud", "19200", "--gateway-timeout", "50"});
         QVERIFY(rig.sim.start());
         const QString port = rig.sim.listenAddress();
         // Over RFC 2217 the rate is ours to set; elsewhere the box's.
@@ -122,13 +125,13 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.outLines().value(1).endsWith(QStringLiteral(",5")));
 
-        // scan: one pass behind a gateway or raw server, with no rate; each rate over RFC 2217.
+        // scan: one pass behind a gateway or raw server, with no rate; over RFC 2217 the rates
+        // in turn until one finds a module.
         run = CtlProcess::run(
             {"--ports", port, "--bauds", "9600,19200", "-s", "4-6", "--timeout", "150", "scan"});
         QCOMPARE(run.exitCode, 0);
         const QStringList expected = form == QLatin1String("rfc2217")
-                                         ? QStringList{port + "," + port + ",9600,5,address",
-                                                       port + "," + port + ",19200,5,address"}
+                                         ? QStringList{port + "," + port + ",9600,5,address"}
                                          : QStringList{port + "," + port + ",,5,address"};
         QCOMPARE(run.outLines().mid(1), expected);
 

@@ -122,10 +122,10 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(afterTime(run.outLines().value(1)),
                  rig.sim.linkPath() + QStringLiteral(",1,,,,,") + error);
-        QCOMPARE(
-            run.errLines(),
-            QStringList{
-                QStringLiteral("co2ctl: %1 at 9600, station 1: %2").arg(rig.sim.linkPath(), says)});
+        QCOMPARE(run.errLines().value(0),
+                 QStringLiteral("co2ctl: %1 at 9600, station 1: %2").arg(rig.sim.linkPath(), says));
+        // A hint follows when nothing answered; an exception is an answer.
+        QCOMPARE(run.errLines().size(), error.startsWith(u"exception") ? 1 : 2);
         // One retry by default: the request went out twice, unless it was answered.
         QCOMPARE(rig.sim.loggedRequests().size(), error.startsWith(u"exception") ? 1 : 2);
     }
@@ -236,10 +236,13 @@ private slots:
         QVERIFY(holder.open(QIODevice::ReadWrite));
         const CtlRun held = CtlProcess::run(rig.line() + QStringList{"param", "get"});
         QCOMPARE(held.exitCode, 3);
-        QVERIFY2(held.err.startsWith(QStringLiteral("co2ctl: %1: cannot open: in use by another "
-                                                    "program")
+        // The holder named, as ports and doctor name it: this test.
+        QVERIFY2(held.err.startsWith(QStringLiteral("co2ctl: %1: cannot open: in use by ")
                                          .arg(rig.sim.linkPath())
-                                         .toUtf8()),
+                                         .toUtf8())
+                     && held.err.contains(QStringLiteral("(process %1)")
+                                              .arg(QCoreApplication::applicationPid())
+                                              .toUtf8()),
                  held.err.constData());
         QCOMPARE(rig.sim.loggedRequests(), QStringList{});
     }

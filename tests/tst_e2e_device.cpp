@@ -1,3 +1,4 @@
+#include "modbus/frame.h"
 #include "sim_bench.h"
 
 // The calibration parameters and the bus address end to end: the real window and the Qt
@@ -43,6 +44,27 @@ private slots:
         QCOMPARE(log[0], QStringLiteral("FA 25 02 00 00 01 99 FE"));
         QVERIFY2(log[1].startsWith(QStringLiteral("05 03 00 00 00 04 ")), qPrintable(log[1]));
         QCOMPARE(log[1], hex(rig, "txtCommand"));
+        QVERIFY(rig.notifier.notices.isEmpty());
+    }
+
+    // A bus of three modules: their answers to "读地址" collide (byte 3 of the collision is
+    // 1 & 2 & 4, 0). The garbled answer is shown in the receive trace, and the station stays 1, so that "单次" still reaches station 1
+    // rather than going out as a broadcast (station 0) that nothing answers.
+    void collidedAddressLeavesTheStation()
+    {
+        FixedModuleBench bench({QStringLiteral("--station"), QStringLiteral("1,2,4")});
+        QVERIFY(bench.open());
+        auto &rig = bench.rig;
+        rig.click("cmdReadAdd");
+        QTRY_VERIFY(hex(rig, "txtState").startsWith(QStringLiteral("FA 25 01")));
+        QVERIFY(!modbus::hasValidCrc(QByteArray::fromHex(hex(rig, "txtState").toLatin1()), 6));
+        QCOMPARE(rig.text("txtStationID"), QStringLiteral("1"));
+        QCOMPARE(rig.text("txtSetID_0"), QStringLiteral("1"));
+
+        rig.click("comDoOnce");
+        QTRY_COMPARE(rig.text("txtValue_0"), QStringLiteral("410"));
+        QVERIFY(
+            bench.sim.loggedRequests().value(1).startsWith(QStringLiteral("01 03 00 00 00 04 ")));
         QVERIFY(rig.notifier.notices.isEmpty());
     }
 

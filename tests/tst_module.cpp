@@ -123,7 +123,8 @@ private slots:
         QCOMPARE(modbus::toBytes(addressRequestFrame()), QByteArray::fromHex("FA2502000001 99FE"));
         QVERIFY(modbus::hasValidCrc(modbus::toBytes(addressRequestFrame()), 8));
         QCOMPARE(addressRequestFrame()[1], kAddressFunction);
-        QCOMPARE(DecodeAddress(QByteArray::fromHex("FA250105")), QStringLiteral("5"));
+        QCOMPARE(DecodeAddress(modbus::withCrc(QByteArray::fromHex("FA250105"))),
+                 QStringLiteral("5"));
     }
 
     void coefficientRangeAgreesWithTheWrite()

@@ -132,7 +132,7 @@ private slots:
                                         << "outside 1-247";
         QTest::newRow("stations falling") << QByteArray("[bus.a]\nport = COM1\nstations = 5-2\n")
                                           << 3 << "stations"
-                                          << "falls";
+                                          << "runs backwards";
         QTest::newRow("interval") << bus + "interval = fast\n"
                                   << 4 << "interval"
                                   << "wants 100-86400000 ms, not \"fast\"";

@@ -126,32 +126,38 @@ private slots:
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("atLeastMs");
+        QTest::addColumn<int>("onLine"); // requests on the gateway's serial line
 
         const QStringList shortWait{"--gateway-timeout", "100"};
-        QTest::newRow("read") << QStringList{} << kMbapQuery << kMbapReply << 0;
+        QTest::newRow("read") << QStringList{} << kMbapQuery << kMbapReply << 0 << 1;
         QTest::newRow("paced at 1200 baud")
-            << QStringList{"--baud", "1200"} << kMbapQuery << kMbapReply << 204;
+            << QStringList{"--baud", "1200"} << kMbapQuery << kMbapReply << 204 << 1;
         QTest::newRow("the module's exception passes through")
-            << QStringList{} << mbap(7, 1, "0300050004") << mbap(7, 1, "8302") << 0;
+            << QStringList{} << mbap(7, 1, "0300050004") << mbap(7, 1, "8302") << 0 << 1;
         QTest::newRow("address request, unit 250")
             << QStringList{"--station", "9"} << mbap(8, 250, "2502000001") << mbap(8, 250, "250109")
-            << 0;
+            << 0 << 1;
         QTest::newRow("absent station: exception 11 after the gateway's time-out")
-            << shortWait << mbap(9, 2, "0300000004") << mbap(9, 2, "830B") << 100;
+            << shortWait << mbap(9, 2, "0300000004") << mbap(9, 2, "830B") << 100 << 1;
         QTest::newRow("the default time-out is 200 ms")
-            << QStringList{} << mbap(9, 2, "0300000004") << mbap(9, 2, "830B") << 200;
+            << QStringList{} << mbap(9, 2, "0300000004") << mbap(9, 2, "830B") << 200 << 1;
         QTest::newRow("bad CRC on the line: exception 11")
             << (shortWait + QStringList{"--corrupt-crc"}) << kMbapQuery << mbap(0x1234, 1, "830B")
-            << 100;
+            << 100 << 1;
         QTest::newRow("reply lost on the line: exception 11")
             << (shortWait + QStringList{"--drop-every", "1"}) << kMbapQuery
-            << mbap(0x1234, 1, "830B") << 100;
+            << mbap(0x1234, 1, "830B") << 100 << 1;
         QTest::newRow("reply later than the gateway waits: exception 11")
             << (shortWait + QStringList{"--delay", "300"}) << kMbapQuery << mbap(0x1234, 1, "830B")
-            << 100;
+            << 100 << 1;
         QTest::newRow("gateway's line at another rate than the module's: exception 11")
             << (shortWait + QStringList{"--baud", "19200", "--only-baud", "9600"}) << kMbapQuery
-            << mbap(0x1234, 1, "830B") << 100;
+            << mbap(0x1234, 1, "830B") << 100 << 1;
+        QTest::newRow("a unit the gateway has no route for: exception 10 at once")
+            << QStringList{"--gateway-units", "1-5"} << mbap(10, 7, "0300000004")
+            << mbap(10, 7, "830A") << 0 << 0;
+        QTest::newRow("a unit it has a route for")
+            << QStringList{"--gateway-units", "1-5"} << kMbapQuery << kMbapReply << 0 << 1;
     }
     void modbusTcp()
     {
@@ -159,6 +165,7 @@ private slots:
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, reply);
         QFETCH(int, atLeastMs);
+        QFETCH(int, onLine);
         Sim sim(QStringLiteral("tcp://127.0.0.1:0"), options);
         QVERIFY(sim.process.start());
         Client client;
@@ -169,7 +176,7 @@ private slots:
         QTRY_COMPARE(client.received.toHex(' '), reply.toHex(' '));
         QVERIFY2(clock.elapsed() >= atLeastMs, qPrintable(QString::number(clock.elapsed())));
         // What went on the gateway's serial line: the RTU form of the request.
-        QCOMPARE(sim.process.loggedRequests().size(), 1);
+        QCOMPARE(sim.process.loggedRequests().size(), onLine);
     }
 
     // Requests sent back to back are answered one after another, each with its own id; a

@@ -1,10 +1,12 @@
 #include "modbus/frame.h"
+#include "modbus/hex_text.h"
 #include "window_rig.h"
 
 using modbus::withCrc;
 
-// "读地址" in the real window over the fake port: the fixed request, the address answer
-// written into both boxes, and the station of the requests that follow.
+// "读地址" in the real window over the fake port: the fixed request, a sound address answer
+// written into both boxes, and the station of the requests that follow; a garbled one left
+// in the receive trace alone.
 class tst_window_address : public QObject
 {
     Q_OBJECT
@@ -37,12 +39,11 @@ private slots:
         QVERIFY(rig.notifier.notices.isEmpty());
     }
 
-    // Only byte 3 of the answer is taken; its CRC is not checked.
+    // Byte 3 of a sound answer becomes the station, whatever it is.
     void answerTakenByByteThree_data()
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("text");
-        QTest::newRow("bad CRC") << QByteArray::fromHex("FA2501070000") << "7";
         QTest::newRow("0 not refused") << withCrc(QByteArray::fromHex("FA250100")) << "0";
         QTest::newRow("250 not refused") << withCrc(QByteArray::fromHex("FA2501FA")) << "250";
     }
@@ -56,6 +57,35 @@ private slots:
         rig.port.feed(answer);
         QCOMPARE(rig.text("txtSetID_0"), text);
         QCOMPARE(rig.text("txtStationID"), text);
+    }
+
+    // Several modules answering at once garble the answer: it is shown in the receive trace
+    // and counted as any reply, and both station fields keep what they held, so that the
+    // next "单次" still goes to that station rather than to byte 3 of the collision.
+    void garbledAnswerLeavesTheStations_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("collided, byte 3 zero") << QByteArray::fromHex("FA2501000000");
+        QTest::newRow("CRC off") << QByteArray::fromHex("FA2501070000");
+        QTest::newRow("an echo of the request") << request();
+    }
+    void garbledAnswerLeavesTheStations()
+    {
+        QFETCH(QByteArray, answer);
+        WindowRig rig;
+        rig.open();
+        rig.setText("txtStationID", QStringLiteral("3"));
+        rig.setText("txtSetID_0", QStringLiteral("4"));
+        rig.click("cmdReadAdd");
+        rig.port.feed(answer);
+        QCOMPARE(rig.text("txtState"), modbus::receiveTrace(answer));
+        QCOMPARE(rig.text("lblErrCounter"), QStringLiteral("1"));
+        QCOMPARE(rig.text("txtStationID"), QStringLiteral("3"));
+        QCOMPARE(rig.text("txtSetID_0"), QStringLiteral("4"));
+        QVERIFY(rig.notifier.notices.isEmpty());
+
+        rig.click("comDoOnce");
+        QCOMPARE(rig.port.writes().last(), modbus::toBytes(modbus::makeFrame(3, 3, 0, 4)));
     }
 
     void shortAnswerRaisesNoEvent()

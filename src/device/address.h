@@ -4,8 +4,9 @@
 //
 // The request is fixed (module/registers.h) and goes to station 250 whatever the station
 // field holds: it is how an operator finds a module whose address is unknown. The window
-// takes the address from byte 3 of the answer; the answer is taken to end in a CRC, which
-// the window does not check, and nothing but byte 3 is looked at.
+// takes the address from byte 3 of the answer, and only when the answer ends in its CRC:
+// every module on a bus answers the request at once, and their answers collide into bytes
+// whose fourth is no one's address (often 0, the broadcast, which nothing answers).
 
 #include "modbus/frame.h"
 
@@ -17,5 +18,6 @@
 modbus::Frame addressRequestFrame();
 
 // Byte 3 of the answer as decimal text ("5", "250"); nothing when the answer is shorter
-// than four bytes. The value is not checked against any range: 0 shows as "0".
+// than its six bytes or the fifth and sixth are not the CRC of the four before. The value is not checked
+// against any range: 0 in a sound answer shows as "0".
 std::optional<QString> DecodeAddress(const QByteArray &answer);

@@ -1,0 +1,11 @@
+#include "device_text.h"
+
+#include <QFileInfo>
+
+QString deviceNodeOf(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    const QString node = QFileInfo(path).canonicalFilePath();
+    return node.isEmpty() ? path : node;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+// The `device` column of scan, survey and ports: the device node a port leads to, its links
+// followed (a COMn link of the settings folder, a /dev/serial/by-id name), so that the three
+// commands name one device the same way and a script can join their rows on it. The name as
+// given stays in `port`, the stable name in `by_id`.
+
+#include <QString>
+
+// The node path leads to; path itself when it leads nowhere (a device that is not there, a
+// network address).
+QString deviceNodeOf(const QString &path);

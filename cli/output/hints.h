@@ -1,0 +1,40 @@
+#pragma once
+
+// What to try next, after a command's errors: one line that points from the symptom to the
+// command that finds the cause, since a wrong rate, a wrong station and a missing module all
+// look the same (silence), and an echoing adapter and colliding answers both look like bad
+// CRCs. Pure functions, so that every case is checked in a table.
+
+#include "exchange.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What a command's exchanges came to.
+struct ReplyTally
+{
+    int good = 0;    // a reply as asked, or an exception (a module is there and answered)
+    int silent = 0;  // no reply in time
+    int garbled = 0; // a wrong CRC, or a reply of the wrong station, function or length
+
+    void add(const Outcome &outcome);
+};
+
+enum class AskedFor { Registers, Address };
+
+// "hint: ..." when nothing answered well: for silence, the scan that finds the port's
+// modules at any rate; for garbled replies, doctor, which finds an echoing adapter; for a
+// garbled address answer, the stations to read, since several modules answered at once.
+// Nothing when a reply was good, or when the port alone failed (that has its own words).
+std::optional<QString> nextStepHint(const ReplyTally &tally, AskedFor asked, const QString &port);
+
+// The name of names nearest to typed (a slip of one or two letters, a missing or an extra
+// one), for "did you mean read?"; nothing when none is near.
+std::optional<QString> nearestName(const QString &typed, const QStringList &names);
+
+// The note that says which port and rate co2ctl fell back to when neither -p nor comm.set
+// named a port: "(no -p and no comm.set: COM1 at 9600)". Nothing when one did.
+std::optional<QString> fallbackPortNote(bool portGiven, int savedPort, const QString &port,
+                                        int baud);
