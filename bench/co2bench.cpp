@@ -195,20 +195,49 @@ void printTrendDrawing(const TrendDrawFigures &few, const TrendDrawFigures &day)
 {
     out(QStringLiteral("Trend drawn over all of the history, 20 drawings each, milliseconds:"));
     out(QString());
-    out(QStringLiteral("| samples   | draw median | draw p90 | draw CPU median | decimation median "
+    out(QStringLiteral("| samples   | draw median | draw p90 | draw CPU median | of it: update "
+                       "| of it: paint | whole window | decimation | statistics "
                        "| history resident | history reserved |"));
-    out(QStringLiteral("|----------:|------------:|---------:|----------------:|------------------:"
+    out(QStringLiteral("|----------:|------------:|---------:|----------------:|-------------:"
+                       "|-------------:|-------------:|-----------:|-----------:"
                        "|-----------------:|-----------------:|"));
     for (const TrendDrawFigures *t : {&few, &day}) {
-        out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 |")
+        out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 |")
                 .arg(t->samples, 9)
                 .arg(ms(median(t->drawMs)), 11)
                 .arg(ms(quantile(t->drawMs, 0.9)), 8)
                 .arg(ms(median(t->drawCpuMs)), 15)
-                .arg(ms(median(t->decimationMs)), 17)
+                .arg(ms(median(t->dataCpuMs)), 12)
+                .arg(ms(median(t->paintCpuMs)), 12)
+                .arg(ms(median(t->wholeWindowCpuMs)), 12)
+                .arg(ms(median(t->decimationMs)), 10)
+                .arg(ms(median(t->statisticsMs)), 10)
                 .arg(QStringLiteral("%1 MiB").arg(t->residentMiB, 0, 'f', 1), 16)
                 .arg(QStringLiteral("%1 MiB").arg(t->reservedMiB, 0, 'f', 1), 16));
     }
+}
+
+void printLoad(const LoadFigures &load, int pollSeconds)
+{
+    const auto figure = [](const QString &what, const QString &value) {
+        out(QStringLiteral("| %1 | %2 |").arg(what, -52).arg(value, 7));
+    };
+    figure(QStringLiteral("CPU while polling at 50 ms, 9600 baud (% of a core)"),
+           QString::number(100 * load.pollingShare, 'f', 1));
+    figure(QStringLiteral("  the same, trend open (10 min) and recording (%)"),
+           QString::number(100 * load.trendShare, 'f', 1));
+    figure(QStringLiteral("  ratio, with trend and recording / without"),
+           QString::number(load.trendShare / load.pollingShare, 'f', 2));
+    figure(QStringLiteral("CPU idle after an unplug (% of a core)"),
+           QString::number(100 * load.idleShare, 'f', 2));
+    out(QString());
+    out(QStringLiteral("Polling: %1 requests sent, %2 events in %3 s; %4 lines recorded in the "
+                       "turns with the trend open (%5 points in its CO2 plot at the end).")
+            .arg(load.pollingSent)
+            .arg(load.pollingEvents)
+            .arg(pollSeconds)
+            .arg(load.linesRecorded)
+            .arg(load.trendPoints));
 }
 
 } // namespace
@@ -227,7 +256,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("starts"), QStringLiteral("Cold starts of co2tool (default 10)."),
          QStringLiteral("K"), QStringLiteral("10")},
         {QStringLiteral("trend-only"),
-         QStringLiteral("Only the trend's drawing times (for profiling its drawing).")},
+         QStringLiteral("Only the trend's figures: its drawing times, and the CPU while polling "
+                        "with and without it (about half a minute).")},
+        {QStringLiteral("no-load"),
+         QStringLiteral("With --trend-only: the drawing times alone (for profiling its drawing).")},
     });
     parser.process(app);
     const int asked = parser.value(QStringLiteral("exchanges")).toInt();
@@ -241,10 +273,22 @@ int main(int argc, char *argv[])
                  loadAverage()));
 
     if (parser.isSet(QStringLiteral("trend-only"))) {
+        // The trend's own figures: its drawing, and polling's CPU with and without it.
         const TrendDrawFigures few = timeTrendDrawing(100, 20);
         const TrendDrawFigures day = timeTrendDrawing(1'728'000, 20);
         out(QString());
         printTrendDrawing(few, day);
+        if (parser.isSet(QStringLiteral("no-load")))
+            return 0;
+        Rig rig(QByteArray("4,9600\r\n"));
+        SimProcess sim(rig.dir.path(), QStringLiteral("COM4"), simOptions(9600));
+        if (!sim.start() || !openShown(rig)) {
+            out(QStringLiteral("co2bench: co2sim or the window did not come up"));
+            return 1;
+        }
+        const LoadFigures load = timeLoad(rig, sim, pollSeconds);
+        out(QString());
+        printLoad(load, pollSeconds);
         return 0;
     }
 
@@ -332,22 +376,7 @@ int main(int argc, char *argv[])
     figure(QStringLiteral("cold start, the first of them (ms)"), ms(startMs.front()));
     figure(QStringLiteral("resident memory, window idle after start (MiB)"),
            QString::number(median(residentMiB), 'f', 1));
-    figure(QStringLiteral("CPU while polling at 50 ms, 9600 baud (% of a core)"),
-           QString::number(100 * load.pollingShare, 'f', 1));
-    figure(QStringLiteral("  the same, trend open (10 min) and recording (%)"),
-           QString::number(100 * load.trendShare, 'f', 1));
-    figure(QStringLiteral("  ratio, with trend and recording / without"),
-           QString::number(load.trendShare / load.pollingShare, 'f', 2));
-    figure(QStringLiteral("CPU idle after an unplug (% of a core)"),
-           QString::number(100 * load.idleShare, 'f', 2));
-    out(QString());
-    out(QStringLiteral("Polling: %1 requests sent, %2 events in %3 s; %4 lines recorded in the "
-                       "turns with the trend open (%5 points in its CO2 plot at the end).")
-            .arg(load.pollingSent)
-            .arg(load.pollingEvents)
-            .arg(pollSeconds)
-            .arg(load.linesRecorded)
-            .arg(load.trendPoints));
+    printLoad(load, pollSeconds);
     out(QString());
     printTrendDrawing(few, day);
     out(QString());

@@ -1,6 +1,7 @@
 #include "trend_timing.h"
 
 #include "process_figures.h"
+#include "trend/trend_plots.h"
 #include "trend/trend_window.h"
 
 #include <QApplication>
@@ -33,6 +34,18 @@ module::Measurement drifting(qint64 i)
     return m;
 }
 
+// Counts the paint events of the widget it filters.
+struct PaintCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 TrendDrawFigures timeTrendDrawing(qsizetype samples, int draws)
@@ -53,26 +66,41 @@ TrendDrawFigures timeTrendDrawing(qsizetype samples, int draws)
         return f;
     window.setSpan(record::Span::All);
     const record::TimeRange range = window.shownRange();
+    PaintCounter paints;
+    window.plots().plot(module::Quantity::Co2)->installEventFilter(&paints);
     for (int i = 0; i < draws + 2; ++i) {
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = threadCpuMs();
         window.refreshNow();
-        // The charts lay themselves out on a posted event; then the whole window is painted.
-        QCoreApplication::sendPostedEvents();
-        window.repaint();
+        const double cpuUpdated = threadCpuMs();
+        // What changed is painted on the update request the plots and labels posted, and
+        // handed to the X server.
+        const int paintsBefore = paints.count;
+        while (paints.count == paintsBefore)
+            QCoreApplication::processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        const double cpuMs = threadCpuMs() - cpuBefore;
+        const double cpuAfter = threadCpuMs();
+        // For comparison with a drawing that repaints everything: the whole window.
+        window.repaint();
+        const double cpuWhole = threadCpuMs();
         if (i >= 2) {
             f.drawMs.push_back(ms);
-            f.drawCpuMs.push_back(cpuMs);
+            f.drawCpuMs.push_back(cpuAfter - cpuBefore);
+            f.dataCpuMs.push_back(cpuUpdated - cpuBefore);
+            f.paintCpuMs.push_back(cpuAfter - cpuUpdated);
+            f.wholeWindowCpuMs.push_back(cpuWhole - cpuAfter);
         }
 
         timer.restart();
-        for (const module::Quantity q : module::kQuantities)
-            (void) history.decimated(q, range, 800);
+        (void) history.decimatedAll(range, 800);
         if (i >= 2)
             f.decimationMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        for (const module::Quantity q : module::kQuantities)
+            (void) history.statistics(q, range);
+        if (i >= 2)
+            f.statisticsMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         QApplication::processEvents();
     }
     return f;

@@ -115,8 +115,10 @@ head -n 1 "$copyright" | grep -qxF "Format: $format" \
 licence=$(sed -n '/^Permission is hereby granted/,$p' "$top/LICENSE" | sed 's/^$/./; s/^/ /')
 [[ -n $licence && $(<"$copyright") == *"$licence"* ]] \
     || fail "the copyright file does not hold LICENSE's terms"
-grep -q 'Qt Charts' "$copyright" && grep -q 'GPL-3' "$copyright" \
-    || fail "the copyright file does not say what Qt Charts means for the program"
+grep -q '^License: Expat$' "$copyright" && grep -q 'LGPL-3' "$copyright" \
+    || fail "the copyright file does not say the programs' licence and that of the Qt they link"
+! grep -qE 'Qt Charts|^License: .*GPL' "$copyright" \
+    || fail "the copyright file still gives a GPL licence that no linked library imposes"
 [[ ! -e $doc/LICENSE ]] || fail "LICENSE is installed beside the copyright file that holds it"
 changelog=$doc/changelog.gz
 [[ -f $changelog ]] || fail "no usr/share/doc/co2tool/changelog.gz"

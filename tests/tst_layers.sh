@@ -56,12 +56,13 @@ if grep -rln --include='*.h' --include='*.cpp' \
     failures=$((failures + 1))
 fi
 
-# The plotting library stays behind one class, so that a move to another touches one file.
-charts=$(grep -rlE --include='*.h' --include='*.cpp' \
-    '#include <(QtCharts|QChart|QLineSeries|QXYSeries|QValueAxis|QDateTimeAxis|QAbstractAxis|QAbstractSeries)' \
-    "$src" $([[ -d $top/cli ]] && echo "$top/cli") | grep -v '/src/app/trend/trend_plots\.cpp$' || true)
+# The trend's plots are drawn with QPainter: Qt Charts (GPL-3, deprecated since Qt 6.10) is not
+# used anywhere, so that the programs link only Qt's LGPL-3 modules.
+charts=$(grep -rlE --include='*.h' --include='*.cpp' --include='CMakeLists.txt' --include='*.cmake' \
+    '#include <(QtCharts|QChart|QLineSeries|QXYSeries|QValueAxis|QDateTimeAxis|QAbstractAxis|QAbstractSeries)|Qt6::Charts|Qt6Charts|COMPONENTS[^)]*Charts' \
+    "$src" "$top/CMakeLists.txt" $(for d in cli sim bench tests cmake; do [[ -d $top/$d ]] && echo "$top/$d"; done) || true)
 if [[ -n $charts ]]; then
-    echo "tst_layers: Qt Charts outside app/trend/trend_plots.cpp:"
+    echo "tst_layers: Qt Charts is used again:"
     echo "$charts"
     failures=$((failures + 1))
 fi

@@ -1,29 +1,74 @@
+#include "measurement_drift.h"
 #include "sim_bench.h"
 #include "trend/trend_controller.h"
 #include "trend/trend_plots.h"
 #include "trend/trend_window.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 
-// The trend window as an X server shows it after a minute of polling co2sim (its
-// measurements drifting) with the recording on, saved as CO2_TREND_SCREENSHOT (trend.png at
-// the top of the build tree) so that anyone can look at it. Run under Xvfb.
+using module::Quantity;
+
+// The trend window as an X server shows it after 75 minutes of readings with the recording
+// on, at each span, saved beside CO2_TREND_SCREENSHOT (trend.png at the top of the build
+// tree: one minute; trend-10min.png, trend-1h.png, trend-all.png) so that anyone can look at
+// them. Run under Xvfb.
+//
+// The trend runs on the test's clock: the readings of those 75 minutes come from co2sim's own
+// drift model, one sensor step a second, read every 100 ms and handed to the trend as the
+// window hands a decoded reply, each stamped on the clock moved on by 100 ms. Then the real
+// co2sim, holding the model's last values, is polled for a second, the clock running on from
+// there: its replies are the newest points, through the serial port, the window and the
+// recording as in use.
 class tst_trend_screenshot : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void savesTheTrendAfterAMinuteOfPolling()
+    static constexpr qint64 kFedMs = 75 * 60'000;
+    static constexpr qint64 kReadEveryMs = 100;
+
+    static QString shotPath(const QString &suffix)
     {
-        SimBench bench(QByteArray("4,19200\r\n"), QStringLiteral("COM4"), {});
+        QString path = QStringLiteral(CO2_TREND_SCREENSHOT);
+        return path.insert(path.size() - 4, suffix);
+    }
+
+private slots:
+    void savesTheTrendAtEachSpan()
+    {
+        // 75 minutes of the drift model, as the window would have read it.
+        const qint64 start
+            = QDateTime::currentMSecsSinceEpoch() / 60'000 * 60'000 - kFedMs + 23'400;
+        MeasurementDrift drift(27);
+        RegisterMap registers;
+        QList<record::Reading> fed;
+        for (qint64 t = 0; t < kFedMs; t += kReadEveryMs) {
+            if (t % 1000 == 0)
+                drift.step(registers);
+            record::Reading r;
+            r.time = QDateTime::fromMSecsSinceEpoch(start + t);
+            r.port = QStringLiteral("COM4");
+            r.station = 1;
+            for (const Quantity q : module::kQuantities)
+                r.measurement.raw[std::size_t(q)] = registers.value(q);
+            fed << r;
+        }
+        QStringList last;
+        for (const Quantity q : module::kQuantities)
+            last << QString::number(registers.value(q));
+
+        SimBench bench(QByteArray("4,19200\r\n"), QStringLiteral("COM4"),
+                       {QStringLiteral("--fixed"), last.join(u',')});
         QVERIFY(bench.open());
         SimWindowRig &rig = bench.rig;
         frmMain &window = *rig.window;
         TrendController &trend = window.trend();
+        qint64 now = start;
+        QElapsedTimer running; // once the fed readings are in, the clock runs from their end
+        trend.setClock([&] { return running.isValid() ? now + running.elapsed() : now; });
         // The name the dialog would suggest, in the test's own folder.
         const QString path = rig.dir.filePath(
-            QFileInfo(TrendController::suggestedRecordingPath(QDateTime::currentDateTime()))
-                .fileName());
+            QFileInfo(TrendController::suggestedRecordingPath(trend.now())).fileName());
         trend.setSavePathChooser(
             [path](const QString &, const QString &, const QString &) { return path; });
 
@@ -32,23 +77,40 @@ private slots:
         trend.showTrendWindow();
         TrendWindow *trendWindow = trend.trendWindow();
         QVERIFY(QTest::qWaitForWindowExposed(trendWindow));
-        trendWindow->setSpan(record::Span::OneMinute);
         trend.startRecording();
+        QVERIFY(trend.isRecording());
+        for (const record::Reading &r : std::as_const(fed)) {
+            now = r.time.toMSecsSinceEpoch();
+            trend.take(r, true);
+        }
+        now += kReadEveryMs;
+        running.start();
 
-        rig.setText("txtTimerSet", QStringLiteral("100"));
+        const qsizetype fedCount = trend.history().size();
+        rig.setText("txtTimerSet", QString::number(kReadEveryMs));
         rig.click("cmdOneM");
-        runEventLoopFor(60'000);
+        QTRY_VERIFY_WITH_TIMEOUT(trend.history().size() >= fedCount + 8, 10'000);
         rig.click("cmdStopOnce");
-        runEventLoopFor(300); // the last reply, and the window drawn once more
+        runEventLoopFor(200); // the last reply
+        QCOMPARE(trend.recorder().linesWritten(), trend.history().size());
 
-        QVERIFY(trend.history().size() >= 300);
-        for (const module::Quantity q : module::kQuantities)
-            QVERIFY(trendWindow->plots().pointsShown(q) > 0);
-        const QImage shot = trendWindow->picture();
-        QCOMPARE(shot.size(), trendWindow->size() * trendWindow->devicePixelRatio());
-        QVERIFY2(shot.save(QStringLiteral(CO2_TREND_SCREENSHOT)), CO2_TREND_SCREENSHOT);
-        qInfo("trend window saved as %s (%lld readings, %lld lines recorded)", CO2_TREND_SCREENSHOT,
-              qlonglong(trend.history().size()), qlonglong(trend.recorder().linesWritten()));
+        const std::array<std::pair<record::Span, QString>, 4> spans{{
+            {record::Span::OneMinute, QString()},
+            {record::Span::TenMinutes, QStringLiteral("-10min")},
+            {record::Span::OneHour, QStringLiteral("-1h")},
+            {record::Span::All, QStringLiteral("-all")},
+        }};
+        for (const auto &[span, suffix] : spans) {
+            trendWindow->setSpan(span);
+            for (const Quantity q : module::kQuantities)
+                QVERIFY(trendWindow->plots().pointsShown(q) > 0);
+            const QImage shot = trendWindow->picture();
+            QCOMPARE(shot.size(), trendWindow->size() * trendWindow->devicePixelRatio());
+            QVERIFY2(shot.save(shotPath(suffix)), qPrintable(shotPath(suffix)));
+        }
+        qInfo("trend window saved as %s and beside it (%lld readings, %lld lines recorded)",
+              CO2_TREND_SCREENSHOT, qlonglong(trend.history().size()),
+              qlonglong(trend.recorder().linesWritten()));
         trend.stopRecording();
         QVERIFY(rig.notifier.notices.isEmpty());
     }

@@ -1,6 +1,7 @@
 #include "file_size_limit.h"
 #include "modbus/frame.h"
 #include "trend/trend_controller.h"
+#include "trend/trend_plot.h"
 #include "trend/trend_plots.h"
 #include "trend/trend_window.h"
 #include "window_rig.h"
@@ -311,33 +312,101 @@ private slots:
         QCOMPARE(st.mean, 410.0);
     }
 
-    // Pause: the view stands still while points keep arriving; spans and clear.
+    // Pause: the view stands still while points keep arriving, and moves on with the clock
+    // again after "继续"; spans end at the clock's now; clear. The clock is the test's.
     void pauseSpansAndClear()
     {
         WindowRig rig;
         frmMain &window = openShown(rig);
+        qint64 now = QDateTime(QDate(2026, 12, 16), QTime(10, 34, 59, 400)).toMSecsSinceEpoch();
+        window.trend().setClock([&now] { return now; });
         window.trend().showTrendWindow();
         TrendWindow *trend = window.trend().trendWindow();
         QCOMPARE(trend->span(), record::Span::TenMinutes);
+        QCOMPARE(trend->shownRange(), (record::TimeRange{now - 600'000, now}));
         button(trend, QStringLiteral("1 小时"))->click();
-        record::TimeRange range = trend->shownRange();
-        QCOMPARE(range.toMs - range.fromMs, 3'600'000);
+        QCOMPARE(trend->shownRange(), (record::TimeRange{now - 3'600'000, now}));
+        button(trend, QStringLiteral("1 分钟"))->click();
+        QCOMPARE(trend->shownRange(), (record::TimeRange{now - 60'000, now}));
 
         queryAnswered(rig, reply410());
+        QCOMPARE(window.trend().history().timeAt(0), now); // stamped on the same clock
         button(trend, QStringLiteral("暂停"))->click();
         QVERIFY(trend->isPaused());
-        range = trend->shownRange();
-        QTest::qWait(20);
+        const record::TimeRange paused = trend->shownRange();
+        now += 30'000;
         queryAnswered(rig, reply410());
-        QCOMPARE(trend->shownRange(), range);
+        QCOMPARE(trend->shownRange(), paused);
         QCOMPARE(window.trend().history().size(), 2);
+        trend->refreshNow();
+        QCOMPARE(window.trend().history().statistics(Quantity::Co2, trend->shownRange()).count, 1);
         button(trend, QStringLiteral("继续"))->click();
         QVERIFY(!trend->isPaused());
-        QVERIFY(trend->shownRange().toMs > range.toMs);
+        QCOMPARE(trend->shownRange(), (record::TimeRange{now - 60'000, now}));
+        QCOMPARE(window.trend().history().statistics(Quantity::Co2, trend->shownRange()).count, 2);
+
+        // A minute later the first reading has left the one-minute span, not the hour.
+        now += 45'000;
+        trend->refreshNow();
+        QCOMPARE(trend->plots().pointsShown(Quantity::Co2), 1);
+        button(trend, QStringLiteral("1 小时"))->click();
+        QCOMPARE(window.trend().history().statistics(Quantity::Co2, trend->shownRange()).count, 2);
 
         button(trend, QStringLiteral("清除"))->click();
         QVERIFY(window.trend().history().isEmpty());
         QCOMPARE(trend->plots().pointsShown(Quantity::Co2), 0);
+    }
+
+    // One instant at the same x in the four plots, whatever their value labels' widths
+    // ("1200" beside "25.0"); the same time ticks; the newest reading, at the right edge, is
+    // drawn whole: its dot is not cut by the plot area's frame.
+    void plotsShareOneTimeAxisAndCutNothing()
+    {
+        WindowRig rig;
+        frmMain &window = openShown(rig);
+        qint64 now = QDateTime(QDate(2026, 12, 16), QTime(10, 34, 59, 400)).toMSecsSinceEpoch();
+        window.trend().setClock([&now] { return now; });
+        window.trend().showTrendWindow();
+        TrendWindow *trend = window.trend().trendWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(trend));
+        button(trend, QStringLiteral("1 分钟"))->click();
+        // CO2 1200 ppm, 25.00 °C, 60.00 %Rh, 100 Lux; then the same 30 s later.
+        const QByteArray reply = modbus::withCrc(QByteArray::fromHex("01030804B009C417700064"));
+        now -= 30'000;
+        queryAnswered(rig, reply);
+        now += 30'000;
+        queryAnswered(rig, reply);
+        trend->refreshNow();
+
+        const TrendPlot &co2 = trend->plots().view(Quantity::Co2);
+        QStringList ticks;
+        for (const TimeTick &tick : co2.timeFrame().ticks)
+            ticks << tick.label;
+        QCOMPARE(ticks, (QStringList{"10:34:00", "10:34:10", "10:34:20", "10:34:30", "10:34:40",
+                                     "10:34:50"}));
+        for (const Quantity q : module::kQuantities) {
+            const TrendPlot &plot = trend->plots().view(q);
+            QCOMPARE(plot.mapTo(trend, plot.plotArea().topLeft().toPoint()).x(),
+                     co2.mapTo(trend, co2.plotArea().topLeft().toPoint()).x());
+            QCOMPARE(plot.plotArea().width(), co2.plotArea().width());
+            QCOMPARE(plot.timeFrame().ticks, co2.timeFrame().ticks);
+            QCOMPARE(plot.pointsShown(), 2);
+        }
+
+        // The dot of the reading at now, in the CO2 plot's colour, reaches past the right edge.
+        const QImage image = trend->plots().plot(Quantity::Co2)->grab().toImage();
+        const QRgb colour = TrendPlots::colourOf(Quantity::Co2).rgb();
+        int rightmost = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) == colour)
+                    rightmost = std::max(rightmost, x);
+            }
+        }
+        QVERIFY2(rightmost >= int(co2.plotArea().right()) + 1,
+                 qPrintable(QStringLiteral("rightmost %1, plot area ends at %2")
+                                .arg(rightmost)
+                                .arg(co2.plotArea().right())));
     }
 
     void savesThePictureAsPng()

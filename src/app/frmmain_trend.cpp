@@ -26,7 +26,7 @@ void frmMain::wireTrend()
     connect(&m_link, &SerialLink::measurementReplyTaken, this,
             [this](const QByteArray &reply, const LinkRequest &request, bool trusted) {
                 emit measurementReplied(
-                    record::readingOfReply(reply, request.frame, QDateTime::currentDateTime(),
+                    record::readingOfReply(reply, request.frame, m_trend->now(),
                                            QStringLiteral("COM%1").arg(CommNum)),
                     trusted);
             });

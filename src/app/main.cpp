@@ -1,5 +1,5 @@
 #include "frmmain.h"
-#include "link/qt_serial_port.h"
+#include "link/com_port.h"
 #include "message_box_notifier.h"
 #include "ports/settings_dir.h"
 
@@ -10,7 +10,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("co2tool"));
 
-    QtSerialPort port;
+    // COMn is a device, or a network line when a COMn file in the settings folder says so.
+    ComPort port;
     MessageBoxNotifier notifier;
     // comm.set and any COMn links: beside the executable, or in the user's configuration
     // folder for a build made for installing (see settings_dir.h).

@@ -120,7 +120,8 @@ void SerialLink::handleCommEvent(CommEvent event)
     // An untrusted reply is shown and counted, not decoded: the lamp stays yellow, no good
     // reply yet.
     const bool trusted = replyIsTrusted(reply);
-    qCDebug(lcLink) << "reply" << reply.toHex(' ') << (trusted ? "taken" : "not trusted: not decoded");
+    qCDebug(lcLink) << "reply" << reply.toHex(' ')
+                    << (trusted ? "taken" : "not trusted: not decoded");
     if (trusted) {
         if (const auto decoder = m_decoders.find(m_request.kind); decoder != m_decoders.end())
             decoder->second(reply);

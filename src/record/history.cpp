@@ -287,31 +287,119 @@ double History::valueOf(int quantity, quint16 raw) const
     return module::scaledValue(module::registerOf(Quantity(quantity)), raw);
 }
 
-QList<QPointF> History::decimated(Quantity quantity, const TimeRange &range, int columns) const
+// The samples one run of slots at a time (the ring wraps at most once), with no check of the
+// wrap for every sample: a drawing reads about a hundred of them per column and quantity.
+void History::addRawExtremes(Extremes &e, int quantity, qint64 fromSequence,
+                             qint64 toSequence) const
+{
+    const auto bit = quint8(1u << quantity);
+    const quint16 *raw = m_raw[quantity].data();
+    const quint8 *presence = m_presence.data();
+    for (qint64 sequence = fromSequence; sequence < toSequence;) {
+        const qsizetype first = slotOf(sequence);
+        const qsizetype run
+            = qsizetype(std::min<qint64>(toSequence - sequence, m_capacity - first));
+        for (qsizetype i = 0; i < run; ++i) {
+            if (presence[first + i] & bit)
+                e.add(raw[first + i], sequence + i);
+        }
+        sequence += run;
+    }
+}
+
+// As summarize(), for the extremes alone.
+History::Extremes History::extremes(int quantity, qsizetype from, qsizetype to) const
+{
+    Extremes e;
+    if (from >= to)
+        return e;
+    const qint64 first = firstSequence() + from;
+    const qint64 end = firstSequence() + to;
+    const qint64 firstWhole = (first + kBlockSamples - 1) / kBlockSamples * kBlockSamples;
+    const qint64 endWhole = end / kBlockSamples * kBlockSamples;
+    if (firstWhole >= endWhole) {
+        addRawExtremes(e, quantity, first, end);
+        return e;
+    }
+    addRawExtremes(e, quantity, first, firstWhole);
+    const BlockSummary *blocks = m_blocks[quantity].data();
+    const auto blockCount = qsizetype(m_capacity / kBlockSamples);
+    qsizetype at = slotOf(firstWhole) / kBlockSamples;
+    for (qint64 start = firstWhole; start < endWhole; start += kBlockSamples) {
+        const BlockSummary &b = blocks[at];
+        if (++at == blockCount)
+            at = 0;
+        if (b.count == 0)
+            continue;
+        if (b.minimum < e.minimum || e.minimumAt < 0) {
+            e.minimum = b.minimum;
+            e.minimumAt = start + b.minimumAt;
+        }
+        if (b.maximum > e.maximum || e.maximumAt < 0) {
+            e.maximum = b.maximum;
+            e.maximumAt = start + b.maximumAt;
+        }
+    }
+    addRawExtremes(e, quantity, endWhole, end);
+    return e;
+}
+
+qsizetype History::lowerBoundNear(qint64 timeMs, qsizetype low) const
+{
+    // Galloping: the bound lies within the first step that reaches timeMs.
+    qsizetype step = 1;
+    qsizetype high = low;
+    while (high < m_size && timeAt(high) < timeMs) {
+        low = high + 1;
+        high += step;
+        step *= 2;
+    }
+    high = std::min(high, m_size);
+    while (low < high) {
+        const qsizetype mid = low + (high - low) / 2;
+        if (timeAt(mid) < timeMs)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+std::vector<qsizetype> History::columnBounds(const TimeRange &range, int columns) const
+{
+    std::vector<qsizetype> bounds;
+    if (columns <= 0 || range.toMs < range.fromMs || m_size == 0)
+        return bounds;
+    const double width = double(range.toMs - range.fromMs) / columns;
+    bounds.reserve(std::size_t(columns) + 1);
+    const qsizetype end = upperBound(range.toMs);
+    qsizetype from = std::min(end, lowerBound(range.fromMs));
+    bounds.push_back(from);
+    // The last column takes the range's end; the others end before the next one's start.
+    for (int c = 1; c < columns; ++c) {
+        if (from < end)
+            from = std::min(end, lowerBoundNear(range.fromMs + qint64(std::ceil(width * c)), from));
+        bounds.push_back(from);
+    }
+    bounds.push_back(end);
+    return bounds;
+}
+
+QList<QPointF> History::decimatedIn(int q, const std::vector<qsizetype> &bounds) const
 {
     QList<QPointF> points;
-    if (columns <= 0 || range.toMs < range.fromMs || m_size == 0)
+    if (bounds.size() < 2)
         return points;
-    const int q = int(quantity);
-    const double width = double(range.toMs - range.fromMs) / columns;
     const auto point = [&](qint64 sequence) {
         const auto slot = std::size_t(slotOf(sequence));
         return QPointF(double(m_times[slot]), valueOf(q, m_raw[q][slot]));
     };
-
-    points.reserve(2 * columns);
-    qsizetype from = lowerBound(range.fromMs);
-    const qsizetype end = upperBound(range.toMs);
-    for (int c = 0; c < columns && from < end; ++c) {
-        // The last column takes the range's end; the others end before the next one's start.
-        const qsizetype to
-            = c == columns - 1
-                  ? end
-                  : std::min(end,
-                             lowerBound(range.fromMs + qint64(std::ceil(width * (c + 1))), from));
-        const Summary s = summarize<false>(q, from, to);
-        from = to;
-        if (s.count == 0)
+    points.reserve(2 * qsizetype(bounds.size() - 1));
+    for (std::size_t c = 0; c + 1 < bounds.size(); ++c) {
+        if (bounds[c] >= bounds[c + 1])
+            continue;
+        const Extremes s = extremes(q, bounds[c], bounds[c + 1]);
+        if (s.minimumAt < 0)
             continue;
         const qint64 early = std::min(s.minimumAt, s.maximumAt);
         const qint64 late = std::max(s.minimumAt, s.maximumAt);
@@ -320,6 +408,21 @@ QList<QPointF> History::decimated(Quantity quantity, const TimeRange &range, int
             points << point(late);
     }
     return points;
+}
+
+QList<QPointF> History::decimated(Quantity quantity, const TimeRange &range, int columns) const
+{
+    return decimatedIn(int(quantity), columnBounds(range, columns));
+}
+
+std::array<QList<QPointF>, module::kQuantityCount> History::decimatedAll(const TimeRange &range,
+                                                                         int columns) const
+{
+    const std::vector<qsizetype> bounds = columnBounds(range, columns);
+    std::array<QList<QPointF>, module::kQuantityCount> all;
+    for (int q = 0; q < module::kQuantityCount; ++q)
+        all[std::size_t(q)] = decimatedIn(q, bounds);
+    return all;
 }
 
 SeriesStatistics History::statistics(Quantity quantity, const TimeRange &range) const

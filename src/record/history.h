@@ -79,6 +79,10 @@ public:
     // maximum sample at their own times, in time order (one point where they are the same
     // sample). x is milliseconds since the epoch, y the value in the quantity's unit.
     QList<QPointF> decimated(module::Quantity quantity, const TimeRange &range, int columns) const;
+    // The same for the four quantities at once: the columns' bounds in the ring are found
+    // once for all of them.
+    std::array<QList<QPointF>, module::kQuantityCount> decimatedAll(const TimeRange &range,
+                                                                    int columns) const;
 
     SeriesStatistics statistics(module::Quantity quantity, const TimeRange &range) const;
 
@@ -129,6 +133,36 @@ private:
     qsizetype lowerBound(qint64 timeMs, qsizetype low = 0) const;
     // Index of the first sample after timeMs.
     qsizetype upperBound(qint64 timeMs) const;
+    // lowerBound(timeMs) for a time at or after the sample at index low, searched outward from
+    // there: a column's end lies near its start, in memory the cache already holds.
+    qsizetype lowerBoundNear(qint64 timeMs, qsizetype low) const;
+    // Where each column of range starts among the samples, and where the last one ends:
+    // columns + 1 indices, or none without samples.
+    std::vector<qsizetype> columnBounds(const TimeRange &range, int columns) const;
+    QList<QPointF> decimatedIn(int quantity, const std::vector<qsizetype> &bounds) const;
+    // Where a quantity's first minimum and first maximum lie among samples, as sequence
+    // numbers (negative: no sample carries it): what a column of a drawing needs, and no sums.
+    struct Extremes
+    {
+        quint16 minimum = 0;
+        quint16 maximum = 0;
+        qint64 minimumAt = -1;
+        qint64 maximumAt = -1;
+
+        void add(quint16 value, qint64 at)
+        {
+            if (value < minimum || minimumAt < 0) {
+                minimum = value;
+                minimumAt = at;
+            }
+            if (value > maximum || maximumAt < 0) {
+                maximum = value;
+                maximumAt = at;
+            }
+        }
+    };
+    Extremes extremes(int quantity, qsizetype from, qsizetype to) const;
+    void addRawExtremes(Extremes &e, int quantity, qint64 fromSequence, qint64 toSequence) const;
     // The quantity over the samples of indices [from, to).
     template<bool Sums> Summary summarize(int quantity, qsizetype from, qsizetype to) const;
     template<bool Sums>

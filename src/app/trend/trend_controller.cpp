@@ -25,12 +25,18 @@ TrendController::TrendController(Notifier &notifier, QWidget *dialogParent)
     : m_notifier(notifier)
     , m_dialogParent(dialogParent)
 {
+    m_clock = &QDateTime::currentMSecsSinceEpoch;
     m_choosePath = [this](const QString &title, const QString &suggested, const QString &filter) {
         return QFileDialog::getSaveFileName(m_dialogParent, title, suggested, filter);
     };
 }
 
 TrendController::~TrendController() = default;
+
+QDateTime TrendController::now() const
+{
+    return QDateTime::fromMSecsSinceEpoch(m_clock());
+}
 
 QString TrendController::suggestedRecordingPath(const QDateTime &now)
 {
@@ -70,7 +76,7 @@ void TrendController::reportStoppedRecording(const QString &path, qint64 lines,
 void TrendController::showTrendWindow()
 {
     if (!m_window) {
-        m_window = std::make_unique<TrendWindow>(m_history);
+        m_window = std::make_unique<TrendWindow>(m_history, [this] { return m_clock(); });
         connect(m_window.get(), &TrendWindow::clearRequested, this, &TrendController::clearHistory);
         connect(m_window.get(), &TrendWindow::savePictureRequested, this,
                 &TrendController::savePicture);
@@ -96,8 +102,7 @@ void TrendController::startRecording()
 {
     if (isRecording())
         return;
-    const QString path = m_choosePath(QStringLiteral("开始记录"),
-                                      suggestedRecordingPath(QDateTime::currentDateTime()),
+    const QString path = m_choosePath(QStringLiteral("开始记录"), suggestedRecordingPath(now()),
                                       QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
     if (path.isEmpty())
         return;
@@ -134,9 +139,9 @@ void TrendController::savePicture()
     if (!m_window)
         return;
     const QImage picture = m_window->picture();
-    const QString suggested = QDir(documentsFolder())
-                                  .filePath(QDateTime::currentDateTime().toString(
-                                      QStringLiteral("'co2-trend-'yyyyMMdd-HHmmss'.png'")));
+    const QString suggested
+        = QDir(documentsFolder())
+              .filePath(now().toString(QStringLiteral("'co2-trend-'yyyyMMdd-HHmmss'.png'")));
     const QString path
         = m_choosePath(QStringLiteral("保存为 PNG"), suggested, QStringLiteral("PNG 图片 (*.png)"));
     if (path.isEmpty())

@@ -14,6 +14,7 @@
 #include "record/history.h"
 #include "record/reading.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 
@@ -57,6 +58,13 @@ public:
 
     void setSavePathChooser(SavePathChooser chooser) { m_choosePath = std::move(chooser); }
 
+    // Now, in milliseconds since the epoch: the time a reading is stamped with, where the
+    // trend's spans end, the time in suggested file names. Tests set a clock they move; the
+    // trend window, once open, asks this one.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    QDateTime now() const;
+
     // co2-YYYYMMDD-HHMMSS.csv in the user's documents folder.
     static QString suggestedRecordingPath(const QDateTime &now);
 
@@ -75,6 +83,7 @@ private:
     Notifier &m_notifier;
     QPointer<QWidget> m_dialogParent;
     SavePathChooser m_choosePath;
+    Clock m_clock;
     record::History m_history;
     record::CsvRecorder m_recorder;
     QString m_stopReason; // why the last recording stopped by itself

@@ -1,6 +1,7 @@
 #include "trend_window.h"
 
 #include "program_icon.h"
+#include "trend_plot.h"
 #include "trend_plots.h"
 
 #include <QButtonGroup>
@@ -47,9 +48,10 @@ QString grouped(qint64 n)
 
 } // namespace
 
-TrendWindow::TrendWindow(const record::History &history, QWidget *parent)
+TrendWindow::TrendWindow(const record::History &history, Clock clock, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_history(history)
+    , m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentMSecsSinceEpoch))
 {
     setWindowTitle(QStringLiteral("趋势图 - co2tool"));
     setWindowIcon(programIcon());
@@ -212,7 +214,7 @@ void TrendWindow::setPaused(bool paused)
     if (paused == isPaused())
         return;
     if (paused)
-        m_pausedAt = QDateTime::currentMSecsSinceEpoch();
+        m_pausedAt = m_clock();
     else
         m_pausedAt.reset();
     m_pause->setChecked(paused);
@@ -222,8 +224,7 @@ void TrendWindow::setPaused(bool paused)
 
 record::TimeRange TrendWindow::shownRange() const
 {
-    return record::spanRange(m_span, m_pausedAt.value_or(QDateTime::currentMSecsSinceEpoch()),
-                             m_history);
+    return record::spanRange(m_span, m_pausedAt.value_or(m_clock()), m_history);
 }
 
 double TrendWindow::refreshNow()
@@ -324,12 +325,15 @@ void TrendWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     adaptRefreshInterval();
+    // The plots' columns changed: decimated again for the new width.
+    if (isVisible())
+        refreshNow();
 }
 
 void TrendWindow::adaptRefreshInterval()
 {
     const record::TimeRange range = shownRange();
-    const int columns = std::max(1, m_plots->plot(Quantity::Co2)->width());
+    const int columns = std::max(1, m_plots->view(Quantity::Co2).plotAreaWidth());
     m_refresh.setInterval(int(std::clamp<qint64>((range.toMs - range.fromMs) / columns,
                                                  kFastestRefreshMs, kSlowestRefreshMs)));
 }

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,7 +34,13 @@ public:
     static constexpr int kFastestRefreshMs = 250;
     static constexpr int kSlowestRefreshMs = 1000;
 
-    explicit TrendWindow(const record::History &history, QWidget *parent = nullptr);
+    // Now, in milliseconds since the epoch: where a span ends and what a pause holds. Tests
+    // give a clock they move, so that a span's passing takes no waiting.
+    using Clock = std::function<qint64()>;
+
+    // clock: the system's when none is given.
+    explicit TrendWindow(const record::History &history, Clock clock = {},
+                         QWidget *parent = nullptr);
     ~TrendWindow() override;
 
     record::Span span() const { return m_span; }
@@ -92,6 +99,7 @@ private:
     void adaptRefreshInterval();
 
     const record::History &m_history;
+    Clock m_clock;
     std::unique_ptr<TrendPlots> m_plots;
     std::array<StatisticsPanel, module::kQuantityCount> m_panels;
     QButtonGroup *m_spans = nullptr;
