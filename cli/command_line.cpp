@@ -144,6 +144,19 @@ Options paramOptions()
              QStringLiteral("set and apply: print what would be written, send nothing.")}};
 }
 
+Options monitorOptions()
+{
+    return {
+        {QStringLiteral("config"),
+         QStringLiteral("The monitor's configuration (INI): the broker, the metrics endpoint, "
+                        "and a [bus.NAME] section per bus."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("check"),
+         QStringLiteral("Read the configuration, say what the monitor would do, and end: exit "
+                        "status 0, or 2 with every mistake found.")},
+    };
+}
+
 Options commandOptions(Command command)
 {
     switch (command) {
@@ -153,6 +166,8 @@ Options commandOptions(Command command)
         return scanOptions() + surveyOptions() + readOptions().mid(0, 1);
     case Command::Read:
         return readOptions() << labelsOption();
+    case Command::Monitor:
+        return monitorOptions();
     case Command::Param:
         return paramOptions();
     case Command::Address:
@@ -328,6 +343,15 @@ std::optional<CommandLineExit> readRead(const QCommandLineParser &p, Invocation 
     return std::nullopt;
 }
 
+std::optional<CommandLineExit> readMonitor(const QCommandLineParser &p, Invocation &inv)
+{
+    if (!p.isSet(QStringLiteral("config")) || p.value(QStringLiteral("config")).isEmpty())
+        return usageError(QStringLiteral("monitor wants --config FILE"));
+    inv.configFile = p.value(QStringLiteral("config"));
+    inv.checkOnly = p.isSet(QStringLiteral("check"));
+    return std::nullopt;
+}
+
 std::optional<CommandLineExit> readSurvey(const QCommandLineParser &p, Invocation &inv)
 {
     if (auto error = readScan(p, inv))
@@ -410,8 +434,8 @@ QString programHelp()
     parser.addOptions(globalOptions());
     parser.addPositionalArgument(QStringLiteral("COMMAND"),
                                  QStringLiteral("scan, read, param, address, survey, "
-                                                "ports or doctor; co2ctl COMMAND --help says "
-                                                "more."),
+                                                "ports, doctor or monitor; co2ctl COMMAND "
+                                                "--help says more."),
                                  QStringLiteral("COMMAND ..."));
     return helpText(parser, QStringLiteral("[options] COMMAND ...")) + programEpilogue();
 }
@@ -438,7 +462,7 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
     // Every option is known here, so that a command's option before the command does not
     // hide the command; whether the command takes it is checked below.
     front.addOptions(globalOptions() + scanOptions() + scanOnlyOptions() + readOptions()
-                     + surveyOptions() + paramOptions());
+                     + surveyOptions() + paramOptions() + monitorOptions());
     front.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!front.parse(arguments))
         return parseError(front);
@@ -497,6 +521,9 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
         break;
     case Command::Param:
         error = readParam(parser, positional, inv);
+        break;
+    case Command::Monitor:
+        error = readMonitor(parser, inv);
         break;
     case Command::Address:
     case Command::Ports:

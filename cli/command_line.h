@@ -4,6 +4,7 @@
 //
 //   co2ctl [-p PORT] [-b BAUD] [-s STATIONS] [--timeout MS] [--retries N]
 //          [--format table|csv|json] [--trace] [--quiet] COMMAND ...
+//   co2ctl monitor --config FILE [--check]
 //
 // The options before the command may also follow it. A pure function of the arguments:
 // the command to run with every value checked and every default filled in, or what to
@@ -20,11 +21,11 @@
 #include <optional>
 #include <variant>
 
-enum class Command { Scan, Read, Param, Address, Survey, Ports, Doctor };
+enum class Command { Scan, Read, Param, Address, Survey, Ports, Doctor, Monitor };
 
 inline constexpr Command kCommands[]
-    = {Command::Scan,   Command::Read,  Command::Param, Command::Address,
-       Command::Survey, Command::Ports, Command::Doctor};
+    = {Command::Scan,   Command::Read,  Command::Param,  Command::Address,
+       Command::Survey, Command::Ports, Command::Doctor, Command::Monitor};
 
 struct Invocation
 {
@@ -73,6 +74,10 @@ struct Invocation
     // one rate); all the rates anyway with this.
     bool allBauds = false;
     bool save = false; // scan: the port and rate found go into comm.set
+
+    // monitor
+    QString configFile;
+    bool checkOnly = false; // --check: read the configuration, say what it would do, end
 };
 
 // What to print instead of running a command, and the exit status.

@@ -36,6 +36,10 @@ QString programDescription()
         "  doctor   when nothing answers: checks the port of -p, the permission to open it,\n"
         "           other programs on it, brltty, the FTDI latency timer, an echoing adapter\n"
         "           and whether a module answers at any rate; each line says what to do\n"
+        "  monitor  --config FILE [--check]\n"
+        "           poll every bus of a building side by side, publish each reading to an\n"
+        "           MQTT broker (with Home Assistant discovery) and serve Prometheus metrics,\n"
+        "           until SIGTERM or Ctrl-C\n"
         "\n"
         "LISTs and STATIONS are items and ranges: 1,3,5 or 1-15 or COM1-COM4,/dev/ttyUSB0.");
 }
@@ -81,6 +85,9 @@ QString programEpilogue()
         "    co2ctl -p tcp://192.0.2.10 -s 3 read\n"
         "    co2ctl --ports rtu+tcp://192.0.2.11:4001 --stations 1-15 scan\n"
         "    co2ctl -p rfc2217://192.0.2.12:4002 -b 19200 read --count 0\n"
+        "  Check a building's monitor configuration, then run it:\n"
+        "    co2ctl monitor --config /etc/co2tool/monitor.ini --check\n"
+        "    co2ctl monitor --config /etc/co2tool/monitor.ini\n"
         "\n"
         "Without -p and -b, the port and rate are those the window (or scan --save) saved in\n"
         "comm.set; with no comm.set, COM1 at 9600, which a note on stderr says.\n"
@@ -100,8 +107,9 @@ QString programEpilogue()
         "a read-back that differs, any station of several; scan or survey found nothing;\n"
         "scan --save wrote nothing; survey: a labelled station missing or a row that failed\n"
         "--expect; read missed rounds while its port was away; doctor found a problem); 2 a\n"
-        "usage error, a value refused or a bad line in a file, nothing sent; 3 the port could\n"
-        "not be opened or failed.\n");
+        "usage error, a value refused or a bad line in a file, nothing sent (monitor: a\n"
+        "mistake in its configuration); 3 the port could not be opened or failed (monitor:\n"
+        "the broker refused the login, or the metrics address is taken).\n");
 }
 
 QString commandName(Command command)
@@ -119,6 +127,8 @@ QString commandName(Command command)
         return QStringLiteral("survey");
     case Command::Ports:
         return QStringLiteral("ports");
+    case Command::Monitor:
+        return QStringLiteral("monitor");
     case Command::Doctor:
         break;
     }
@@ -145,6 +155,8 @@ QString commandSyntax(Command command)
         break;
     case Command::Doctor:
         return QStringLiteral("[-p PORT]");
+    case Command::Monitor:
+        return QStringLiteral("--config FILE [--check]");
     }
     return {};
 }
@@ -257,6 +269,20 @@ QString commandDescription(Command command)
             "finds it), missing (a COMn link to a device that is not there), or failed;\n"
             "holder: for in use, who holds it, \"minicom (process 812)\". Nothing is opened:\n"
             "opening a port moves its DTR and RTS lines, which resets some boards.");
+    case Command::Monitor:
+        return QStringLiteral(
+            "Polls every bus of the configuration side by side (one exchange at a time on\n"
+            "each), a round of its stations every interval, and publishes each reading to\n"
+            "the MQTT broker at QoS 1: TOPIC/status (online; the last will offline),\n"
+            "TOPIC/BUS/STATION/state (JSON), TOPIC/BUS/STATION/availability (offline after\n"
+            "three rounds without a reading, or while the bus's line is away), and Home\n"
+            "Assistant's discovery configs, all retained. GET /metrics serves Prometheus's\n"
+            "text format. A line that fails, or the broker, is tried again after 1 s, then\n"
+            "after pauses doubling to a minute; polling goes on meanwhile. man co2ctl\n"
+            "(MONITORING A BUILDING) describes the configuration file.\n"
+            "Exit status: 0 after SIGTERM or Ctrl-C (offline published); 2 a mistake in the\n"
+            "configuration (each said with its file, line and key); 3 the broker refused\n"
+            "the login, or the metrics address could not be listened on.");
     case Command::Doctor:
         break;
     }

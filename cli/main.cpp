@@ -10,6 +10,7 @@
 #include "console.h"
 #include "frame_trace.h"
 #include "modbus_line.h"
+#include "monitor/monitor_service.h"
 #include "stop_request.h"
 
 #include "ports/comm_settings.h"
@@ -69,6 +70,10 @@ int main(int argc, char *argv[])
     StopRequest stop;
 
     const QString settings = settingsDir(settingsLayoutOfThisBuild());
+    if (inv.command == Command::Monitor) {
+        return monitor::runMonitor(inv.configFile, inv.checkOnly, console, stop,
+                                   ComMapping(settings));
+    }
     const CommSettings saved = readCommSet(commSetPath(settings));
     CommandContext context{inv, console, stop, trace.get(), ComMapping(settings), {}, 0};
     context.port = portTarget(defaultPort(inv, saved), context.mapping);

@@ -56,6 +56,9 @@ int runCommand(CommandContext &context)
         return runSurvey(context);
     case Command::Ports:
         return runPorts(context);
+    case Command::Monitor:
+        // main() runs the monitor, which lives above the commands (cli/monitor).
+        return ExitUsage;
     case Command::Doctor:
         break;
     }

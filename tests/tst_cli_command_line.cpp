@@ -125,6 +125,15 @@ private slots:
         QTest::newRow("set, options after")
             << "param set alarm 800 -p COM2" << true << QList{P::Alarm} << "800";
     }
+    void monitor()
+    {
+        const Invocation run = invocation(QStringLiteral("monitor --config /etc/co2tool/m.ini"));
+        QCOMPARE(run.command, Command::Monitor);
+        QCOMPARE(run.configFile, QStringLiteral("/etc/co2tool/m.ini"));
+        QVERIFY(!run.checkOnly);
+        QVERIFY(invocation(QStringLiteral("--check monitor --config m.ini")).checkOnly);
+    }
+
     void param()
     {
         QFETCH(QString, line);
@@ -223,6 +232,10 @@ private slots:
                                           << "unknown option 'labels'";
         QTest::newRow("report of a read") << "read --report r.html"
                                           << "unknown option 'report'";
+        QTest::newRow("monitor without its file") << "monitor --check"
+                                                  << "monitor wants --config FILE";
+        QTest::newRow("monitor's option elsewhere") << "read --config m.ini"
+                                                    << "unknown option 'config'";
     }
     // The floor's files and the report's facts, taken as given; the files are read by
     // the command, before it sends anything.

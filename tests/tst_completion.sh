@@ -72,7 +72,7 @@ while IFS='|' read -r line expected; do
     fi
 done <<'TABLE'
 # line ("_": an empty word at the end)       | offers, sorted
-co2ctl _                                    |address doctor param ports read scan survey
+co2ctl _                                    |address doctor monitor param ports read scan survey
 co2ctl s                                    |scan survey
 co2ctl --                                   |--baud --format --help --port --quiet --retries --stations --timeout --trace --version
 co2ctl read --                              |--baud --count --format --help --interval --labels --port --quiet --reconnect --retries --stations --timeout --trace --version
@@ -109,6 +109,7 @@ co2ctl param get offset -s 3 alarm _        |coefficient
 co2ctl param set _                          |alarm coefficient offset
 co2ctl param set offset _                   |
 co2ctl param set offset -- -                |
+co2ctl monitor --c_                          |--check --config
 co2ctl doctor -p _                          |COM1 COM10 COM11 COM12 COM13 COM14 COM15 COM16 COM2 COM3 COM4 COM5 COM6 COM7 COM8 COM9 rfc2217:// rtu+tcp:// tcp://
 co2ctl -p rt_                               |rtu+tcp://
 co2ctl address r                            |

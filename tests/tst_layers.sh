@@ -83,5 +83,25 @@ if [[ -n $charts ]]; then
     failures=$((failures + 1))
 fi
 
+# The MQTT library stays behind the monitor's one client class, and the monitor's rules (its
+# configuration, messages and metrics text) do no I/O: they are tested with tables and fuzzed.
+mosquitto=$(grep -rlE --include='*.h' --include='*.cpp' '#include <mosquitto' "$src" "$top/cli" \
+    | grep -v '/cli/monitor/mqtt_client\.cpp$' || true)
+if [[ -n $mosquitto ]]; then
+    echo "tst_layers: libmosquitto outside cli/monitor/mqtt_client.cpp:"
+    echo "$mosquitto"
+    failures=$((failures + 1))
+fi
+if [[ -d $top/cli/monitor ]]; then
+    io=$(grep -lE '#include <(QTcpServer|QTcpSocket|QSocketNotifier|QFile|QSerialPort)>|#include "(modbus_line|bus_poller|mqtt_client)\.h"' \
+        "$top"/cli/monitor/{monitor_config,mqtt_messages,metrics_text,latest_messages}.* \
+        "$top/cli/monitor/backoff.h" 2>/dev/null || true)
+    if [[ -n $io ]]; then
+        echo "tst_layers: the monitor's rules do I/O:"
+        echo "$io"
+        failures=$((failures + 1))
+    fi
+fi
+
 ((failures == 0)) && echo "tst_layers: every include points inward"
 exit $((failures > 0))

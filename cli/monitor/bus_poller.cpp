@@ -1,0 +1,143 @@
+#include "bus_poller.h"
+
+#include "backoff.h"
+#include "monitor_log.h"
+
+#include "modbus_line.h"
+#include "module/registers.h"
+
+namespace monitor {
+
+namespace {
+
+// Registers 0-3, the four quantities, in one request.
+Request measurementRequest(int station)
+{
+    return Request::read(station, module::registerOf(module::kQuantities.front()).address,
+                         quint16(module::kQuantityCount));
+}
+
+} // namespace
+
+BusPoller::BusPoller(const BusConfig &config, const PortTarget &port, QObject *parent)
+    : QObject(parent)
+    , m_config(config)
+    , m_port(port)
+{
+    m_roundTimer.setSingleShot(true);
+    m_roundTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_roundTimer, &QTimer::timeout, this, &BusPoller::startRound);
+    m_reopenTimer.setSingleShot(true);
+    connect(&m_reopenTimer, &QTimer::timeout, this, &BusPoller::openLine);
+}
+
+BusPoller::~BusPoller() = default;
+
+bool BusPoller::lineOpen() const
+{
+    return m_line && m_line->isOpen();
+}
+
+void BusPoller::start()
+{
+    m_clock.start();
+    // From the event loop: opening a network line waits for its connection, and the buses
+    // start side by side rather than one after another's wait.
+    QTimer::singleShot(0, this, &BusPoller::openLine);
+}
+
+void BusPoller::stop()
+{
+    m_stopped = true;
+    m_roundTimer.stop();
+    m_reopenTimer.stop();
+}
+
+void BusPoller::openLine()
+{
+    if (m_stopped)
+        return;
+    // A fresh line each time: nothing of the failed one's state carries over.
+    m_line = std::make_unique<ModbusLine>(
+        LineSettings{m_port.device, m_config.baud, m_config.timeoutMs, m_config.retries});
+    connect(m_line.get(), &ModbusLine::portFailed, this, [this](const QString &reason) {
+        // Between exchanges; one under way ends Disconnected and is handled there.
+        if (!m_busy)
+            lineFailed(reason);
+    });
+    const auto refusal
+        = m_port.device.isEmpty()
+              ? std::optional<QString>(QStringLiteral("%1 stands for no device").arg(m_port.name))
+              : m_line->open();
+    if (refusal) {
+        m_line.reset();
+        m_pauseMs = nextPauseMs(m_pauseMs);
+        qCDebug(lcMonitor).noquote() << "bus" << m_config.name << "did not open:" << *refusal;
+        m_reopenTimer.start(m_pauseMs);
+        emit lineAway(*refusal, m_pauseMs);
+        return;
+    }
+    qCDebug(lcMonitor).noquote() << "bus" << m_config.name << "open on" << m_port.where();
+    m_pauseMs = 0;
+    emit lineOpened();
+    // The first round at once; later ones keep time from here.
+    m_nextRoundMs = m_clock.elapsed();
+    startRound();
+}
+
+void BusPoller::lineFailed(const QString &reason)
+{
+    if (!m_line)
+        return;
+    m_line->close();
+    // Deleted later: this may run inside the line's own signal or callback.
+    m_line.release()->deleteLater();
+    m_roundTimer.stop();
+    m_nextStation = -1;
+    m_pauseMs = nextPauseMs(m_pauseMs);
+    qCDebug(lcMonitor).noquote() << "bus" << m_config.name << "line failed:" << reason;
+    if (!m_stopped)
+        m_reopenTimer.start(m_pauseMs);
+    emit lineAway(reason, m_pauseMs);
+}
+
+void BusPoller::startRound()
+{
+    if (m_stopped || !m_line)
+        return;
+    m_nextStation = 0;
+    next();
+}
+
+void BusPoller::next()
+{
+    if (m_stopped || !m_line || m_nextStation < 0)
+        return;
+    if (m_nextStation >= m_config.stations.size()) {
+        m_nextStation = -1;
+        emit roundEnded();
+        scheduleRound();
+        return;
+    }
+    const int station = m_config.stations[m_nextStation++];
+    m_busy = true;
+    m_line->start(measurementRequest(station), [this, station](const Outcome &outcome) {
+        m_busy = false;
+        const QDateTime time = QDateTime::currentDateTime();
+        emit exchanged(station, outcome, time);
+        if (outcome.portFailed()) {
+            lineFailed(outcome.detail.isEmpty() ? QStringLiteral("the line failed")
+                                                : outcome.detail);
+            return;
+        }
+        next();
+    });
+}
+
+void BusPoller::scheduleRound()
+{
+    m_nextRoundMs = qMax(m_nextRoundMs + m_config.intervalMs, m_clock.elapsed());
+    m_roundTimer.start(int(qMax<qint64>(0, m_nextRoundMs - m_clock.elapsed())));
+}
+
+} // namespace monitor

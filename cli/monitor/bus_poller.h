@@ -1,0 +1,74 @@
+#pragma once
+
+// One bus of the monitor: its line, and its stations read one after another in rounds, a
+// round every interval (a round that overruns is followed at once by the next). Buses run
+// side by side, each with one exchange at a time, as on every line.
+//
+// Written against the exchange layer's asynchronous start(Request, Done), so that a round
+// is a chain of callbacks on the event loop and one thread serves every bus.
+//
+// A line that fails (an adapter pulled out, a gateway gone) is closed; the bus reports it,
+// and tries to open it again after 1 s, then after pauses doubling to a minute, while the
+// other buses go on.
+
+#include "monitor_config.h"
+
+#include "exchange.h"
+#include "serial_target.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class ModbusLine;
+
+namespace monitor {
+
+class BusPoller : public QObject
+{
+    Q_OBJECT
+
+public:
+    BusPoller(const BusConfig &config, const PortTarget &port, QObject *parent = nullptr);
+    ~BusPoller() override;
+
+    const BusConfig &config() const { return m_config; }
+    const PortTarget &port() const { return m_port; }
+    bool lineOpen() const;
+
+    void start();
+    // No exchange starts after this; the one under way ends by itself.
+    void stop();
+
+signals:
+    void lineOpened();
+    // The line did not open, or failed; the next attempt follows after pauseMs.
+    void lineAway(const QString &reason, int pauseMs);
+    // time: when the outcome came (for a good reading, the reply's arrival).
+    void exchanged(int station, const Outcome &outcome, const QDateTime &time);
+    void roundEnded();
+
+private:
+    void openLine();
+    void lineFailed(const QString &reason);
+    void startRound();
+    void next();
+    void scheduleRound();
+
+    BusConfig m_config;
+    PortTarget m_port;
+    std::unique_ptr<ModbusLine> m_line;
+    QTimer m_roundTimer;
+    QTimer m_reopenTimer;
+    QElapsedTimer m_clock;
+    qint64 m_nextRoundMs = 0;
+    qsizetype m_nextStation = -1; // -1: no round under way
+    bool m_busy = false;          // an exchange is under way
+    bool m_stopped = false;
+    int m_pauseMs = 0;
+};
+
+} // namespace monitor

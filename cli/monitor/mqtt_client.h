@@ -1,0 +1,98 @@
+#pragma once
+
+// An MQTT connection through libmosquitto, driven from the Qt event loop on this thread:
+// the library's socket under two QSocketNotifiers (read; write while the library has bytes
+// to send) and a one-second timer for its keep-alive, rather than the library's own thread.
+// One thread means no locks between the pollers and the publisher, and the reconnection is
+// ours to pace: 1 s after a loss, doubling to a minute (backoff.h), where the library's own
+// loop would wait 1, 4, 9... seconds.
+//
+// The connection is opened without blocking (the TCP connect and the TLS handshake go on
+// under the notifiers); only a host name's look-up blocks, as getaddrinfo() does.
+//
+// Messages go out at QoS 1 while connected; publish() refuses them otherwise, and the
+// caller keeps what it wants sent on return. The broker's last will is set at connect.
+
+#include "monitor_config.h"
+#include "mqtt_messages.h"
+
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+struct mosquitto;
+struct mosquitto_message;
+class QSocketNotifier;
+
+namespace monitor {
+
+class MqttClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Settings
+    {
+        BrokerAddress broker;
+        QString clientId;
+        QString username;
+        QByteArray password;
+        QString caFile;
+        Message will;
+        QStringList subscriptions; // subscribed again after each connect
+    };
+
+    explicit MqttClient(const Settings &settings, QObject *parent = nullptr);
+    ~MqttClient() override;
+
+    // The first connection attempt; later ones follow by themselves after a loss.
+    void start();
+    bool isConnected() const { return m_connected; }
+    // Sends message at QoS 1; false when not connected (nothing is sent).
+    bool publish(const Message &message);
+    // Waits (the event loop running) until the broker has acknowledged every message sent
+    // so far, or waitMs passed; then disconnects, so that the broker drops the last will.
+    void disconnectCleanly(int waitMs);
+
+    // The pause before the next attempt, for tests and messages.
+    int pauseMs() const { return m_pauseMs; }
+
+signals:
+    void connected();
+    // A connection attempt or a connection ended; reason for people.
+    void connectionLost(const QString &reason);
+    // The broker answered the login with a refusal (bad user name or password, not
+    // authorised, client id rejected), or its certificate was not accepted.
+    void refused(const QString &reason);
+    void messageArrived(const QString &topic, const QByteArray &payload);
+
+private:
+    static void onConnect(mosquitto *, void *self, int rc);
+    static void onDisconnect(mosquitto *, void *self, int rc);
+    static void onPublish(mosquitto *, void *self, int mid);
+    static void onMessage(mosquitto *, void *self, const mosquitto_message *message);
+    static void onLog(mosquitto *, void *self, int level, const char *text);
+
+    void attempt();
+    void watchSocket();
+    void dropSocket();
+    void lost(const QString &reason, bool refusal);
+    void afterIo(int rc, const char *what);
+    void updateWriteNotifier();
+
+    Settings m_settings;
+    mosquitto *m_mosq = nullptr;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QTimer m_misc;
+    QTimer m_retry;
+    QTimer m_answerTimer; // a connection attempt that gets no CONNACK in time is given up
+    bool m_connected = false;
+    bool m_attempting = false; // a socket is open, connected or not yet
+    bool m_closing = false;    // disconnectCleanly() is under way
+    int m_pauseMs = 0;
+    QSet<int> m_unacknowledged; // message ids sent and not yet acknowledged
+    QString m_refusal;          // why the broker refused the login under way
+};
+
+} // namespace monitor

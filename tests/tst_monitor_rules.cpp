@@ -1,0 +1,417 @@
+// The monitor's rules: its configuration file (each kind of mistake with its line and key),
+// the topics and payloads, Home Assistant's discovery configs, the metrics text, the pause
+// between attempts, and the latest message per topic.
+
+#include "monitor/backoff.h"
+#include "monitor/latest_messages.h"
+#include "monitor/metrics_server.h"
+#include "monitor/metrics_text.h"
+#include "monitor/monitor_config.h"
+#include "monitor/mqtt_messages.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace monitor;
+
+namespace {
+
+const QByteArray kGood = "; a building\n"
+                         "[mqtt]\n"
+                         "broker = mqtts://broker.example:8884   ; TLS\n"
+                         "username = co2\n"
+                         "password_file = /etc/co2tool/mqtt.pass\n"
+                         "ca_file = /etc/co2tool/ca.pem\n"
+                         "topic_prefix = site/a\n"
+                         "discovery_prefix =\n"
+                         "\n"
+                         "[metrics]\n"
+                         "listen = [::1]:9999\n"
+                         "# the first floor\n"
+                         "[bus.floor-1]\n"
+                         "port = COM5\n"
+                         "baud = 19200\n"
+                         "stations = 1-3, 7\n"
+                         "interval = 5000\n"
+                         "timeout = 200\n"
+                         "retries = 2\n"
+                         "[bus.gw_2]\r\n"
+                         "port = /dev/ttyUSB1\r\n"
+                         "stations = 4\r\n";
+
+module::Measurement measurement(quint16 co2, quint16 t, quint16 h, quint16 lux)
+{
+    return module::measurementFrom(0, {co2, t, h, lux});
+}
+
+} // namespace
+
+class TestMonitorRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsAGoodFile()
+    {
+        const ConfigReading r = readConfig(kGood, QStringLiteral("host1"));
+        QCOMPARE(r.errors, QList<ConfigError>{});
+        const Config &c = r.config;
+        QVERIFY(c.mqtt.broker);
+        QCOMPARE(c.mqtt.broker->text(), QStringLiteral("mqtts://broker.example:8884"));
+        QCOMPARE(c.mqtt.clientId, QStringLiteral("co2tool-host1"));
+        QCOMPARE(c.mqtt.username, QStringLiteral("co2"));
+        QCOMPARE(c.mqtt.passwordFile, QStringLiteral("/etc/co2tool/mqtt.pass"));
+        QCOMPARE(c.mqtt.topicPrefix, QStringLiteral("site/a"));
+        QCOMPARE(c.mqtt.discoveryPrefix, QString()); // empty: no discovery
+        QVERIFY(c.metrics);
+        QCOMPARE(c.metrics->text(), QStringLiteral("[::1]:9999"));
+        QCOMPARE(c.buses.size(), 2);
+        QCOMPARE(c.buses[0].name, QStringLiteral("floor-1"));
+        QCOMPARE(c.buses[0].port, QStringLiteral("COM5"));
+        QCOMPARE(c.buses[0].baud, 19200);
+        QCOMPARE(c.buses[0].stations, (QList<int>{1, 2, 3, 7}));
+        QCOMPARE(c.buses[0].intervalMs, 5000);
+        QCOMPARE(c.buses[0].timeoutMs, 200);
+        QCOMPARE(c.buses[0].retries, 2);
+        QCOMPARE(c.buses[1].name, QStringLiteral("gw_2"));
+        QCOMPARE(c.buses[1].port, QStringLiteral("/dev/ttyUSB1"));
+        QCOMPARE(c.buses[1].intervalMs, 10000);
+        QCOMPARE(c.buses[1].timeoutMs, 300);
+    }
+
+    void defaults()
+    {
+        const ConfigReading r = readConfig("[bus.a]\nport=COM1\nstations=1\n", QStringLiteral("h"));
+        QCOMPARE(r.errors, QList<ConfigError>{});
+        QCOMPARE(r.config.mqtt.broker->text(), QStringLiteral("mqtt://127.0.0.1:1883"));
+        QCOMPARE(r.config.mqtt.topicPrefix, QStringLiteral("co2tool"));
+        QCOMPARE(r.config.mqtt.discoveryPrefix, QStringLiteral("homeassistant"));
+        QCOMPARE(r.config.metrics->text(), QStringLiteral("127.0.0.1:%1").arg(kDefaultMetricsPort));
+        const ConfigReading off
+            = readConfig("[mqtt]\nbroker =\n[metrics]\nlisten=\n[bus.a]\nport=COM1\nstations=1\n",
+                         QStringLiteral("h"));
+        QCOMPARE(off.errors, QList<ConfigError>{});
+        QVERIFY(!off.config.mqtt.broker);
+        QVERIFY(!off.config.metrics);
+    }
+
+    void mistakes_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("says");
+        const QByteArray bus = "[bus.a]\nport = COM1\nstations = 1\n"; // lines 1-3
+        QTest::newRow("unknown key") << bus + "speed = 9600\n"
+                                     << 4 << "speed"
+                                     << "not a key of [bus.a]";
+        QTest::newRow("key twice") << bus + "port = COM2\n"
+                                   << 4 << "port"
+                                   << "given twice";
+        QTest::newRow("unknown section") << bus + "[mqqt]\n"
+                                         << 4 << ""
+                                         << "[mqqt] is not a section";
+        QTest::newRow("bad bus name") << QByteArray("[bus.a b]\nport=COM1\nstations=1\n")
+                                      << 1 << ""
+                                      << "letters, digits";
+        QTest::newRow("section twice") << bus + bus << 4 << ""
+                                       << "[bus.a] is given twice";
+        QTest::newRow("no equals sign") << bus + "interval 1000\n"
+                                        << 4 << ""
+                                        << "neither [section] nor key = value";
+        QTest::newRow("key before section") << "port = COM1\n" + bus << 1 << "port"
+                                            << "before any [section]";
+        QTest::newRow("baud") << bus + "baud = 1200\n"
+                              << 4 << "baud"
+                              << "4800, 9600, 14400 or 19200";
+        QTest::newRow("stations range") << QByteArray("[bus.a]\nport = COM1\nstations = 1-300\n")
+                                        << 3 << "stations"
+                                        << "outside 1-247";
+        QTest::newRow("stations falling") << QByteArray("[bus.a]\nport = COM1\nstations = 5-2\n")
+                                          << 3 << "stations"
+                                          << "runs backwards";
+        QTest::newRow("interval") << bus + "interval = fast\n"
+                                  << 4 << "interval"
+                                  << "wants 100-86400000 ms, not \"fast\"";
+        QTest::newRow("timeout") << bus + "timeout = 5\n"
+                                 << 4 << "timeout"
+                                 << "wants 10-60000 ms";
+        QTest::newRow("retries") << bus + "retries = -1\n"
+                                 << 4 << "retries"
+                                 << "wants 0-10";
+        QTest::newRow("port") << QByteArray("[bus.a]\nport = COM99\nstations = 1\n")
+                              << 2 << "port"
+                              << "COM";
+        QTest::newRow("no port") << QByteArray("[bus.a]\nstations = 1\n")
+                                 << 1 << "port"
+                                 << "names no port";
+        QTest::newRow("no stations") << QByteArray("[bus.a]\nport = COM1\n")
+                                     << 1 << "stations"
+                                     << "names no stations";
+        QTest::newRow("no bus") << QByteArray("[mqtt]\n") << 0 << ""
+                                << "nothing to poll";
+        QTest::newRow("broker scheme") << "[mqtt]\nbroker = tcp://h:1883\n" + bus << 2 << "broker"
+                                       << "mqtt://HOST[:PORT]";
+        QTest::newRow("broker port") << "[mqtt]\nbroker = mqtt://h:70000\n" + bus << 2 << "broker"
+                                     << "mqtt://HOST[:PORT]";
+        QTest::newRow("topic wildcard")
+            << "[mqtt]\ntopic_prefix = a/#\n" + bus << 2 << "topic_prefix"
+            << "without +, #";
+        QTest::newRow("empty topic prefix")
+            << "[mqtt]\ntopic_prefix =\n" + bus << 2 << "topic_prefix"
+            << "without +, #";
+        QTest::newRow("ca file without tls") << "[mqtt]\nca_file = /x.pem\n" + bus << 2 << "ca_file"
+                                             << "mqtts://";
+        QTest::newRow("password without user")
+            << "[mqtt]\npassword_file = /p\n" + bus << 0 << "password_file"
+            << "username";
+        QTest::newRow("a password in the file")
+            << "[mqtt]\npassword = secret\n" + bus << 2 << "password"
+            << "not a key of [mqtt]";
+        QTest::newRow("listen") << "[metrics]\nlisten = 9100\n" + bus << 2 << "listen"
+                                << "ADDRESS:PORT";
+        QTest::newRow("listen host name")
+            << "[metrics]\nlisten = example.org:9100\n" + bus << 2 << "listen"
+            << "ADDRESS:PORT";
+    }
+
+    void mistakes()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, line);
+        QFETCH(QString, key);
+        QFETCH(QString, says);
+        const ConfigReading r = readConfig(text, QStringLiteral("h"));
+        QVERIFY2(!r.errors.isEmpty(), "no mistake found");
+        const ConfigError &e = r.errors.first();
+        QCOMPARE(e.line, line);
+        QCOMPARE(e.key, key);
+        QVERIFY2(e.message.contains(says), qPrintable(e.message));
+    }
+
+    void everyMistakeIsSaid()
+    {
+        const ConfigReading r = readConfig(
+            "[bus.a]\nport = COM1\nstations = 1\nbaud = 1\ntimeout = 1\nfoo = 2\n", {});
+        QCOMPARE(r.errors.size(), 3);
+        QCOMPARE(errorText(QStringLiteral("m.ini"), r.errors[1]),
+                 QStringLiteral("m.ini:5: timeout: wants 10-60000 ms, not \"1\""));
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("broker"); // empty: refused
+        QTest::newRow("plain") << "mqtt://10.0.0.5"
+                               << "mqtt://10.0.0.5:1883";
+        QTest::newRow("port") << "mqtt://broker.lan:1884"
+                              << "mqtt://broker.lan:1884";
+        QTest::newRow("tls") << "mqtts://broker.lan"
+                             << "mqtts://broker.lan:8883";
+        QTest::newRow("v6") << "mqtt://[::1]:1883"
+                            << "mqtt://[::1]:1883";
+        QTest::newRow("slash") << "mqtt://h/"
+                               << "mqtt://h:1883";
+        QTest::newRow("no scheme") << "10.0.0.5:1883"
+                                   << "";
+        QTest::newRow("port 0") << "mqtt://h:0"
+                                << "";
+        QTest::newRow("path") << "mqtt://h/x"
+                              << "";
+    }
+
+    void addresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, broker);
+        const auto b = parseBrokerAddress(text);
+        QCOMPARE(b ? b->text() : QString(), broker);
+    }
+
+    void topics()
+    {
+        QCOMPARE(statusTopic(QStringLiteral("co2tool")), QStringLiteral("co2tool/status"));
+        QCOMPARE(stateTopic(QStringLiteral("co2tool"), QStringLiteral("lab"), 3),
+                 QStringLiteral("co2tool/lab/3/state"));
+        QCOMPARE(availabilityTopic(QStringLiteral("site/a"), QStringLiteral("lab"), 3),
+                 QStringLiteral("site/a/lab/3/availability"));
+        QCOMPARE(homeAssistantStatusTopic(QStringLiteral("homeassistant")),
+                 QStringLiteral("homeassistant/status"));
+    }
+
+    void state()
+    {
+        const QDateTime time(QDate(2026, 12, 16), QTime(9, 15, 2, 125), QTimeZone(3600));
+        QCOMPARE(
+            statePayload(time, measurement(450, 2350, 4505, 300)),
+            QByteArray("{\"time\":\"2026-12-16T09:15:02.125+01:00\",\"co2_ppm\":450,"
+                       "\"temperature_c\":23.50,\"humidity_rh\":45.05,\"illuminance_lux\":300}"));
+        const QJsonDocument doc = QJsonDocument::fromJson(statePayload(time, {}));
+        QVERIFY(doc.isObject());
+        QVERIFY(doc.object().value(QStringLiteral("co2_ppm")).isNull());
+    }
+
+    void discovery_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("deviceClass");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("jsonKey");
+        QTest::newRow("co2") << 0 << "co2"
+                             << "carbon_dioxide"
+                             << "ppm"
+                             << "co2_ppm";
+        QTest::newRow("temperature") << 1 << "temperature"
+                                     << "temperature"
+                                     << "°C"
+                                     << "temperature_c";
+        QTest::newRow("humidity") << 2 << "humidity"
+                                  << "humidity"
+                                  << "%"
+                                  << "humidity_rh";
+        QTest::newRow("illuminance") << 3 << "illuminance"
+                                     << "illuminance"
+                                     << "lx"
+                                     << "illuminance_lux";
+    }
+
+    void discovery()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, object);
+        QFETCH(QString, deviceClass);
+        QFETCH(QString, unit);
+        QFETCH(QString, jsonKey);
+        const QList<Message> messages = discoveryMessages(
+            QStringLiteral("homeassistant"), QStringLiteral("co2tool"), QStringLiteral("lab"), 3);
+        QCOMPARE(messages.size(), 4);
+        const Message &m = messages[index];
+        QCOMPARE(m.topic,
+                 QStringLiteral("homeassistant/sensor/co2tool_lab_3/%1/config").arg(object));
+        QVERIFY(m.retain);
+        const QJsonObject c = QJsonDocument::fromJson(m.payload).object();
+        QCOMPARE(c[QStringLiteral("unique_id")].toString(),
+                 QStringLiteral("co2tool_lab_3_") + object);
+        QCOMPARE(c[QStringLiteral("state_topic")].toString(),
+                 QStringLiteral("co2tool/lab/3/state"));
+        QCOMPARE(c[QStringLiteral("value_template")].toString(),
+                 QStringLiteral("{{ value_json.%1 }}").arg(jsonKey));
+        QCOMPARE(c[QStringLiteral("device_class")].toString(), deviceClass);
+        QCOMPARE(c[QStringLiteral("unit_of_measurement")].toString(), unit);
+        QCOMPARE(c[QStringLiteral("state_class")].toString(), QStringLiteral("measurement"));
+        QCOMPARE(c[QStringLiteral("availability_mode")].toString(), QStringLiteral("all"));
+        const QJsonArray availability = c[QStringLiteral("availability")].toArray();
+        QCOMPARE(availability.size(), 2);
+        QCOMPARE(availability[0].toObject()[QStringLiteral("topic")].toString(),
+                 QStringLiteral("co2tool/status"));
+        QCOMPARE(availability[1].toObject()[QStringLiteral("topic")].toString(),
+                 QStringLiteral("co2tool/lab/3/availability"));
+        const QJsonObject device = c[QStringLiteral("device")].toObject();
+        QCOMPARE(device[QStringLiteral("identifiers")].toArray().first().toString(),
+                 QStringLiteral("co2tool_lab_3"));
+        QVERIFY(device[QStringLiteral("name")].toString().contains(QStringLiteral("lab")));
+        QVERIFY(!device[QStringLiteral("model")].toString().isEmpty());
+    }
+
+    void metricsOfAStationNeverHeard()
+    {
+        Figures f;
+        f.version = QStringLiteral("1.0");
+        f.buses.append({QStringLiteral("lab"), true, {}});
+        StationFigures silent;
+        silent.bus = QStringLiteral("lab");
+        silent.station = 2;
+        StationFigures heard = silent;
+        heard.station = 1;
+        heard.up = true;
+        heard.last = measurement(450, 2350, 4500, 300);
+        heard.lastReadingMs = 1'700'000'000'500;
+        heard.exchanges[0] = 5;
+        heard.exchanges[1] = 2;
+        f.stations = {heard, silent};
+        f.buses[0].times.add(0.02);
+        f.buses[0].times.add(0.3);
+        const QByteArray text = metricsText(f);
+        QVERIFY(text.endsWith('\n'));
+        QVERIFY(text.contains("co2tool_up{bus=\"lab\",station=\"2\"} 0\n"));
+        QVERIFY(text.contains("co2tool_up{bus=\"lab\",station=\"1\"} 1\n"));
+        QVERIFY(!text.contains("co2tool_co2_ppm{bus=\"lab\",station=\"2\"}"));
+        QVERIFY(text.contains("co2tool_co2_ppm{bus=\"lab\",station=\"1\"} 450\n"));
+        QVERIFY(text.contains("co2tool_temperature_celsius{bus=\"lab\",station=\"1\"} 23.5\n"));
+        QVERIFY(text.contains("co2tool_relative_humidity_ratio{bus=\"lab\",station=\"1\"} 0.45\n"));
+        QVERIFY(text.contains(
+            "co2tool_last_reading_timestamp_seconds{bus=\"lab\",station=\"1\"} 1700000000.5\n"));
+        QVERIFY(text.contains(
+            "co2tool_exchanges_total{bus=\"lab\",station=\"1\",result=\"timeout\"} 2\n"));
+        QVERIFY(text.contains(
+            "co2tool_exchange_duration_seconds_bucket{bus=\"lab\",le=\"0.025\"} 1\n"));
+        QVERIFY(
+            text.contains("co2tool_exchange_duration_seconds_bucket{bus=\"lab\",le=\"0.5\"} 2\n"));
+        QVERIFY(
+            text.contains("co2tool_exchange_duration_seconds_bucket{bus=\"lab\",le=\"+Inf\"} 2\n"));
+        QVERIFY(text.contains("co2tool_build_info{version=\"1.0\"} 1\n"));
+    }
+
+    void http_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("statusLine");
+        QTest::addColumn<bool>("body");
+        QTest::newRow("get") << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\n")
+                             << QByteArray("HTTP/1.1 200 OK") << true;
+        QTest::newRow("query") << QByteArray("GET /metrics?x=1 HTTP/1.0\r\n")
+                               << QByteArray("HTTP/1.1 200 OK") << true;
+        QTest::newRow("head") << QByteArray("HEAD /metrics HTTP/1.1\r\n")
+                              << QByteArray("HTTP/1.1 200 OK") << false;
+        QTest::newRow("other path")
+            << QByteArray("GET / HTTP/1.1\r\n") << QByteArray("HTTP/1.1 404 Not Found") << true;
+        QTest::newRow("post") << QByteArray("POST /metrics HTTP/1.1\r\n")
+                              << QByteArray("HTTP/1.1 405 Method Not Allowed") << true;
+        QTest::newRow("not http") << QByteArray("hello\r\n")
+                                  << QByteArray("HTTP/1.1 400 Bad Request") << true;
+    }
+
+    void http()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, statusLine);
+        QFETCH(bool, body);
+        const QByteArray a = httpAnswer(head, [] { return QByteArray("metric 1\n"); });
+        QVERIFY2(a.startsWith(statusLine + "\r\n"), a.constData());
+        const qsizetype end = a.indexOf("\r\n\r\n");
+        QVERIFY(end > 0);
+        QCOMPARE(a.size() > end + 4, body);
+        QVERIFY(a.contains("Connection: close\r\n"));
+        if (statusLine.contains("200"))
+            QVERIFY(a.contains("Content-Type: text/plain; version=0.0.4; charset=utf-8\r\n"
+                               "Content-Length: 9\r\n"));
+    }
+
+    void backoff()
+    {
+        QList<int> pauses;
+        int p = 0;
+        for (int i = 0; i < 9; ++i)
+            pauses << (p = nextPauseMs(p));
+        QCOMPARE(pauses, (QList<int>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));
+    }
+
+    void latestMessagePerTopic()
+    {
+        LatestMessages store;
+        store.put({QStringLiteral("a"), "1", true});
+        store.put({QStringLiteral("b"), "1", true});
+        for (int i = 0; i < 10000; ++i)
+            store.put({QStringLiteral("a"), QByteArray::number(i), true});
+        QCOMPARE(store.size(), 2);
+        QCOMPARE(store.all()[0], (Message{QStringLiteral("a"), "9999", true}));
+        QCOMPARE(store.all()[1].topic, QStringLiteral("b"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMonitorRules)
+#include "tst_monitor_rules.moc"
