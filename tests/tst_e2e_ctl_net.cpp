@@ -114,7 +114,7 @@ private slots:
 
         run = CtlProcess::run(rig.line() + QStringList{"-s", "5", "param", "set", "alarm", "800"});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.outLines().value(1).endsWith(QStringLiteral(",5,alarm,800,800,700")),
+        QVERIFY2(run.outLines().value(1).endsWith(QStringLiteral(",5,alarm,800,800,700,")),
                  qPrintable(run.outLines().value(1)));
 
         run = CtlProcess::run(rig.line() + QStringList{"-s", "5", "param", "get"});
@@ -195,7 +195,7 @@ private slots:
         }
         run = CtlProcess::run({"-p", port, "-s", "5", "param", "set", "alarm", "900"});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.outLines().value(1).endsWith(QStringLiteral(",5,alarm,900,900,700")),
+        QVERIFY2(run.outLines().value(1).endsWith(QStringLiteral(",5,alarm,900,900,700,")),
                  qPrintable(run.outLines().value(1)));
     }
 
