@@ -2,7 +2,7 @@
 
 #include "help_text.h"
 #include "output/hints.h"
-#include "parameter_value.h"
+#include "commands/parameter_value.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

@@ -12,7 +12,7 @@
 
 #include "list_syntax.h"
 #include "module/registers.h"
-#include "row_writer.h"
+#include "output/row_writer.h"
 
 #include <QList>
 #include <QString>

@@ -6,10 +6,10 @@
 //     stdout, errors and summaries (console.h) on stderr -> the exit status.
 
 #include "co2_version.h"
-#include "commands.h"
-#include "console.h"
-#include "frame_trace.h"
-#include "modbus_line.h"
+#include "commands/commands.h"
+#include "output/console.h"
+#include "output/frame_trace.h"
+#include "exchange/modbus_line.h"
 #include "monitor/monitor_service.h"
 #include "stop_request.h"
 

@@ -1,5 +1,5 @@
-#include "doctor_checks.h"
-#include "system_facts.h"
+#include "diagnosis/doctor_checks.h"
+#include "diagnosis/system_facts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "cli_messages.h"
-#include "exchange.h"
-#include "exchange_stats.h"
-#include "parameter_value.h"
+#include "output/cli_messages.h"
+#include "exchange/exchange.h"
+#include "output/exchange_stats.h"
+#include "commands/parameter_value.h"
 
 #include "modbus/frame.h"
 

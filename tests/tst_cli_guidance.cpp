@@ -1,6 +1,6 @@
 #include "commands/scan_save.h"
-#include "doctor_checks.h"
-#include "module_search.h"
+#include "diagnosis/doctor_checks.h"
+#include "commands/module_search.h"
 #include "output/hints.h"
 #include "output/parameter_text.h"
 

@@ -1,5 +1,5 @@
 #include "list_syntax.h"
-#include "serial_target.h"
+#include "exchange/serial_target.h"
 
 #include "ports/com_mapping.h"
 

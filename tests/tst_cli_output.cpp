@@ -1,6 +1,6 @@
-#include "frame_trace.h"
-#include "row_writer.h"
-#include "text_table.h"
+#include "output/frame_trace.h"
+#include "output/row_writer.h"
+#include "output/text_table.h"
 
 #include "record/reading.h"
 

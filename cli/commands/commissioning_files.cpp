@@ -1,6 +1,6 @@
 #include "commissioning_files.h"
 
-#include "console.h"
+#include "output/console.h"
 
 #include <QFile>
 

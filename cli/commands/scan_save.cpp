@@ -1,6 +1,6 @@
 #include "scan_save.h"
 
-#include "doctor_checks.h"
+#include "diagnosis/doctor_checks.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "apply_file.h"
 
-#include "parameter_value.h"
+#include "commands/parameter_value.h"
 
 namespace commissioning {
 

@@ -3,7 +3,7 @@
 #include "backoff.h"
 #include "monitor_log.h"
 
-#include "modbus_line.h"
+#include "exchange/modbus_line.h"
 #include "module/registers.h"
 
 namespace monitor {

@@ -13,8 +13,8 @@
 
 #include "monitor_config.h"
 
-#include "exchange.h"
-#include "serial_target.h"
+#include "exchange/exchange.h"
+#include "exchange/serial_target.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "monitor_log.h"
 #include "mqtt_client.h"
 
-#include "console.h"
+#include "output/console.h"
 #include "list_syntax.h"
 #include "stop_request.h"
 

@@ -1,6 +1,6 @@
 #include "hints.h"
 
-#include "doctor_checks.h"
+#include "diagnosis/doctor_checks.h"
 
 #include <algorithm>
 #include <vector>

@@ -5,7 +5,7 @@
 // look the same (silence), and an echoing adapter and colliding answers both look like bad
 // CRCs. Pure functions, so that every case is checked in a table.
 
-#include "exchange.h"
+#include "exchange/exchange.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,8 +2,8 @@
 // port and rate found go into comm.set.
 
 #include "command_support.h"
-#include "commands/scan_save.h"
-#include "console.h"
+#include "scan_save.h"
+#include "output/console.h"
 #include "module_search.h"
 #include "output/device_text.h"
 

@@ -2,8 +2,8 @@
 // port,device,by_id,description,vid_pid,serial,access,holder.
 
 #include "command_support.h"
-#include "console.h"
-#include "port_listing.h"
+#include "output/console.h"
+#include "diagnosis/port_listing.h"
 
 int runPorts(CommandContext &context)
 {

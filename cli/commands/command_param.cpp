@@ -5,7 +5,7 @@
 
 #include "command_support.h"
 #include "commissioning/apply_file.h"
-#include "console.h"
+#include "output/console.h"
 #include "output/parameter_text.h"
 #include "parameter_value.h"
 #include "stop_request.h"

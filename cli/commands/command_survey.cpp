@@ -4,13 +4,13 @@
 // gets a result; with --report the rows also become the page the owner signs.
 
 #include "command_support.h"
-#include "commands/commissioning_files.h"
-#include "console.h"
+#include "commissioning_files.h"
+#include "output/console.h"
 #include "diagnosis/port_holders.h"
 #include "module_search.h"
 #include "output/device_text.h"
 #include "output/parameter_text.h"
-#include "port_listing.h"
+#include "diagnosis/port_listing.h"
 #include "report/report_page.h"
 #include "stop_request.h"
 

@@ -16,7 +16,7 @@
 // again, after a pause that starts at a second and doubles up to half a minute, so that a box
 // that is down is not hammered and one that is back is found soon.
 
-#include "commands.h"
+#include "commands/commands.h"
 #include "modbus_line.h"
 
 #include "ports/port_identity.h"

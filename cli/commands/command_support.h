@@ -4,9 +4,9 @@
 // error lines that say where.
 
 #include "commands.h"
-#include "modbus_line.h"
+#include "exchange/modbus_line.h"
 #include "output/hints.h"
-#include "row_writer.h"
+#include "output/row_writer.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 // only their wording lives here, as the window keeps its Chinese wording in src/app/.
 
 #include "device/parameters.h"
-#include "exchange.h"
+#include "exchange/exchange.h"
 
 #include <QString>
 

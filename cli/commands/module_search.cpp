@@ -1,9 +1,9 @@
 #include "module_search.h"
 
 #include "command_support.h"
-#include "console.h"
+#include "output/console.h"
 #include "diagnosis/port_holders.h"
-#include "modbus_line.h"
+#include "exchange/modbus_line.h"
 #include "stop_request.h"
 
 #include "module/registers.h"

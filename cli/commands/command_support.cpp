@@ -1,7 +1,7 @@
 #include "command_support.h"
 
-#include "cli_messages.h"
-#include "console.h"
+#include "output/cli_messages.h"
+#include "output/console.h"
 #include "diagnosis/port_holders.h"
 
 std::unique_ptr<ModbusLine> openCommandLine(CommandContext &context)

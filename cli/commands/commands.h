@@ -4,7 +4,7 @@
 // status: 0 all went well, 1 a device error, 2 a value refused (nothing sent), 3 the port.
 
 #include "command_line.h"
-#include "serial_target.h"
+#include "exchange/serial_target.h"
 
 #include "ports/com_mapping.h"
 

@@ -4,7 +4,7 @@
 // (parameterRegisterValue) and co2ctl's own, a coefficient below the range the module is
 // made for.
 
-#include "cli_messages.h"
+#include "output/cli_messages.h"
 
 #include "device/parameters.h"
 #include "module/registers.h"

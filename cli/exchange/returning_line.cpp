@@ -1,7 +1,7 @@
 #include "returning_line.h"
 
-#include "command_support.h"
-#include "console.h"
+#include "commands/command_support.h"
+#include "output/console.h"
 #include "stop_request.h"
 
 #include "line/line_address.h"

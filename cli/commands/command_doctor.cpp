@@ -6,15 +6,15 @@
 // the port can be opened. Opening moves the port's DTR and RTS lines: doctor is asked about
 // this port, so that is expected here, unlike in `ports`.
 
-#include "cli_messages.h"
+#include "output/cli_messages.h"
 #include "command_support.h"
-#include "console.h"
+#include "output/console.h"
 #include "diagnosis/port_holders.h"
-#include "doctor_checks.h"
-#include "echo_probe.h"
-#include "frame_trace.h"
-#include "port_listing.h"
-#include "system_facts.h"
+#include "diagnosis/doctor_checks.h"
+#include "diagnosis/echo_probe.h"
+#include "output/frame_trace.h"
+#include "diagnosis/port_listing.h"
+#include "diagnosis/system_facts.h"
 
 #include "line/line_address.h"
 

@@ -9,7 +9,7 @@
 // summary's precision), a few hundred counters however long it runs, not a list that grows
 // with every reading.
 
-#include "exchange.h"
+#include "exchange/exchange.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,6 @@
 #include "port_listing.h"
 
-#include "diagnosis/port_holders.h"
+#include "port_holders.h"
 
 #include <QCollator>
 #include <QDir>

@@ -8,10 +8,10 @@
 // round under way is missed. Missed rounds make the exit status 1.
 
 #include "command_support.h"
-#include "commands/commissioning_files.h"
-#include "console.h"
-#include "exchange_stats.h"
-#include "returning_line.h"
+#include "commissioning_files.h"
+#include "output/console.h"
+#include "output/exchange_stats.h"
+#include "exchange/returning_line.h"
 #include "stop_request.h"
 
 #include "module/measurement.h"

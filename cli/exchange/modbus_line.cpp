@@ -1,6 +1,6 @@
 #include "modbus_line.h"
 
-#include "frame_trace.h"
+#include "output/frame_trace.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

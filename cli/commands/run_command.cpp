@@ -1,5 +1,5 @@
 #include "commands.h"
-#include "console.h"
+#include "output/console.h"
 #include "output/hints.h"
 
 namespace {
