@@ -13,7 +13,7 @@
 
 #include "exchange_timing.h"
 #include "run_event_loop.h"
-#include "report/sample_stats.h"
+#include "sample_stats.h"
 #include "sim_process.h"
 #include "start_timing.h"
 #include "trend/trend_controller.h"

@@ -29,7 +29,7 @@
 
 #include "ctl_process.h"
 #include "process_figures.h"
-#include "report/sample_stats.h"
+#include "sample_stats.h"
 #include "sim_process.h"
 
 #include <QCommandLineParser>
