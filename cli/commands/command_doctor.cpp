@@ -66,6 +66,18 @@ QList<RateAnswer> askAtEachRate(CommandContext &context, const QString &device)
     return answers;
 }
 
+// Writes a check's row; a problem makes the exit status a device error.
+auto checkRowPutter(RowWriter &writer, int &status)
+{
+    return [&writer, &status](const CheckLine &l) {
+        using record::Cell;
+        writer.write(
+            {Cell::textOf(l.check), Cell::textOf(resultText(l.result)), Cell::textOf(l.detail)});
+        if (l.result == CheckResult::Problem)
+            status = ExitDevice;
+    };
+}
+
 // doctor on a network line: the name resolves, the connection opens (and how long it took),
 // over RFC 2217 the server takes the rate, a module answers. The checks of a device of this
 // computer are skipped, saying why.
@@ -76,13 +88,7 @@ int networkDoctor(CommandContext &context, const line::LineAddress &address)
     const auto writer = rowWriter(context, true);
     writer->begin(doctorColumns());
     int status = ExitOk;
-    const auto put = [&](const CheckLine &l) {
-        using record::Cell;
-        writer->write(
-            {Cell::textOf(l.check), Cell::textOf(resultText(l.result)), Cell::textOf(l.detail)});
-        if (l.result == CheckResult::Problem)
-            status = ExitDevice;
-    };
+    const auto put = checkRowPutter(*writer, status);
     const bool rfc2217 = address.kind == line::LineAddress::Kind::Rfc2217;
     const QString what = address.kind == line::LineAddress::Kind::ModbusTcp
                              ? QStringLiteral("a Modbus TCP gateway or device")
@@ -185,13 +191,7 @@ int runDoctor(CommandContext &context)
     const auto writer = rowWriter(context, true);
     writer->begin(doctorColumns());
     int status = ExitOk;
-    const auto put = [&](const CheckLine &l) {
-        using record::Cell;
-        writer->write(
-            {Cell::textOf(l.check), Cell::textOf(resultText(l.result)), Cell::textOf(l.detail)});
-        if (l.result == CheckResult::Problem)
-            status = ExitDevice;
-    };
+    const auto put = checkRowPutter(*writer, status);
 
     ListedPorts listed;
     const PortAccessReport access = checkPortAccess(port.device, listed);
