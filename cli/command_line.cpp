@@ -1,11 +1,16 @@
 #include "command_line.h"
 
+#include "commands/parameter_value.h"
 #include "help_text.h"
 #include "output/hints.h"
-#include "commands/parameter_value.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+
+using namespace commands;
+using namespace output;
+
+namespace cli {
 
 namespace {
 
@@ -537,3 +542,5 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
                               .arg(commandName(*command), positional.first()));
     return inv;
 }
+
+} // namespace cli

@@ -21,6 +21,8 @@
 #include <optional>
 #include <variant>
 
+namespace cli {
+
 enum class Command { Scan, Read, Param, Address, Survey, Ports, Doctor, Monitor };
 
 inline constexpr Command kCommands[]
@@ -40,7 +42,7 @@ struct Invocation
     int retries = 1;
     bool timeoutGiven = false;
     bool retriesGiven = false;
-    OutputFormat format = OutputFormat::Csv;
+    output::OutputFormat format = output::OutputFormat::Csv;
     bool trace = false;
     bool quiet = false; // no progress, notes or summaries on stderr: errors alone
 
@@ -101,3 +103,5 @@ int defaultRetries(Command command);
 
 // The rates a scan tries when none are given, the commonest first.
 inline const QList<int> kScanBauds{9600, 19200, 4800, 14400};
+
+} // namespace cli

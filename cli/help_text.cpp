@@ -1,5 +1,7 @@
 #include "help_text.h"
 
+namespace cli {
+
 QString programDescription()
 {
     return QStringLiteral(
@@ -305,3 +307,5 @@ QString commandDescription(Command command)
         "  module      a module answers the address request at -b's rate or another\n"
         "The last two open the port. Exit status 0 when no check found a problem, else 1.");
 }
+
+} // namespace cli

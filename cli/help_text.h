@@ -7,9 +7,13 @@
 
 #include <QString>
 
+namespace cli {
+
 QString programDescription();
 QString programEpilogue(); // examples and exit statuses, after the options
 
 QString commandName(Command command);
 QString commandSyntax(Command command);      // "[--interval MS] [--count N]"
 QString commandDescription(Command command); // what it does and what its rows hold
+
+} // namespace cli

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace cli {
+
 namespace {
 
 // The largest COM number a name may have: the mapping on Linux knows sixteen, Windows
@@ -173,3 +175,5 @@ ListOrError<PortName> parsePortList(const QString &text)
     }
     return ports;
 }
+
+} // namespace cli

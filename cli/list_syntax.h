@@ -8,6 +8,8 @@
 
 #include <variant>
 
+namespace cli {
+
 template<typename T> using ListOrError = std::variant<QList<T>, QString>;
 
 // Whole numbers from low to high, "1,3,5" or "1-15" or both mixed, in the order given, each
@@ -43,3 +45,5 @@ std::variant<PortName, QString> parsePortName(const QString &text);
 // rtu+tcp://HOST:PORT, rfc2217://HOST:PORT, named with their port); in the order given, each
 // once.
 ListOrError<PortName> parsePortList(const QString &text);
+
+} // namespace cli

@@ -7,10 +7,10 @@
 
 #include "co2_version.h"
 #include "commands/commands.h"
-#include "output/console.h"
-#include "output/frame_trace.h"
 #include "exchange/modbus_line.h"
 #include "monitor/monitor_service.h"
+#include "output/console.h"
+#include "output/frame_trace.h"
 #include "stop_request.h"
 
 #include "ports/comm_settings.h"
@@ -21,6 +21,11 @@
 
 #include <cstdio>
 #include <memory>
+
+using namespace cli;
+using namespace commands;
+using namespace exchange;
+using namespace output;
 
 namespace {
 

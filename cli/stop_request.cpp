@@ -10,6 +10,8 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace cli {
 #endif
 
 namespace {
@@ -124,3 +126,5 @@ void StopRequest::endWait()
     if (m_waiting)
         m_waiting->quit();
 }
+
+} // namespace cli

@@ -9,6 +9,8 @@
 class QEventLoop;
 class QSocketNotifier;
 
+namespace cli {
+
 class StopRequest : public QObject
 {
     Q_OBJECT
@@ -33,3 +35,5 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QEventLoop *m_waiting = nullptr; // the loop of the wait under way
 };
+
+} // namespace cli

@@ -4,6 +4,8 @@
 
 #include "command_line.h"
 
+using namespace cli;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     QStringList arguments{QStringLiteral("co2ctl")};

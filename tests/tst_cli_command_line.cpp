@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+using namespace cli;
+using namespace output;
+
 namespace {
 
 CommandLine parse(const QString &line, bool terminal = false)

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+using namespace diagnosis;
+
 namespace {
 
 // A scratch folder standing in for /, /sys or /proc.
@@ -68,10 +70,10 @@ const char kBrlttyRules[] = "# Device: 10C4:EA60\n"
 
 } // namespace
 
-Q_DECLARE_METATYPE(CheckResult)
-Q_DECLARE_METATYPE(PermissionFacts)
-Q_DECLARE_METATYPE(Holder)
-Q_DECLARE_METATYPE(RateAnswer)
+Q_DECLARE_METATYPE(diagnosis::CheckResult)
+Q_DECLARE_METATYPE(diagnosis::PermissionFacts)
+Q_DECLARE_METATYPE(diagnosis::Holder)
+Q_DECLARE_METATYPE(diagnosis::RateAnswer)
 Q_DECLARE_METATYPE(PortAccessReport)
 
 // doctor's checks: each rule with the facts of its cases, and the facts gathered from scratch

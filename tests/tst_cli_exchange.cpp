@@ -1,14 +1,18 @@
-#include "output/cli_messages.h"
-#include "exchange/exchange.h"
-#include "output/exchange_stats.h"
 #include "commands/parameter_value.h"
+#include "exchange/exchange.h"
+#include "output/cli_messages.h"
+#include "output/exchange_stats.h"
 
 #include "modbus/frame.h"
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(Request)
-Q_DECLARE_METATYPE(ReplyFacts)
+using namespace commands;
+using namespace exchange;
+using namespace output;
+
+Q_DECLARE_METATYPE(exchange::Request)
+Q_DECLARE_METATYPE(exchange::ReplyFacts)
 
 namespace {
 

@@ -1,10 +1,15 @@
+#include "commands/module_search.h"
 #include "commands/scan_save.h"
 #include "diagnosis/doctor_checks.h"
-#include "commands/module_search.h"
 #include "output/hints.h"
 #include "output/parameter_text.h"
 
 #include <QTest>
+
+using namespace commands;
+using namespace exchange;
+using namespace output;
+using namespace diagnosis;
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "list_syntax.h"
 #include "exchange/serial_target.h"
+#include "list_syntax.h"
 
 #include "ports/com_mapping.h"
 
@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-Q_DECLARE_METATYPE(PortName)
+using namespace cli;
+using namespace exchange;
+
+Q_DECLARE_METATYPE(cli::PortName)
 
 namespace {
 

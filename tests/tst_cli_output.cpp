@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+using namespace output;
+
 using record::Cell;
 
 namespace {

@@ -103,5 +103,17 @@ if [[ -d $top/cli/monitor ]]; then
     fi
 fi
 
+# co2ctl's types live in the namespace of their folder (cli/exchange/ in `exchange`, ...), and
+# the command line's at the top of cli/ in `cli`: a header that declares its types outside
+# them puts them back in the global namespace.
+while IFS= read -r header; do
+    folder=$(basename "$(dirname "$header")")
+    [[ $folder == cli ]] || [[ -d $top/cli/$folder ]] || continue
+    if ! grep -qE "^namespace $folder \{" "$header"; then
+        echo "tst_layers: ${header#$top/} declares nothing in namespace $folder"
+        failures=$((failures + 1))
+    fi
+done < <(find "$top/cli" -name '*.h')
+
 ((failures == 0)) && echo "tst_layers: every include points inward"
 exit $((failures > 0))

@@ -5,6 +5,11 @@
 
 #include "record/table_rows.h"
 
+using namespace exchange;
+using namespace output;
+
+namespace commands {
+
 int runAddress(CommandContext &context)
 {
     const auto line = openCommandLine(context);
@@ -28,3 +33,5 @@ int runAddress(CommandContext &context)
     writer->end();
     return ExitOk;
 }
+
+} // namespace commands

@@ -6,15 +6,15 @@
 // the port can be opened. Opening moves the port's DTR and RTS lines: doctor is asked about
 // this port, so that is expected here, unlike in `ports`.
 
-#include "output/cli_messages.h"
 #include "command_support.h"
-#include "output/console.h"
-#include "diagnosis/port_holders.h"
 #include "diagnosis/doctor_checks.h"
 #include "diagnosis/echo_probe.h"
-#include "output/frame_trace.h"
+#include "diagnosis/port_holders.h"
 #include "diagnosis/port_listing.h"
 #include "diagnosis/system_facts.h"
+#include "output/cli_messages.h"
+#include "output/console.h"
+#include "output/frame_trace.h"
 
 #include "line/line_address.h"
 
@@ -24,6 +24,13 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
+
+using namespace cli;
+using namespace exchange;
+using namespace output;
+using namespace diagnosis;
+
+namespace commands {
 
 namespace {
 
@@ -271,3 +278,5 @@ int runDoctor(CommandContext &context)
         put(moduleCheck(context.baud, answers));
     return status;
 }
+
+} // namespace commands

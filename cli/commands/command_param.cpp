@@ -15,6 +15,12 @@
 
 #include <QFile>
 
+using namespace cli;
+using namespace exchange;
+using namespace output;
+
+namespace commands {
+
 namespace {
 
 QStringList parameterColumns()
@@ -226,3 +232,5 @@ int runParam(CommandContext &context)
         return apply(context);
     return context.invocation.paramSet ? set(context) : get(context);
 }
+
+} // namespace commands

@@ -2,8 +2,12 @@
 // port,device,by_id,description,vid_pid,serial,access,holder.
 
 #include "command_support.h"
-#include "output/console.h"
 #include "diagnosis/port_listing.h"
+#include "output/console.h"
+
+using namespace diagnosis;
+
+namespace commands {
 
 int runPorts(CommandContext &context)
 {
@@ -25,3 +29,5 @@ int runPorts(CommandContext &context)
                                  .arg(context.mapping.toolDir()));
     return ExitOk;
 }
+
+} // namespace commands

@@ -9,9 +9,9 @@
 
 #include "command_support.h"
 #include "commissioning_files.h"
+#include "exchange/returning_line.h"
 #include "output/console.h"
 #include "output/exchange_stats.h"
-#include "exchange/returning_line.h"
 #include "stop_request.h"
 
 #include "module/measurement.h"
@@ -20,6 +20,12 @@
 #include <QElapsedTimer>
 
 #include <map>
+
+using namespace cli;
+using namespace exchange;
+using namespace output;
+
+namespace commands {
 
 namespace {
 
@@ -126,3 +132,5 @@ int runRead(CommandContext &context)
     sayNextStep(context, tally, AskedFor::Registers);
     return status;
 }
+
+} // namespace commands

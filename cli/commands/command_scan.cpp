@@ -2,13 +2,18 @@
 // port and rate found go into comm.set.
 
 #include "command_support.h"
-#include "scan_save.h"
-#include "output/console.h"
 #include "module_search.h"
+#include "output/console.h"
 #include "output/device_text.h"
+#include "scan_save.h"
 
 #include "ports/comm_settings.h"
 #include "record/table_rows.h"
+
+using namespace cli;
+using namespace output;
+
+namespace commands {
 
 namespace {
 
@@ -79,3 +84,5 @@ int runScan(CommandContext &context)
         return worseStatus(status, ExitDevice);
     return status;
 }
+
+} // namespace commands

@@ -1,8 +1,15 @@
 #include "command_support.h"
 
+#include "diagnosis/port_holders.h"
 #include "output/cli_messages.h"
 #include "output/console.h"
-#include "diagnosis/port_holders.h"
+
+using namespace cli;
+using namespace exchange;
+using namespace output;
+using namespace diagnosis;
+
+namespace commands {
 
 std::unique_ptr<ModbusLine> openCommandLine(CommandContext &context)
 {
@@ -46,3 +53,5 @@ void sayNextStep(CommandContext &context, const ReplyTally &tally, AskedFor aske
     if (const auto hint = nextStepHint(tally, asked, context.port.name))
         context.console.note(*hint);
 }
+
+} // namespace commands

@@ -5,12 +5,12 @@
 
 #include "command_support.h"
 #include "commissioning_files.h"
-#include "output/console.h"
 #include "diagnosis/port_holders.h"
+#include "diagnosis/port_listing.h"
 #include "module_search.h"
+#include "output/console.h"
 #include "output/device_text.h"
 #include "output/parameter_text.h"
-#include "diagnosis/port_listing.h"
 #include "report/report_page.h"
 #include "stop_request.h"
 
@@ -22,6 +22,13 @@
 
 #include <cmath>
 #include <optional>
+
+using namespace cli;
+using namespace exchange;
+using namespace output;
+using namespace diagnosis;
+
+namespace commands {
 
 namespace {
 
@@ -326,3 +333,5 @@ int runSurvey(CommandContext &context)
     }
     return status;
 }
+
+} // namespace commands

@@ -8,9 +8,15 @@
 
 #include "ports/com_mapping.h"
 
+namespace cli {
+class StopRequest;
+}
+namespace output {
 class Console;
 class FrameTap;
-class StopRequest;
+} // namespace output
+
+namespace commands {
 
 enum ExitStatus { ExitOk = 0, ExitDevice = 1, ExitUsage = 2, ExitPort = 3 };
 
@@ -23,14 +29,14 @@ inline int worseStatus(int a, int b)
 
 struct CommandContext
 {
-    const Invocation &invocation;
-    Console &console;
-    StopRequest &stop;
-    FrameTap *trace = nullptr; // --trace
+    const cli::Invocation &invocation;
+    output::Console &console;
+    cli::StopRequest &stop;
+    output::FrameTap *trace = nullptr; // --trace
     ComMapping mapping;
-    PortTarget port;   // -p, else comm.set's port, else COM1
-    int baud = 9600;   // -b, else comm.set's rate, else 9600
-    int savedPort = 0; // the COM number comm.set holds; 0 when none
+    exchange::PortTarget port; // -p, else comm.set's port, else COM1
+    int baud = 9600;           // -b, else comm.set's rate, else 9600
+    int savedPort = 0;         // the COM number comm.set holds; 0 when none
 };
 
 int runRead(CommandContext &context);
@@ -42,3 +48,5 @@ int runPorts(CommandContext &context);
 int runDoctor(CommandContext &context);
 
 int runCommand(CommandContext &context);
+
+} // namespace commands

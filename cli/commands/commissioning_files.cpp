@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+namespace commands {
+
 namespace {
 
 template<typename File>
@@ -35,3 +37,5 @@ std::optional<commissioning::ExpectFile> readExpectFile(CommandContext &context,
 {
     return readFile<commissioning::ExpectFile>(context, path, "--expect");
 }
+
+} // namespace commands

@@ -10,6 +10,10 @@
 
 #include <optional>
 
+namespace commands {
+
 std::optional<commissioning::LabelFile> readLabelFile(CommandContext &context, const QString &path);
 std::optional<commissioning::ExpectFile> readExpectFile(CommandContext &context,
                                                         const QString &path);
+
+} // namespace commands

@@ -1,9 +1,9 @@
 #include "module_search.h"
 
 #include "command_support.h"
-#include "output/console.h"
 #include "diagnosis/port_holders.h"
 #include "exchange/modbus_line.h"
+#include "output/console.h"
 #include "stop_request.h"
 
 #include "module/registers.h"
@@ -12,6 +12,12 @@
 #include <QFileInfo>
 
 #include <memory>
+
+using namespace cli;
+using namespace exchange;
+using namespace diagnosis;
+
+namespace commands {
 
 namespace {
 
@@ -277,3 +283,5 @@ SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
     result.stopped = context.stop.requested();
     return result;
 }
+
+} // namespace commands

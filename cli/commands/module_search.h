@@ -16,9 +16,11 @@
 
 #include <functional>
 
+namespace commands {
+
 struct FoundModule
 {
-    PortTarget port;
+    exchange::PortTarget port;
     int baud = 0;
     int station = 0;
     QString foundBy; // "address" or "read"
@@ -34,8 +36,8 @@ struct SearchResult
 
 // The ports of a scan: --ports, else -p, else every port of COM1-COM16 whose device is
 // present. A device named twice (COM4 linked to the device of COM5) is tried once.
-QList<PortTarget> searchPorts(CommandContext &context);
-QList<int> searchBauds(const Invocation &invocation);
+QList<exchange::PortTarget> searchPorts(CommandContext &context);
+QList<int> searchBauds(const cli::Invocation &invocation);
 
 // onFound is called for each module as it is found.
 SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
@@ -47,3 +49,5 @@ QStringList scanColumns();
 // 37 of 247, 2 found"; without a station (the address request) the station part is left out,
 // without a rate (0: the far end's) the rate.
 QString searchProgressText(const QString &port, int baud, int station, int stations, int found);
+
+} // namespace commands

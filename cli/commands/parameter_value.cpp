@@ -2,6 +2,10 @@
 
 #include "modbus/typed_number.h"
 
+using namespace output;
+
+namespace commands {
+
 std::variant<quint16, ParameterValueRefusal> checkedParameterValue(module::Parameter parameter,
                                                                    const QString &valueText)
 {
@@ -20,7 +24,7 @@ std::variant<quint16, ParameterValueRefusal> checkedParameterValue(module::Param
 QString refusalText(const ParameterValueRefusal &refusal, const QString &parameter,
                     const QString &value)
 {
-    return std::visit([&](auto r) { return refusalText(r, parameter, value); }, refusal);
+    return std::visit([&](auto r) { return output::refusalText(r, parameter, value); }, refusal);
 }
 
 std::optional<module::Parameter> parameterNamed(const QString &name)
@@ -31,3 +35,5 @@ std::optional<module::Parameter> parameterNamed(const QString &name)
     }
     return std::nullopt;
 }
+
+} // namespace commands

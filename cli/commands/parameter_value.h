@@ -12,7 +12,9 @@
 #include <optional>
 #include <variant>
 
-using ParameterValueRefusal = std::variant<ParameterRefusal, CtlRefusal>;
+namespace commands {
+
+using ParameterValueRefusal = std::variant<ParameterRefusal, output::CtlRefusal>;
 
 std::variant<quint16, ParameterValueRefusal> checkedParameterValue(module::Parameter parameter,
                                                                    const QString &valueText);
@@ -22,3 +24,5 @@ std::optional<module::Parameter> parameterNamed(const QString &name);
 
 QString refusalText(const ParameterValueRefusal &refusal, const QString &parameter,
                     const QString &value);
+
+} // namespace commands

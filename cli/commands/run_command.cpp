@@ -2,6 +2,12 @@
 #include "output/console.h"
 #include "output/hints.h"
 
+using namespace cli;
+using namespace exchange;
+using namespace output;
+
+namespace commands {
+
 namespace {
 
 // A rate asked for where the gateway or serial server sets it is no error (the same command
@@ -64,3 +70,5 @@ int runCommand(CommandContext &context)
     }
     return runDoctor(context);
 }
+
+} // namespace commands

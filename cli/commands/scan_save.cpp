@@ -4,6 +4,11 @@
 
 #include <QDir>
 
+using namespace cli;
+using namespace diagnosis;
+
+namespace commands {
+
 std::variant<CommSettings, QString> commSetOfScan(const QList<FoundModule> &found, bool stopped,
                                                   const QString &settingsDir, int otherRate)
 {
@@ -50,3 +55,5 @@ std::variant<CommSettings, QString> commSetOfScan(const QList<FoundModule> &foun
     const int rate = bauds.first() > 0 ? bauds.first() : otherRate;
     return CommSettings{qint16(com->comNumber), qint16(rate)};
 }
+
+} // namespace commands

@@ -2,6 +2,9 @@
 
 #include "commands/parameter_value.h"
 
+using namespace commands;
+using namespace output;
+
 namespace commissioning {
 
 std::variant<QList<PlannedWrite>, FileError> parseApplyFile(const QByteArray &text)

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace diagnosis {
+
 namespace {
 
 CheckLine line(const char *check, CheckResult result, const QString &detail)
@@ -340,3 +342,5 @@ bool udevRulesName(const QString &rules, const QString &vidPid)
     }
     return false;
 }
+
+} // namespace diagnosis

@@ -14,6 +14,8 @@
 
 #include <optional>
 
+namespace diagnosis {
+
 enum class CheckResult { Ok, Warning, Problem, Skipped };
 
 struct CheckLine
@@ -120,3 +122,5 @@ CheckLine skipped(const QString &check, const QString &why);
 // Whether a udev rules text names the USB adapter vidPid ("1a86:7523"), as brltty's rules do:
 // ENV{PRODUCT}=="1a86/7523/*", or ATTRS{idVendor}=="1a86", ATTRS{idProduct}=="7523".
 bool udevRulesName(const QString &rules, const QString &vidPid);
+
+} // namespace diagnosis

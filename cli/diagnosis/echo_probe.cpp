@@ -12,6 +12,8 @@
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+
+namespace diagnosis {
 #endif
 
 QByteArray unansweredRequest()
@@ -62,3 +64,5 @@ ProbeResult sendAndListen(const QString &device, int baud, const QByteArray &byt
     port.close();
     return result;
 }
+
+} // namespace diagnosis

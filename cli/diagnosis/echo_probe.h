@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace diagnosis {
+
 struct ProbeResult
 {
     std::optional<QString> failure; // the port did not open, or failed: why, for people
@@ -23,3 +25,5 @@ ProbeResult sendAndListen(const QString &device, int baud, const QByteArray &byt
 // The request no station answers: a read of the first measurement register sent to the
 // broadcast station 0, which every module obeys and none answers (a read does nothing).
 QByteArray unansweredRequest();
+
+} // namespace diagnosis

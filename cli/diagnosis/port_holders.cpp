@@ -5,6 +5,10 @@
 
 #include <QCoreApplication>
 
+using namespace output;
+
+namespace diagnosis {
+
 QList<HolderFacts> findHolders(const QList<HeldDevice> &devices, ListedPorts &listed,
                                const QString &procRoot)
 {
@@ -52,3 +56,5 @@ QString openRefusal(const QString &device, const QString &why)
         return why;
     return QStringLiteral("in use by %1").arg(held.join(QLatin1String(", ")));
 }
+
+} // namespace diagnosis

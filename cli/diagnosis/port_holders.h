@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace diagnosis {
+
 struct HeldDevice
 {
     QString node;      // the device node, links followed
@@ -29,3 +31,5 @@ HolderFacts findHolders(const HeldDevice &device, ListedPorts &listed,
 // Why a port did not open, with its holders named when another program holds it ("in use by
 // minicom (process 812)"); else why as it is.
 QString openRefusal(const QString &device, const QString &why);
+
+} // namespace diagnosis

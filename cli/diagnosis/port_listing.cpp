@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace diagnosis {
+
 namespace {
 
 QString canonical(const QString &path)
@@ -142,3 +144,5 @@ QStringList portColumns()
             QStringLiteral("description"), QStringLiteral("vid_pid"), QStringLiteral("serial"),
             QStringLiteral("access"),      QStringLiteral("holder")};
 }
+
+} // namespace diagnosis

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace diagnosis {
+
 // The adapter behind a device, as far as the system tells; empty texts where it does not.
 struct AdapterFacts
 {
@@ -48,3 +50,5 @@ QString accessText(PortAccess access);
 
 // port,device,by_id,description,vid_pid,serial,access,holder
 QStringList portColumns();
+
+} // namespace diagnosis

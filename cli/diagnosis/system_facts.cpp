@@ -13,6 +13,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace diagnosis {
 #endif
 
 namespace {
@@ -238,3 +240,5 @@ PermissionFacts permissionFacts(const QString &deviceNode, int accessError)
 #endif
     return facts;
 }
+
+} // namespace diagnosis

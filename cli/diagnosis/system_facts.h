@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QString>
 
+namespace diagnosis {
+
 struct SystemRoots
 {
     QString root = QStringLiteral("/"); // for /etc, /run, /usr and /lib: brltty, udev rules
@@ -44,3 +46,5 @@ LatencyFacts latencyFacts(const QString &sysRoot, const QString &deviceNode);
 // This user, the device's owner, group and mode, and whether the user is in that group: in
 // the group database, and in this login. accessError: access(2)'s answer for read and write.
 PermissionFacts permissionFacts(const QString &deviceNode, int accessError);
+
+} // namespace diagnosis

@@ -5,7 +5,11 @@
 
 #include "bus/exchange_rules.h"
 
+namespace exchange {
+
 using Request = bus::Request;
 using Outcome = bus::Outcome;
 using ReplyFacts = bus::ReplyFacts;
 using bus::outcomeOf;
+
+} // namespace exchange

@@ -5,6 +5,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+using namespace output;
+
+namespace exchange {
+
 ModbusLine::ModbusLine(const LineSettings &settings, FrameTap *trace, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
@@ -75,3 +79,5 @@ Outcome ModbusLine::exchange(const Request &request)
         wait.exec();
     return *outcome;
 }
+
+} // namespace exchange

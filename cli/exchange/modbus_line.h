@@ -26,7 +26,11 @@
 #include <memory>
 #include <optional>
 
+namespace output {
 class FrameTap;
+}
+
+namespace exchange {
 
 struct LineSettings
 {
@@ -43,7 +47,7 @@ class ModbusLine : public QObject
 
 public:
     // trace, when given, sees the frames of this line's exchanges.
-    explicit ModbusLine(const LineSettings &settings, FrameTap *trace = nullptr,
+    explicit ModbusLine(const LineSettings &settings, output::FrameTap *trace = nullptr,
                         QObject *parent = nullptr);
     ~ModbusLine() override;
 
@@ -80,3 +84,5 @@ private:
     std::unique_ptr<bus::Master> m_master;
     double m_openMs = 0;
 };
+
+} // namespace exchange

@@ -6,6 +6,11 @@
 
 #include "line/line_address.h"
 
+using namespace cli;
+using namespace commands;
+
+namespace exchange {
+
 ReturningLine::ReturningLine(CommandContext &context, bool returning)
     : m_context(context)
     , m_returning(returning)
@@ -148,3 +153,5 @@ void ReturningLine::waitUntilBack()
         pause(kLookMs);
     }
 }
+
+} // namespace exchange

@@ -26,6 +26,8 @@
 
 #include <memory>
 
+namespace exchange {
+
 class ReturningLine : public QObject
 {
     Q_OBJECT
@@ -38,7 +40,7 @@ public:
     static constexpr int kLongestReconnectMs = 30000;
 
     // returning false: a line that stays closed once its port fails (--reconnect no).
-    ReturningLine(CommandContext &context, bool returning);
+    ReturningLine(commands::CommandContext &context, bool returning);
     ~ReturningLine() override;
 
     // The first open, to context.port; false with the reason said on stderr.
@@ -66,7 +68,7 @@ private:
     void pause(int ms);
     QString place() const;
 
-    CommandContext &m_context;
+    commands::CommandContext &m_context;
     bool m_returning;
     PortTarget m_port;
     PortIdentity m_identity;
@@ -78,3 +80,5 @@ private:
     qint64 m_nextAttemptMs = 0; // since it went away
     int m_reconnectPauseMs = kFirstReconnectMs;
 };
+
+} // namespace exchange

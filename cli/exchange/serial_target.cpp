@@ -3,6 +3,10 @@
 #include "line/line_address.h"
 #include "ports/com_mapping.h"
 
+using namespace cli;
+
+namespace exchange {
+
 QString PortTarget::where() const
 {
     return name == device || device.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, device);
@@ -31,3 +35,5 @@ QString placeText(const PortTarget &port, int baud, int station)
         text += QStringLiteral(", station %1").arg(station);
     return text;
 }
+
+} // namespace exchange

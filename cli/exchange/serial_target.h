@@ -9,6 +9,8 @@
 
 class ComMapping;
 
+namespace exchange {
+
 struct PortTarget
 {
     QString name;   // "COM5", or the device path as given
@@ -20,7 +22,7 @@ struct PortTarget
 
 // The device a port name stands for: COMn through the window's mapping (a COMn link in
 // the settings folder first), a path as it is. An empty device when COMn stands for none.
-PortTarget portTarget(const PortName &port, const ComMapping &mapping);
+PortTarget portTarget(const cli::PortName &port, const ComMapping &mapping);
 
 // Whether the port's rate is set at the far end, in a gateway or serial server (tcp://,
 // rtu+tcp://), rather than by co2ctl (a serial port, rfc2217://).
@@ -29,3 +31,5 @@ bool rateIsFarEnds(const PortTarget &port);
 // "COM5 (/dev/ttyUSB0) at 9600"; with a station, ", station 3" after it. A port whose rate is
 // the far end's has no "at".
 QString placeText(const PortTarget &port, int baud, int station = 0);
+
+} // namespace exchange

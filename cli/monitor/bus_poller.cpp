@@ -6,6 +6,8 @@
 #include "exchange/modbus_line.h"
 #include "module/registers.h"
 
+using namespace exchange;
+
 namespace monitor {
 
 namespace {

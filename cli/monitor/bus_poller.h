@@ -23,7 +23,9 @@
 
 #include <memory>
 
+namespace exchange {
 class ModbusLine;
+}
 
 namespace monitor {
 
@@ -32,11 +34,11 @@ class BusPoller : public QObject
     Q_OBJECT
 
 public:
-    BusPoller(const BusConfig &config, const PortTarget &port, QObject *parent = nullptr);
+    BusPoller(const BusConfig &config, const exchange::PortTarget &port, QObject *parent = nullptr);
     ~BusPoller() override;
 
     const BusConfig &config() const { return m_config; }
-    const PortTarget &port() const { return m_port; }
+    const exchange::PortTarget &port() const { return m_port; }
     bool lineOpen() const;
 
     void start();
@@ -48,7 +50,7 @@ signals:
     // The line did not open, or failed; the next attempt follows after pauseMs.
     void lineAway(const QString &reason, int pauseMs);
     // time: when the outcome came (for a good reading, the reply's arrival).
-    void exchanged(int station, const Outcome &outcome, const QDateTime &time);
+    void exchanged(int station, const exchange::Outcome &outcome, const QDateTime &time);
     void roundEnded();
 
 private:
@@ -59,8 +61,8 @@ private:
     void scheduleRound();
 
     BusConfig m_config;
-    PortTarget m_port;
-    std::unique_ptr<ModbusLine> m_line;
+    exchange::PortTarget m_port;
+    std::unique_ptr<exchange::ModbusLine> m_line;
     QTimer m_roundTimer;
     QTimer m_reopenTimer;
     QElapsedTimer m_clock;

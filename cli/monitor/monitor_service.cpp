@@ -4,8 +4,8 @@
 #include "monitor_log.h"
 #include "mqtt_client.h"
 
-#include "output/console.h"
 #include "list_syntax.h"
+#include "output/console.h"
 #include "stop_request.h"
 
 #include "module/measurement.h"
@@ -17,6 +17,10 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QTimer>
+
+using namespace cli;
+using namespace exchange;
+using namespace output;
 
 namespace monitor {
 

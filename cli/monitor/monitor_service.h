@@ -23,8 +23,12 @@
 #include <memory>
 
 class ComMapping;
-class Console;
+namespace cli {
 class StopRequest;
+}
+namespace output {
+class Console;
+}
 
 namespace monitor {
 
@@ -38,7 +42,7 @@ class Monitor : public QObject
 public:
     // password: from the password file, when there is one.
     Monitor(const Config &config, const QByteArray &password, const ComMapping &mapping,
-            Console &console, QObject *parent = nullptr);
+            output::Console &console, QObject *parent = nullptr);
     ~Monitor() override;
 
     // Connects to the broker and waits for its answer (a few seconds at most), starts the
@@ -61,7 +65,7 @@ private:
     };
 
     Station &station(const QString &bus, int number);
-    void onExchanged(const BusPoller &bus, int number, const Outcome &outcome,
+    void onExchanged(const BusPoller &bus, int number, const exchange::Outcome &outcome,
                      const QDateTime &time);
     void onRoundEnded(const BusPoller &bus);
     void onLineAway(const BusPoller &bus, const QString &reason, int pauseMs);
@@ -71,7 +75,7 @@ private:
     void onBrokerConnected();
 
     Config m_config;
-    Console &m_console;
+    output::Console &m_console;
     std::unique_ptr<MqttClient> m_mqtt;
     std::unique_ptr<MetricsServer> m_metrics;
     std::vector<std::unique_ptr<BusPoller>> m_buses;
@@ -84,7 +88,7 @@ private:
 
 // co2ctl monitor --config FILE [--check]: reads the file, says what is wrong (exit 2) or
 // what it would do (--check), else runs until SIGINT or SIGTERM.
-int runMonitor(const QString &configFile, bool checkOnly, Console &console, StopRequest &stop,
-               const ComMapping &mapping);
+int runMonitor(const QString &configFile, bool checkOnly, output::Console &console,
+               cli::StopRequest &stop, const ComMapping &mapping);
 
 } // namespace monitor

@@ -2,6 +2,10 @@
 
 #include "module/registers.h"
 
+using namespace exchange;
+
+namespace output {
+
 QString refusalText(ParameterRefusal refusal, const QString &parameter, const QString &value)
 {
     switch (refusal) {
@@ -92,3 +96,5 @@ QString failureText(const Outcome &outcome, int timeoutMs)
     return outcome.detail.isEmpty() ? QStringLiteral("the port failed")
                                     : QStringLiteral("the port failed: %1").arg(outcome.detail);
 }
+
+} // namespace output

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+namespace output {
+
 // What co2ctl refuses beyond the window's rules.
 enum class CtlRefusal {
     CoefficientBelowHint, // below the 0.2000 the module's documentation gives
@@ -22,4 +24,6 @@ QString exceptionName(int code);
 
 // Why an exchange gave no answer: "no reply within 300 ms", "a reply with a wrong CRC",
 // "exception 2 (illegal data address)", ...
-QString failureText(const Outcome &outcome, int timeoutMs);
+QString failureText(const exchange::Outcome &outcome, int timeoutMs);
+
+} // namespace output

@@ -4,6 +4,8 @@
 #include <io.h>
 #else
 #include <unistd.h>
+
+namespace output {
 #endif
 
 bool isTerminal(std::FILE *stream)
@@ -71,3 +73,5 @@ void Console::toErr(const QByteArray &line)
     std::fwrite(line.constData(), 1, size_t(line.size()), m_err);
     std::fflush(m_err);
 }
+
+} // namespace output

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+namespace output {
+
 class Console
 {
 public:
@@ -34,3 +36,5 @@ private:
 };
 
 bool isTerminal(std::FILE *stream);
+
+} // namespace output

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+namespace output {
+
 QString deviceNodeOf(const QString &path)
 {
     if (path.isEmpty())
@@ -9,3 +11,5 @@ QString deviceNodeOf(const QString &path)
     const QString node = QFileInfo(path).canonicalFilePath();
     return node.isEmpty() ? path : node;
 }
+
+} // namespace output

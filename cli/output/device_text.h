@@ -7,6 +7,10 @@
 
 #include <QString>
 
+namespace output {
+
 // The node path leads to; path itself when it leads nowhere (a device that is not there, a
 // network address).
 QString deviceNodeOf(const QString &path);
+
+} // namespace output

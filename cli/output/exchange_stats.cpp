@@ -3,6 +3,10 @@
 #include <cmath>
 #include <optional>
 
+using namespace exchange;
+
+namespace output {
+
 void ExchangeStats::add(const Outcome &outcome)
 {
     ++m_requests;
@@ -63,3 +67,5 @@ QString ExchangeStats::text() const
                  .arg(medianMs(), 0, 'f', 1)
                  .arg(m_maxMs, 0, 'f', 1);
 }
+
+} // namespace output

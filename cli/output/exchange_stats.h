@@ -17,10 +17,12 @@
 
 #include <map>
 
+namespace output {
+
 class ExchangeStats
 {
 public:
-    void add(const Outcome &outcome);
+    void add(const exchange::Outcome &outcome);
     // A round that found the port away: a disconnected row, no request.
     void addMissed() { ++m_missed; }
 
@@ -45,3 +47,5 @@ private:
     std::map<qint64, qint64> m_tenths;      // good replies by exchange time in 0.1 ms
     QList<QPair<QString, qint64>> m_errors; // "timeout", "exception 2": how often, first seen first
 };
+
+} // namespace output

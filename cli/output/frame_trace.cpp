@@ -3,6 +3,8 @@
 #include "modbus/hex_text.h"
 #include "record/table_rows.h"
 
+namespace output {
+
 QString traceLine(const QDateTime &time, TraceDirection direction, const QByteArray &bytes,
                   const QString &note)
 {
@@ -15,3 +17,5 @@ QString traceLine(const QDateTime &time, TraceDirection direction, const QByteAr
         line += QLatin1Char('(') + note + QLatin1Char(')');
     return line;
 }
+
+} // namespace output

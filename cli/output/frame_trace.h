@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace output {
+
 using TraceDirection = bus::TraceDirection;
 
 // "2026-12-16T09:15:02.125+01:00 > 01 03 00 00 00 04 44 09 "; with a note, "(note)" after.
@@ -38,3 +40,5 @@ public:
 private:
     Sink m_sink;
 };
+
+} // namespace output

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+using namespace exchange;
+using namespace diagnosis;
+
+namespace output {
+
 void ReplyTally::add(const Outcome &outcome)
 {
     using Kind = record::ReadError::Kind;
@@ -101,3 +106,5 @@ std::optional<QString> fallbackPortNote(bool portGiven, int savedPort, const QSt
         return std::nullopt;
     return QStringLiteral("(no -p and no comm.set: %1 at %2)").arg(port).arg(baud);
 }
+
+} // namespace output

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace output {
+
 // What a command's exchanges came to.
 struct ReplyTally
 {
@@ -19,7 +21,7 @@ struct ReplyTally
     int silent = 0;  // no reply in time
     int garbled = 0; // a wrong CRC, or a reply of the wrong station, function or length
 
-    void add(const Outcome &outcome);
+    void add(const exchange::Outcome &outcome);
 };
 
 enum class AskedFor { Registers, Address };
@@ -38,3 +40,5 @@ std::optional<QString> nearestName(const QString &typed, const QStringList &name
 // named a port: "(no -p and no comm.set: COM1 at 9600)". Nothing when one did.
 std::optional<QString> fallbackPortNote(bool portGiven, int savedPort, const QString &port,
                                         int baud);
+
+} // namespace output

@@ -10,4 +10,8 @@
 
 #include <QString>
 
+namespace output {
+
 QString parameterValueText(module::Parameter parameter, quint16 raw);
+
+} // namespace output

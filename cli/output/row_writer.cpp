@@ -2,6 +2,8 @@
 
 #include "text_table.h"
 
+namespace output {
+
 namespace {
 
 class CsvWriter : public RowWriter
@@ -110,3 +112,5 @@ std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, RowWriter::Sink si
     }
     return std::make_unique<TableWriter>(std::move(sink), streaming);
 }
+
+} // namespace output

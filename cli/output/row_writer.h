@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+namespace output {
+
 enum class OutputFormat { Table, Csv, Json };
 
 class RowWriter
@@ -30,3 +32,5 @@ public:
 // streaming: rows go out as they come, also as a table (whose columns then have their
 // usual widths); otherwise a table waits for its last row to fit its columns to them.
 std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, RowWriter::Sink sink, bool streaming);
+
+} // namespace output

@@ -3,6 +3,8 @@
 #include "module/registers.h"
 #include "record/reading.h"
 
+namespace output {
+
 namespace {
 
 QString withUnit(const module::RegisterInfo &r)
@@ -95,3 +97,5 @@ QString tableCellText(const QString &text)
         return text + QStringLiteral(" (the gateway got no answer from the station)");
     return text;
 }
+
+} // namespace output

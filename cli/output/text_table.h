@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace output {
+
 struct TableColumn
 {
     QString caption;     // "temperature (°C)"
@@ -31,3 +33,5 @@ QString tableHeader(const QList<TableColumn> &columns);
 
 // Columns widened to the longest of their captions and the cells of rows.
 QList<TableColumn> fittedColumns(QList<TableColumn> columns, const QList<record::Row> &rows);
+
+} // namespace output
