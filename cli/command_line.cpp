@@ -352,6 +352,21 @@ std::optional<CommandLineExit> readMonitor(const QCommandLineParser &p, Invocati
 {
     if (!p.isSet(QStringLiteral("config")) || p.value(QStringLiteral("config")).isEmpty())
         return usageError(QStringLiteral("monitor wants --config FILE"));
+    // Each bus's port, rate, stations, time-out and retries are in the file. Taken as well,
+    // an option would be passed over in silence while the monitor polls what the file says.
+    const std::pair<const char *, const char *> fromTheFile[] = {{"port", "-p"},
+                                                                 {"baud", "-b"},
+                                                                 {"stations", "-s"},
+                                                                 {"timeout", "--timeout"},
+                                                                 {"retries", "--retries"}};
+    for (const auto &[name, shown] : fromTheFile) {
+        if (p.isSet(QLatin1String(name)))
+            return usageError(QStringLiteral("monitor takes no %1: each bus's port, rate, "
+                                             "stations, time-out and retries are set in its "
+                                             "--config file")
+                                  .arg(QLatin1String(shown)),
+                              false);
+    }
     inv.configFile = p.value(QStringLiteral("config"));
     inv.checkOnly = p.isSet(QStringLiteral("check"));
     return std::nullopt;

@@ -260,17 +260,20 @@ QString commandDescription(Command command)
             "missing or a row fails.");
     case Command::Ports:
         return QStringLiteral(
-            "Lists every serial port the system has, and each COMn link of the settings\n"
-            "folder, one row each: port,device,by_id,description,vid_pid,serial,access,holder.\n"
+            "Lists every serial port the system has, and each COMn of the settings folder,\n"
+            "one row each: port,device,by_id,description,vid_pid,serial,access,holder.\n"
             "port: the COM numbers that lead to the device, as co2ctl and the window map them\n"
             "(-p takes them); device: the device node; by_id: its stable name in\n"
             "/dev/serial/by-id, the best thing to give -p or to link as COMn; description,\n"
             "vid_pid (USB vendor:product) and serial: the adapter, as the system tells;\n"
             "access: ok, no permission (the user is not in the device's group, see doctor),\n"
             "in use (another process has it open or holds its lock file, found as doctor\n"
-            "finds it), missing (a COMn link to a device that is not there), or failed;\n"
-            "holder: for in use, who holds it, \"minicom (process 812)\". Nothing is opened:\n"
-            "opening a port moves its DTR and RTS lines, which resets some boards.");
+            "finds it), missing (a COMn link to a device that is not there, or a COMn file\n"
+            "that holds no address: description says why), failed, or not checked (a COMn\n"
+            "file's network address, in device, its box in description); holder: for in\n"
+            "use, who holds it, \"minicom (process 812)\". Nothing is opened: opening a port\n"
+            "moves its DTR and RTS lines, which resets some boards, and a connection would\n"
+            "take a box that serves one client from whoever has it.");
     case Command::Monitor:
         return QStringLiteral(
             "Polls every bus of the configuration side by side (one exchange at a time on\n"
@@ -281,7 +284,9 @@ QString commandDescription(Command command)
             "Assistant's discovery configs, all retained. GET /metrics serves Prometheus's\n"
             "text format. A line that fails, or the broker, is tried again after 1 s, then\n"
             "after pauses doubling to a minute; polling goes on meanwhile. man co2ctl\n"
-            "(MONITORING A BUILDING) describes the configuration file.\n"
+            "(MONITORING A BUILDING) describes the configuration file, which sets each bus's\n"
+            "port, rate, stations, time-out and retries: -p, -b, -s, --timeout and --retries\n"
+            "are refused here.\n"
             "Exit status: 0 after SIGTERM or Ctrl-C (offline published); 2 a mistake in the\n"
             "configuration (each said with its file, line and key); 3 the broker refused\n"
             "the login, or the metrics address could not be listened on.");

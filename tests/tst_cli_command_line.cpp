@@ -239,6 +239,10 @@ private slots:
                                                   << "monitor wants --config FILE";
         QTest::newRow("monitor's option elsewhere") << "read --config m.ini"
                                                     << "unknown option 'config'";
+        QTest::newRow("monitor with a port") << "-p COM5 monitor --config m.ini"
+                                             << "monitor takes no -p: each bus's port, rate";
+        QTest::newRow("monitor with a time-out") << "monitor --config m.ini --timeout 500"
+                                                 << "monitor takes no --timeout";
     }
     // The floor's files and the report's facts, taken as given; the files are read by
     // the command, before it sends anything.

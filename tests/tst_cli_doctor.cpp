@@ -396,6 +396,13 @@ private slots:
         QVERIFY2(l.detail.startsWith("the COM4 link /opt/co2/COM4 leads to /dev/pts/9, which is "
                                      "not there"),
                  qPrintable(l.detail));
+        DeviceFacts unmapped{"COM8", {}, false, {}, false, {}, {}};
+        unmapped.unmapped = "its file /opt/co2/COM8: the file is empty";
+        l = deviceCheck(unmapped);
+        QCOMPARE(l.result, CheckResult::Problem);
+        QCOMPARE(l.detail, QStringLiteral("COM8 stands for no device, its file /opt/co2/COM8: the "
+                                          "file is empty; write an address into the file, or "
+                                          "remove it and name the port with -p"));
     }
 
     void shellWords()

@@ -6,8 +6,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -211,7 +213,8 @@ private slots:
     }
 
     // ports: a COMn link to co2sim, free and then held by another program; a COMn link to
-    // nothing; in each format.
+    // nothing; a COMn file with a network address (listed, not connected to) and one with
+    // none; in each format.
     void ports()
     {
         CtlCopy ctl;
@@ -220,6 +223,16 @@ private slots:
         QVERIFY(QFile::link(ctl.dir.filePath(QStringLiteral("gone")),
                             ctl.dir.filePath(QStringLiteral("COM7"))));
         const QString terminal = QFileInfo(sim.linkPath()).canonicalFilePath();
+        // A server that would see a connection: ports must not make one.
+        QTcpServer box;
+        QVERIFY(box.listen(QHostAddress::LocalHost));
+        const QString address = QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(box.serverPort());
+        const auto writeFile = [&](const char *name, const QString &text) {
+            QFile file(ctl.dir.filePath(QLatin1String(name)));
+            return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.size();
+        };
+        QVERIFY(writeFile("COM8", address + u'\n'));
+        QVERIFY(writeFile("COM9", QStringLiteral("192.0.2.7:4001")));
 
         const auto rowOf = [&](const CtlRun &run, const QString &port) {
             return run.outLines()
@@ -234,6 +247,23 @@ private slots:
         QCOMPARE(
             rowOf(free, "COM7"),
             QStringLiteral("COM7,%1,,,,,missing,").arg(ctl.dir.filePath(QStringLiteral("gone"))));
+        QCOMPARE(
+            rowOf(free, "COM8"),
+            QStringLiteral("COM8,%1,,a serial server in raw mode,,,not checked,").arg(address));
+        const QString com9 = rowOf(free, "COM9");
+        QVERIFY2(com9.startsWith(QStringLiteral("COM9,%1,,\"'192.0.2.7:4001' is no network address")
+                                     .arg(ctl.dir.filePath(QStringLiteral("COM9"))))
+                     && com9.endsWith(QLatin1String(",,,missing,")),
+                 qPrintable(com9));
+        // A command on it says why, rather than only that nothing stands for it.
+        const CtlRun unmapped = CtlProcess::run({"-p", "COM9", "read"}, ctl.program);
+        QCOMPARE(unmapped.exitCode, 3);
+        QVERIFY2(unmapped.err.contains(QStringLiteral("co2ctl: COM9: no device stands for it: its "
+                                                      "file %1: '192.0.2.7:4001' is no network "
+                                                      "address")
+                                           .arg(ctl.dir.filePath(QStringLiteral("COM9")))
+                                           .toUtf8()),
+                 unmapped.err.constData());
 
         QSerialPort holder(sim.linkPath());
         QVERIFY(holder.open(QIODevice::ReadWrite));
@@ -259,8 +289,10 @@ private slots:
         QVERIFY2(row.startsWith(QStringLiteral("COM4  %1").arg(terminal))
                      && row.trimmed().endsWith(u"ok"),
                  qPrintable(row));
-        // Nothing was opened to tell: co2sim got no request, and no lock file is left.
+        // Nothing was opened to tell: co2sim got no request, no lock file is left, and the
+        // network box was not connected to.
         QCOMPARE(sim.loggedRequests(), QStringList{});
+        QVERIFY(!box.hasPendingConnections());
     }
 
     // doctor on a line: one that echoes (a problem), a module at the port's rate (all well),

@@ -14,6 +14,7 @@
 #include "diagnosis/system_facts.h"
 #include "output/cli_messages.h"
 #include "output/console.h"
+#include "output/device_text.h"
 #include "output/frame_trace.h"
 
 #include "line/line_address.h"
@@ -97,12 +98,8 @@ int networkDoctor(CommandContext &context, const line::LineAddress &address)
     int status = ExitOk;
     const auto put = checkRowPutter(*writer, status);
     const bool rfc2217 = address.kind == line::LineAddress::Kind::Rfc2217;
-    const QString what = address.kind == line::LineAddress::Kind::ModbusTcp
-                             ? QStringLiteral("a Modbus TCP gateway or device")
-                         : rfc2217 ? QStringLiteral("a serial server with RFC 2217 control")
-                                   : QStringLiteral("a serial server in raw mode");
     const QString notHere = QStringLiteral("%1 is %2 on the network, no device of this computer")
-                                .arg(port.where(), what);
+                                .arg(port.where(), output::networkBoxText(address.kind));
     for (const char *check : {"device", "permission", "holder", "brltty", "latency", "echo"})
         put(skipped(QLatin1String(check), notHere));
 
@@ -208,6 +205,7 @@ int runDoctor(CommandContext &context)
     DeviceFacts device;
     device.portName = port.name;
     device.path = port.device;
+    device.unmapped = port.unmapped;
     device.comLink = port.name != port.device && pathInfo.isSymLink()
                      && pathInfo.absolutePath() == QDir(context.mapping.toolDir()).absolutePath();
     device.linkTarget = pathInfo.symLinkTarget();

@@ -20,7 +20,7 @@ int runPorts(CommandContext &context)
         writer->write({Cell::textOrEmpty(p.comNames.join(QLatin1Char(','))), Cell::textOf(p.device),
                        Cell::textOrEmpty(p.adapter.byId), Cell::textOrEmpty(p.adapter.description),
                        Cell::textOrEmpty(p.adapter.vidPid), Cell::textOrEmpty(p.adapter.serial),
-                       Cell::textOf(accessText(p.access)), Cell::textOrEmpty(p.holder)});
+                       Cell::textOf(accessText(p)), Cell::textOrEmpty(p.holder)});
     }
     writer->end();
     if (ports.isEmpty())

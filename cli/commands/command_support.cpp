@@ -15,7 +15,11 @@ std::unique_ptr<ModbusLine> openCommandLine(CommandContext &context)
 {
     const Invocation &inv = context.invocation;
     if (context.port.device.isEmpty()) {
-        context.console.error(QStringLiteral("%1: no device stands for it").arg(context.port.name));
+        const QString why = context.port.unmapped;
+        context.console.error(
+            why.isEmpty()
+                ? QStringLiteral("%1: no device stands for it").arg(context.port.name)
+                : QStringLiteral("%1: no device stands for it: %2").arg(context.port.name, why));
         return nullptr;
     }
     auto line = std::make_unique<ModbusLine>(

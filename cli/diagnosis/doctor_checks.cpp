@@ -74,6 +74,11 @@ CheckLine deviceCheck(const DeviceFacts &f)
     const QString named = f.portName == f.path || f.path.isEmpty()
                               ? f.portName
                               : QStringLiteral("%1 (%2)").arg(f.portName, f.path);
+    if (f.path.isEmpty() && !f.unmapped.isEmpty())
+        return line("device", CheckResult::Problem,
+                    QStringLiteral("%1 stands for no device, %2; write an address into the file, "
+                                   "or remove it and name the port with -p")
+                        .arg(f.portName, f.unmapped));
     if (f.path.isEmpty())
         return line("device", CheckResult::Problem,
                     QStringLiteral("%1 stands for no device: name the port with -p; co2ctl ports "

@@ -43,8 +43,9 @@ struct DeviceFacts
     bool comLink = false; // path is a COMn link of the settings folder
     QString linkTarget;   // what that link names
     bool present = false;
-    QString node; // the device node, followed through links
-    QString byId; // its stable name
+    QString node;     // the device node, followed through links
+    QString byId;     // its stable name
+    QString unmapped; // no path: why, when the port's COMn file holds no address
 };
 CheckLine deviceCheck(const DeviceFacts &facts);
 

@@ -2,6 +2,9 @@
 
 #include "port_holders.h"
 
+#include "line/line_address.h"
+#include "output/device_text.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
@@ -51,23 +54,47 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, cons
 {
     const QHash<QString, QString> byIds = byIdLinks(byIdDir);
     QList<ListedPort> ports;
-    QList<QStringList> paths; // each entry's paths to check its access by
+    QList<QStringList> paths;   // each entry's paths to check its access by
+    QList<bool> ofThisComputer; // false: a COMn file's address, or a file that holds none
     const auto entryFor = [&](const QString &device) -> qsizetype {
         for (qsizetype i = 0; i < ports.size(); ++i) {
-            if (ports[i].device == device)
+            if (ports[i].device == device && ofThisComputer[i])
                 return i;
         }
         ports.append(
             ListedPort{{}, device, adapterOf(device, listed, byIds), PortAccess::Missing, {}});
         paths.append(QStringList{});
+        ofThisComputer.append(true);
         return ports.size() - 1;
+    };
+    const auto addFileEntry = [&](const ListedPort &entry) {
+        ports.append(entry);
+        paths.append(QStringList{});
+        ofThisComputer.append(false);
     };
 
     // COM numbers first: a COMn link is checked by its own path, whose lock file is the one
     // a program that opens COMn takes.
     const QString settings = QDir(mapping.toolDir()).absolutePath();
     for (int n = 1; n <= 16; ++n) {
-        const QString path = mapping.devicePath(n);
+        const ComTarget target = mapping.target(n);
+        const QString name = QStringLiteral("COM%1").arg(n);
+        if (target.isAddress) {
+            ListedPort entry{{name}, target.device, {}, PortAccess::Missing, {}, true};
+            if (const auto address = line::parseLineAddress(target.device))
+                entry.adapter.description = output::networkBoxText(address->kind);
+            addFileEntry(entry);
+            continue;
+        }
+        if (!target.problem.isEmpty()) {
+            // A COMn file that stands for nothing: shown where it is and why, as the window's
+            // tool tip shows it, so that it is found before a command says it cannot open.
+            ListedPort entry{{name}, QDir(settings).filePath(name), {}, PortAccess::Missing, {}};
+            entry.adapter.description = target.problem;
+            addFileEntry(entry);
+            continue;
+        }
+        const QString path = target.device;
         if (path.isEmpty())
             continue;
         const QFileInfo info(path);
@@ -77,36 +104,42 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, cons
             if (!ownLink)
                 continue;
             const qsizetype i = entryFor(info.isSymLink() ? info.symLinkTarget() : path);
-            ports[i].comNames << QStringLiteral("COM%1").arg(n);
+            ports[i].comNames << name;
             paths[i] << path;
             continue;
         }
         const qsizetype i = entryFor(canonical(path));
-        ports[i].comNames << QStringLiteral("COM%1").arg(n);
+        ports[i].comNames << name;
         paths[i] << path;
     }
     for (const QSerialPortInfo &p : listed.ports())
         entryFor(canonical(p.systemLocation()));
 
+    QList<qsizetype> checked; // the entries of this computer's devices, in order
     QList<HeldDevice> devices;
-    for (qsizetype i = 0; i < ports.size(); ++i)
-        devices << HeldDevice{ports[i].device, paths[i]};
-    const QList<HolderFacts> holders = findHolders(devices, listed, procRoot);
     for (qsizetype i = 0; i < ports.size(); ++i) {
+        if (!ofThisComputer[i])
+            continue;
+        checked << i;
+        devices << HeldDevice{ports[i].device, paths[i]};
+    }
+    const QList<HolderFacts> holders = findHolders(devices, listed, procRoot);
+    for (qsizetype k = 0; k < checked.size(); ++k) {
+        ListedPort &port = ports[checked[k]];
         // The first path by which it does not open says why; the device itself last.
         PortAccess access = PortAccess::Ok;
-        for (const QString &path : paths[i] + QStringList{ports[i].device}) {
+        for (const QString &path : paths[checked[k]] + QStringList{port.device}) {
             access = checkPortAccess(path, listed).access;
             if (access != PortAccess::Ok)
                 break;
         }
         // Held as doctor finds it: a process with it open, or a lock file.
-        const QStringList held = heldBy(holders[i]);
+        const QStringList held = heldBy(holders[k]);
         if (access == PortAccess::Ok && !held.isEmpty())
             access = PortAccess::InUse;
-        ports[i].access = access;
+        port.access = access;
         if (access == PortAccess::InUse)
-            ports[i].holder = held.join(QLatin1String(", "));
+            port.holder = held.join(QLatin1String(", "));
     }
 
     QCollator natural;
@@ -121,9 +154,11 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, cons
     return ports;
 }
 
-QString accessText(PortAccess access)
+QString accessText(const ListedPort &port)
 {
-    switch (access) {
+    if (port.onNetwork)
+        return QStringLiteral("not checked");
+    switch (port.access) {
     case PortAccess::Ok:
         return QStringLiteral("ok");
     case PortAccess::Missing:

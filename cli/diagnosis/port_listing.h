@@ -3,7 +3,9 @@
 // What `ports` lists, and what survey's rows tell of the adapter: every serial port the
 // system has (QSerialPortInfo) and every COMn as co2ctl and the window map it, one entry a
 // device, with its stable by-id name, what the system says of the adapter, and whether it
-// can be opened now (ports/port_access.h: nothing is opened to find out).
+// can be opened now (ports/port_access.h: nothing is opened to find out). A COMn file of the
+// settings folder that holds a network address is listed with the box it names, unchecked;
+// one that holds no address, with what is wrong with it.
 
 #include "ports/com_mapping.h"
 #include "ports/port_access.h"
@@ -36,6 +38,9 @@ struct ListedPort
     AdapterFacts adapter;
     PortAccess access = PortAccess::Missing;
     QString holder; // in use: who holds it, as doctor names it ("minicom (process 812)")
+    // A bus on the network (device is its address): access is not checked, as connecting
+    // would take a box that serves one client at a time from whoever has it.
+    bool onNetwork = false;
 };
 
 // The ports with a COM number first, in its order, then the others by their device.
@@ -45,8 +50,8 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed,
                             const QString &byIdDir = QLatin1String(kSerialByIdDir),
                             const QString &procRoot = QStringLiteral("/proc"));
 
-// "ok", "no permission", "in use", "missing", "failed"
-QString accessText(PortAccess access);
+// "ok", "no permission", "in use", "missing", "failed"; "not checked" on the network
+QString accessText(const ListedPort &port);
 
 // port,device,by_id,description,vid_pid,serial,access,holder
 QStringList portColumns();

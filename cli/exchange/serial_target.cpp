@@ -3,6 +3,8 @@
 #include "line/line_address.h"
 #include "ports/com_mapping.h"
 
+#include <QDir>
+
 using namespace cli;
 
 namespace exchange {
@@ -14,9 +16,16 @@ QString PortTarget::where() const
 
 PortTarget portTarget(const PortName &port, const ComMapping &mapping)
 {
-    if (port.comNumber > 0)
-        return {port.text(), mapping.devicePath(port.comNumber)};
-    return {port.path, port.path};
+    if (port.comNumber > 0) {
+        const ComTarget target = mapping.target(port.comNumber);
+        PortTarget result{port.text(), target.device, {}};
+        if (!target.problem.isEmpty())
+            result.unmapped
+                = QStringLiteral("its file %1: %2")
+                      .arg(QDir(mapping.toolDir()).filePath(port.text()), target.problem);
+        return result;
+    }
+    return {port.path, port.path, {}};
 }
 
 bool rateIsFarEnds(const PortTarget &port)

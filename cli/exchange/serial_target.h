@@ -15,6 +15,9 @@ struct PortTarget
 {
     QString name;   // "COM5", or the device path as given
     QString device; // the path to open
+    // No device: why, when a COMn file of the settings folder holds no address ("its file
+    // /home/ann/.config/co2tool/COM8: the file is empty"); else empty.
+    QString unmapped;
 
     // "COM5 (/dev/ttyUSB0)", or the path alone
     QString where() const;

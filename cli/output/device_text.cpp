@@ -12,4 +12,19 @@ QString deviceNodeOf(const QString &path)
     return node.isEmpty() ? path : node;
 }
 
+QString networkBoxText(line::LineAddress::Kind kind)
+{
+    switch (kind) {
+    case line::LineAddress::Kind::ModbusTcp:
+        return QStringLiteral("a Modbus TCP gateway or device");
+    case line::LineAddress::Kind::RtuOverTcp:
+        return QStringLiteral("a serial server in raw mode");
+    case line::LineAddress::Kind::Rfc2217:
+        return QStringLiteral("a serial server with RFC 2217 control");
+    case line::LineAddress::Kind::Serial:
+        break;
+    }
+    return {};
+}
+
 } // namespace output

@@ -5,6 +5,8 @@
 // commands name one device the same way and a script can join their rows on it. The name as
 // given stays in `port`, the stable name in `by_id`.
 
+#include "line/line_address.h"
+
 #include <QString>
 
 namespace output {
@@ -12,5 +14,9 @@ namespace output {
 // The node path leads to; path itself when it leads nowhere (a device that is not there, a
 // network address).
 QString deviceNodeOf(const QString &path);
+
+// The box a network address names: "a Modbus TCP gateway or device", "a serial server in raw
+// mode", "a serial server with RFC 2217 control"; empty for a serial device.
+QString networkBoxText(line::LineAddress::Kind kind);
 
 } // namespace output
