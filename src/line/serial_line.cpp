@@ -1,16 +1,10 @@
 #include "serial_line.h"
 
 #include "line_log.h"
+#include "read_wake.h"
 
 #include <QFileInfo>
 #include <QTimer>
-
-#ifdef Q_OS_UNIX
-#include <termios.h>
-#include <unistd.h>
-#endif
-
-#include <algorithm>
 
 namespace line {
 
@@ -134,27 +128,9 @@ void SerialLine::discardInput()
         m_port.clear(QSerialPort::Input); // the system's buffer and QSerialPort's own
 }
 
-// A reply paced by the wire arrives a byte at a time, and QSerialPort, which sets VMIN to 0,
-// is woken for every one. With VMIN at n (and VTIME 0) the terminal driver reports the port
-// readable only once n bytes wait, however they arrive; reads stay non-blocking, and a hang-up
-// is still reported at once. Unix terminals only; elsewhere every byte still wakes us.
 void SerialLine::setReadWakeThreshold(int bytes)
 {
-#ifdef Q_OS_UNIX
-    const int wanted = std::clamp(bytes, 1, 255);
-    if (!m_port.isOpen() || wanted == m_wakeThreshold)
-        return;
-    termios settings{};
-    const int fd = int(m_port.handle());
-    if (fd < 0 || ::tcgetattr(fd, &settings) != 0)
-        return;
-    settings.c_cc[VMIN] = cc_t(wanted);
-    settings.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &settings) == 0)
-        m_wakeThreshold = wanted;
-#else
-    Q_UNUSED(bytes)
-#endif
+    m_wakeThreshold = applyReadWakeThreshold(m_port, bytes, m_wakeThreshold);
 }
 
 // When the far end goes away (a USB adapter pulled, a pseudo-terminal's master closed),

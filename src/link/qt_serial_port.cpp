@@ -1,11 +1,10 @@
 #include "qt_serial_port.h"
 
+#include "line/read_wake.h"
+
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
-#include <termios.h>
 #endif
-
-#include <algorithm>
 
 QtSerialPort::QtSerialPort(QObject *parent)
     : SerialPort(parent)
@@ -46,28 +45,10 @@ bool QtSerialPort::setBaudRate(qint32 baudRate)
     return m_port.setBaudRate(baudRate);
 }
 
-// A reply paced by the wire arrives a byte at a time, and QSerialPort, which sets VMIN to 0,
-// is woken for every one: thirteen passes of the event loop, each with its system calls, for a
-// measurement reply. With VMIN at n (and VTIME 0) the terminal driver reports the port
-// readable only once n bytes wait, however they arrive; reads stay non-blocking, and a hang-up
-// is still reported at once. Unix terminals only; elsewhere every byte still wakes us.
+// Thirteen wakes of the event loop for a measurement reply become one (line/read_wake.h).
 void QtSerialPort::setReadWakeThreshold(int bytes)
 {
-#ifdef Q_OS_UNIX
-    const int wanted = std::clamp(bytes, 1, 255);
-    if (!m_port.isOpen() || wanted == m_wakeThreshold)
-        return;
-    termios settings{};
-    const int fd = int(m_port.handle());
-    if (fd < 0 || ::tcgetattr(fd, &settings) != 0)
-        return;
-    settings.c_cc[VMIN] = cc_t(wanted);
-    settings.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &settings) == 0)
-        m_wakeThreshold = wanted;
-#else
-    Q_UNUSED(bytes)
-#endif
+    m_wakeThreshold = line::applyReadWakeThreshold(m_port, bytes, m_wakeThreshold);
 }
 
 qint64 QtSerialPort::bytesWaitingInTheSystem() const
