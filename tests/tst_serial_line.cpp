@@ -1,11 +1,14 @@
 #include "line/byte_line.h"
+#include "line/read_wake.h"
 #include "line/serial_line.h"
 
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 // A serial line against a pseudo-terminal whose master end the test holds: the module's side.
@@ -126,6 +129,29 @@ private slots:
         line->open({});
         QVERIFY(failed.wait());
         QVERIFY(failed.at(0).at(0).toString().contains(QLatin1String("rtu+tcp://HOST:PORT")));
+    }
+
+    // The terminal reports the port readable once the threshold's bytes wait, not at each one;
+    // asking for what it has already changes nothing, and a closed port keeps what it had.
+    void theReadWakeThreshold()
+    {
+        QSerialPort port(m_device);
+        QCOMPARE(line::applyReadWakeThreshold(port, 5, 0), 0); // not open yet
+        QVERIFY(port.open(QIODevice::ReadWrite));
+        QCOMPARE(line::applyReadWakeThreshold(port, 5, 0), 5);
+        termios settings{};
+        QVERIFY(::tcgetattr(int(port.handle()), &settings) == 0);
+        QCOMPARE(int(settings.c_cc[VMIN]), 5);
+        QCOMPARE(int(settings.c_cc[VTIME]), 0);
+        QCOMPARE(line::applyReadWakeThreshold(port, 300, 5), 255); // VMIN is one byte
+
+        QCOMPARE(line::applyReadWakeThreshold(port, 5, 255), 5);
+        QSignalSpy ready(&port, &QSerialPort::readyRead);
+        QCOMPARE(::write(m_master, "\x01\x03\x08", 3), ssize_t(3));
+        QVERIFY(!ready.wait(200));
+        QCOMPARE(::write(m_master, "\x02\x2a", 2), ssize_t(2));
+        QVERIFY(ready.wait());
+        QCOMPARE(port.readAll(), QByteArray("\x01\x03\x08\x02\x2a", 5));
     }
 };
 
