@@ -35,12 +35,6 @@ namespace commands {
 
 namespace {
 
-QString canonicalOf(const QString &path)
-{
-    const QString c = QFileInfo(path).canonicalFilePath();
-    return c.isEmpty() ? path : c;
-}
-
 // The address request at the port's rate, then at the others, until a module answers.
 QList<RateAnswer> askAtEachRate(CommandContext &context, const QString &device)
 {
@@ -199,7 +193,7 @@ int runDoctor(CommandContext &context)
 
     ListedPorts listed;
     const PortAccessReport access = checkPortAccess(port.device, listed);
-    const QString node = canonicalOf(port.device);
+    const QString node = deviceNodeOf(port.device);
     const QFileInfo pathInfo(port.device);
 
     DeviceFacts device;

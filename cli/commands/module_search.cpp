@@ -4,12 +4,12 @@
 #include "diagnosis/port_holders.h"
 #include "exchange/modbus_line.h"
 #include "output/console.h"
+#include "output/device_text.h"
 #include "stop_request.h"
 
 #include "module/registers.h"
 
 #include <QEventLoop>
-#include <QFileInfo>
 
 #include <memory>
 
@@ -20,12 +20,6 @@ using namespace diagnosis;
 namespace commands {
 
 namespace {
-
-QString canonicalDevice(const QString &device)
-{
-    const QString canonical = QFileInfo(device).canonicalFilePath();
-    return canonical.isEmpty() ? device : canonical;
-}
 
 // One port's search, rate after rate, exchange after exchange, each started from the
 // outcome of the one before.
@@ -203,7 +197,7 @@ QList<PortTarget> searchPorts(CommandContext &context)
     QStringList devices;
     for (const PortName &name : std::as_const(names)) {
         const PortTarget target = portTarget(name, context.mapping);
-        const QString device = canonicalDevice(target.device);
+        const QString device = output::deviceNodeOf(target.device);
         if (!devices.contains(device)) {
             devices << device;
             targets << target;

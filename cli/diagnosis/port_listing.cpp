@@ -15,16 +15,10 @@ namespace diagnosis {
 
 namespace {
 
-QString canonical(const QString &path)
-{
-    const QString c = QFileInfo(path).canonicalFilePath();
-    return c.isEmpty() ? path : c;
-}
-
 const QSerialPortInfo *infoOf(const QString &device, ListedPorts &listed)
 {
     for (const QSerialPortInfo &p : listed.ports()) {
-        if (canonical(p.systemLocation()) == device)
+        if (output::deviceNodeOf(p.systemLocation()) == device)
             return &p;
     }
     return nullptr;
@@ -35,7 +29,7 @@ const QSerialPortInfo *infoOf(const QString &device, ListedPorts &listed)
 AdapterFacts adapterOf(const QString &device, ListedPorts &listed,
                        const QHash<QString, QString> &byIds)
 {
-    const QString node = canonical(device);
+    const QString node = output::deviceNodeOf(device);
     AdapterFacts facts;
     facts.byId = byIds.value(node);
     if (const QSerialPortInfo *info = infoOf(node, listed)) {
@@ -108,12 +102,12 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, cons
             paths[i] << path;
             continue;
         }
-        const qsizetype i = entryFor(canonical(path));
+        const qsizetype i = entryFor(output::deviceNodeOf(path));
         ports[i].comNames << name;
         paths[i] << path;
     }
     for (const QSerialPortInfo &p : listed.ports())
-        entryFor(canonical(p.systemLocation()));
+        entryFor(output::deviceNodeOf(p.systemLocation()));
 
     QList<qsizetype> checked; // the entries of this computer's devices, in order
     QList<HeldDevice> devices;
