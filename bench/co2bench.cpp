@@ -3,7 +3,7 @@
 //   co2bench [--exchanges N] [--poll-seconds S] [--starts K]
 //
 // For 19200 and 9600 baud, co2sim paced at that rate (and with fixed measurements) serves
-// both the tool's window, in this process over QtSerialPort, and libmodbus's RTU back end
+// both the tool's window, in this process over its own serial line, and libmodbus's RTU back end
 // on the same link, in alternating blocks so that a change of load on the machine falls on
 // both alike. Then the CPU share of one core while the window polls at 50 ms, with and
 // without the trend window open (span 10 min) and the recording on, and once the module is
@@ -83,7 +83,7 @@ struct LoadFigures
     qsizetype trendPoints = 0;
 };
 
-using Rig = BasicWindowRig<QtSerialPort>;
+using Rig = BasicWindowRig<SystemLines>;
 
 QStringList simOptions(int baud)
 {

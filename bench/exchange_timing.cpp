@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-ToolExchange::ToolExchange(BasicWindowRig<QtSerialPort> &rig)
+ToolExchange::ToolExchange(BasicWindowRig<SystemLines> &rig)
     : m_rig(rig)
 {
     connect(&rig.window->link(), &SerialLink::stateChanged, this, [this](LinkState state) {

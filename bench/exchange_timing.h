@@ -7,7 +7,6 @@
 // into the boxes and the first box repainted with its new text. The boxes are emptied (and
 // repainted) before each click, so every exchange ends in a repaint.
 
-#include "link/qt_serial_port.h"
 #include "window_rig.h"
 
 #include <QElapsedTimer>
@@ -23,7 +22,7 @@ struct ExchangeTime
 class ToolExchange : public QObject
 {
 public:
-    explicit ToolExchange(BasicWindowRig<QtSerialPort> &rig);
+    explicit ToolExchange(BasicWindowRig<SystemLines> &rig);
 
     // Nothing when no sound reply came within timeoutMs.
     std::optional<ExchangeTime> once(int timeoutMs = 2000);
@@ -32,7 +31,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    BasicWindowRig<QtSerialPort> &m_rig;
+    BasicWindowRig<SystemLines> &m_rig;
     QElapsedTimer m_clock;
     qint64 m_decodedNs = -1;
     qint64 m_shownNs = -1;

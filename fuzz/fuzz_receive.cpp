@@ -2,7 +2,7 @@
 // threshold, the link's receive handler with its trust check, and the three decoders,
 // under a random command kind, start register, parameter index and threshold.
 //
-// The port hands every read out in a heap buffer of exactly its size: a QByteArray's own
+// The line hands every read out in a heap buffer of exactly its size: a QByteArray's own
 // buffer usually has room to spare (and a terminating zero), where a read past the received
 // bytes would go unnoticed. Here AddressSanitizer reports it.
 
@@ -10,7 +10,6 @@
 #include "device/decode_parameter.h"
 #include "link/serial_control.h"
 #include "link/serial_link.h"
-#include "link/serial_port.h"
 #include "measure/decode_measurement.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -21,19 +20,20 @@
 
 namespace {
 
-class ExactBufferPort final : public SerialPort
+class ExactBufferLine final : public line::ByteLine
 {
 public:
-    bool open(const QString &, qint32) override { return m_open = true; }
+    void open(const line::LineOptions &) override { m_open = true; }
     void close() override { m_open = false; }
     bool isOpen() const override { return m_open; }
-    bool setBaudRate(qint32) override { return true; }
+    bool setsRate() const override { return true; }
+    bool setBaudRate(int) override { return true; }
     qint64 write(const QByteArray &bytes) override { return bytes.size(); }
     QByteArray readAll() override
     {
         if (m_waiting.empty())
             return {};
-        // Lives as long as the port, longer than any reply made from it.
+        // Lives as long as the line, longer than any reply made from it.
         auto &buffer = m_handedOut.emplace_back(new char[m_waiting.size()]);
         std::memcpy(buffer.get(), m_waiting.data(), m_waiting.size());
         const auto bytes = QByteArray::fromRawData(buffer.get(), qsizetype(m_waiting.size()));
@@ -42,8 +42,7 @@ public:
     }
     qint64 bytesAvailable() const override { return qint64(m_waiting.size()); }
     void discardInput() override { m_waiting.clear(); }
-    void discardOutput() override {}
-    QString errorString() const override { return {}; }
+    QString describe() const override { return QStringLiteral("fuzz"); }
 
     void feed(const std::vector<char> &bytes)
     {
@@ -64,8 +63,14 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzedDataProvider in(data, size);
-    ExactBufferPort port;
-    SerialControl control(port, ComMapping(QStringLiteral("/nonexistent")));
+    ExactBufferLine *port = nullptr; // owned by the control, which opens it
+    SerialControl control(
+        [&port](const QString &) {
+            auto line = std::make_unique<ExactBufferLine>();
+            port = line.get();
+            return line;
+        },
+        ComMapping(QStringLiteral("/nonexistent")));
     SerialLink link(control);
 
     const double start = in.ConsumeFloatingPoint<double>();
@@ -81,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     [&](const QByteArray &reply) { (void) DecodeAddress(reply); });
 
     control.setCommPort(1);
-    control.setPortOpen(true);
+    if (!control.setPortOpen(true) || !port)
+        return 0;
     link.OpenOnComm();
     link.ResetReceive();
     link.Expect(
@@ -92,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const auto chunk = in.ConsumeBytes<char>(in.ConsumeIntegralInRange<std::size_t>(1, 32));
         if (in.ConsumeIntegralInRange<int>(0, 15) == 0)
             link.ExpectReply(in.ConsumeIntegralInRange<int>(0, 40)); // a new command's threshold
-        port.feed(chunk);
+        port->feed(chunk);
     }
     return 0;
 }

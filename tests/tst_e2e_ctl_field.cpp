@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
-#include <QSerialPort>
+#include "held_port.h"
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -265,8 +265,8 @@ private slots:
                                            .toUtf8()),
                  unmapped.err.constData());
 
-        QSerialPort holder(sim.linkPath());
-        QVERIFY(holder.open(QIODevice::ReadWrite));
+        HeldPort holder(sim.linkPath());
+        QVERIFY(holder.isOpen());
         const CtlRun held = CtlProcess::run({"ports", "--format", "json"}, ctl.program);
         QCOMPARE(held.exitCode, 0);
         const QStringList com4 = held.outLines().filter(QStringLiteral("\"port\":\"COM4\""));

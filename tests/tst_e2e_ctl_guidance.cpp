@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSerialPort>
+#include "held_port.h"
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
@@ -387,7 +387,7 @@ private slots:
     // or its lock file tells, and co2ctl's own refusal to open it names the holder too.
     void holderIsNamed_data()
     {
-        QTest::addColumn<bool>("withLock"); // a QSerialPort (lock file) or a plain open
+        QTest::addColumn<bool>("withLock"); // a serial line (lock file) or a plain open
         QTest::newRow("a serial port program") << true;
         QTest::newRow("a plain open, no lock file") << false;
     }
@@ -398,12 +398,14 @@ private slots:
         SimProcess sim(ctl.dir.path(), QStringLiteral("COM4"));
         QVERIFY(sim.start());
         const QString terminal = QFileInfo(sim.linkPath()).canonicalFilePath();
-        QSerialPort port(sim.linkPath());
+        std::optional<HeldPort> port;
         QFile plain(terminal);
-        if (withLock)
-            QVERIFY(port.open(QIODevice::ReadWrite));
-        else
+        if (withLock) {
+            port.emplace(sim.linkPath());
+            QVERIFY(port->isOpen());
+        } else {
             QVERIFY(plain.open(QIODevice::ReadWrite));
+        }
         const QString holder = QStringLiteral("%1 (process %2)")
                                    .arg(ownName())
                                    .arg(QCoreApplication::applicationPid());

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSerialPort>
+#include "held_port.h"
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,11 +229,11 @@ private slots:
                  QStringList{QStringLiteral("co2ctl: %1: cannot open: no such device")
                                  .arg(dir.filePath(QStringLiteral("ttyNONE")))});
 
-        // Held by another program (QSerialPort takes a lock file, which binds root too).
+        // Held by another program (a serial line takes a lock file, which binds root too).
         Rig rig(kFixed);
         QVERIFY(rig.sim.start());
-        QSerialPort holder(rig.sim.linkPath());
-        QVERIFY(holder.open(QIODevice::ReadWrite));
+        HeldPort holder(rig.sim.linkPath());
+        QVERIFY(holder.isOpen());
         const CtlRun held = CtlProcess::run(rig.line() + QStringList{"param", "get"});
         QCOMPARE(held.exitCode, 3);
         // The holder named, as ports and doctor name it: this test.

@@ -2,7 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QSerialPort>
+#include "held_port.h"
 #include <QThread>
 
 // Faults end to end: the real window and the Qt serial backend against co2sim, whose
@@ -142,15 +142,13 @@ private slots:
     {
         Line line;
         QVERIFY(line.sim.start());
-        QSerialPort other;
-        other.setPortName(line.sim.linkPath());
-        QVERIFY(other.open(QIODevice::ReadWrite));
-        // What keeps a second opener out, for root too: Qt's lock file. Check that it does
+        std::optional<HeldPort> other(std::in_place, line.sim.linkPath());
+        QVERIFY(other->isOpen());
+        // What keeps a second opener out, for root too: the lock file. Check that it does
         // here, or the rest of the test would prove nothing.
         {
-            QSerialPort probe;
-            probe.setPortName(line.sim.linkPath());
-            QVERIFY2(!probe.open(QIODevice::ReadWrite), "a second QSerialPort got in");
+            HeldPort probe(line.sim.linkPath());
+            QVERIFY2(!probe.isOpen(), "a second serial line got in");
         }
 
         auto &rig = line.rig;
@@ -164,7 +162,7 @@ private slots:
         QVERIFY(!window.link().commOpened());
         QVERIFY(line.sim.loggedRequests().isEmpty());
 
-        other.close();
+        other.reset();
         rig.choose("Combo1", 3);
         QVERIFY(window.control().portOpen());
         queryAndTake(rig);

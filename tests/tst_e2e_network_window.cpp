@@ -1,4 +1,3 @@
-#include "link/com_port.h"
 #include "ser2net_process.h"
 #include "sim_process.h"
 #include "window_rig.h"
@@ -12,7 +11,7 @@ class tst_e2e_network_window : public QObject
 {
     Q_OBJECT
 
-    using Rig = BasicWindowRig<ComPort>;
+    using Rig = BasicWindowRig<SystemLines>;
 
     static constexpr char16_t kReply[] = u" 01 03 08 01 9A 09 C4 17 70 00 64 9A DE";
 
@@ -83,7 +82,8 @@ private slots:
     }
 
     // Nothing listens at the address: the port closes once the connection is refused, and
-    // the next command says what it says of a port that did not open.
+    // the next command says what it says of a port that did not open; the port's tool tip
+    // says why.
     void aRefusedConnectionIsAPortThatDidNotOpen()
     {
         quint16 closed = 0;
@@ -101,6 +101,11 @@ private slots:
         QCOMPARE(rig.notifier.texts(),
                  QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));
+        const QString tip = rig.w<QComboBox>("Combo1")->itemData(3, Qt::ToolTipRole).toString();
+        QVERIFY2(tip.endsWith(QStringLiteral("\n上次打开失败：cannot connect to 127.0.0.1 port %1: "
+                                             "Connection refused")
+                                  .arg(closed)),
+                 qPrintable(tip));
     }
 
     // A COMn file that holds no address stands for nothing, as a number with no device.

@@ -98,12 +98,14 @@ grep -Ev '^running with root privileges is not recommended!$' "$scratch/lintian.
 
 depends=$(field Depends)
 echo "Depends: $depends"
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 \
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 \
     qt6-qpa-plugins fonts-arphic-uming fonts-noto-cjk fonts-liberation2; do
     grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
-# The trend draws its own plots: Qt Charts (GPL-3 alone) is no dependency.
+# The trend draws its own plots: Qt Charts (GPL-3 alone) is no dependency; the serial ports
+# are worked by the programs' own line layer, not Qt Serial Port.
 ! grep -qE "(^|, )libqt6charts6( |,|$)" <<<"$depends" || fail "Depends still names libqt6charts6"
+! grep -qE "(^|, )libqt6serialport6( |,|$)" <<<"$depends" || fail "Depends still names libqt6serialport6"
 # Each dependency is met by what this Debian machine has installed, versions included: the
 # package installs here as it stands.
 IFS=',' read -ra entries <<<"$depends"

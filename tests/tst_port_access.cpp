@@ -1,9 +1,10 @@
+#include "line/serial_line.h"
 #include "ports/port_access.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSerialPort>
+#include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +59,21 @@ qint64 endedProcess()
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
     return child;
+}
+
+// Opens a serial line on path, as the tool would: nothing when it does not open.
+std::unique_ptr<line::ByteLine> openLine(const QString &path, QString *refusal = nullptr)
+{
+    auto l = std::make_unique<line::SerialLine>(path);
+    QSignalSpy opened(l.get(), &line::ByteLine::opened);
+    QSignalSpy failed(l.get(), &line::ByteLine::openFailed);
+    l->open({});
+    if (!opened.wait(2000)) {
+        if (refusal && !failed.isEmpty())
+            *refusal = failed.first().first().toString();
+        return nullptr;
+    }
+    return l;
 }
 
 } // namespace
@@ -132,7 +148,7 @@ private slots:
         QCOMPARE(report.reason, QString::fromLocal8Bit(std::strerror(EACCES)));
     }
 
-    // A port another QSerialPort holds, directly or through a COMn link: the lock file it
+    // A port another serial line holds, directly or through a COMn link: the lock file it
     // takes stops the tool's own open, for root as well; the check sees it, names the holder,
     // and sees the port free again once it is closed. The check itself takes no lock.
     void heldBySecondSerialPort_data()
@@ -157,13 +173,13 @@ private slots:
         QCOMPARE(checkPortAccess(path).access, PortAccess::Ok);
         QVERIFY2(!QFile::exists(lockFile), "the check leaves no lock behind");
 
-        QSerialPort holder;
-        holder.setPortName(path);
-        QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
-        QVERIFY2(QFile::exists(lockFile), "QSerialPort takes the lock the check looks at");
-        QSerialPort tool;
-        tool.setPortName(path);
-        QVERIFY(!tool.open(QIODevice::ReadWrite));
+        auto holder = openLine(path);
+        QVERIFY(holder);
+        QVERIFY2(QFile::exists(lockFile), "the line takes the lock the check looks at");
+        QString refusal;
+        QVERIFY(!openLine(path, &refusal));
+        QVERIFY2(refusal.startsWith(QLatin1String("in use by another program (held by ")),
+                 qPrintable(refusal));
 
         const auto report = checkPortAccess(path);
         QCOMPARE(report.access, PortAccess::InUse);
@@ -171,13 +187,15 @@ private slots:
         QCOMPARE(report.lockFile, lockFile);
         QVERIFY(report.reason.contains(lockFile));
 
-        holder.close();
+        holder->close();
         QCOMPARE(checkPortAccess(path).access, PortAccess::Ok);
+        QVERIFY2(!QFile::exists(lockFile), "the lock goes with the line");
     }
 
     // A lock left by a program that ended (a crash), or whose process number another program
-    // has taken since, does not stop QSerialPort, which takes it over; one in another
-    // program's format (a terminal program's) means the port is taken.
+    // has taken since, does not stop a serial line, which takes it over; one in another
+    // program's format (a terminal program's) means the port is taken. The check and the line
+    // agree on each.
     void lockFilesOfOthers_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -211,6 +229,7 @@ private slots:
         QCOMPARE(report.holderPid, holderPid);
         if (access == PortAccess::InUse)
             QCOMPARE(report.lockFile, lock.path);
+        QCOMPARE(openLine(terminal.path) != nullptr, access == PortAccess::Ok);
     }
 };
 

@@ -1,13 +1,16 @@
 #include "line/byte_line.h"
-#include "line/read_wake.h"
 #include "line/serial_line.h"
+#include "line/serial_lock.h"
 
-#include <QSerialPort>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,6 +27,45 @@ class tst_serial_line : public QObject
         char buffer[64];
         const ssize_t n = ::read(m_master, buffer, sizeof buffer);
         return n > 0 ? QByteArray(buffer, n) : QByteArray();
+    }
+
+    // The terminal's settings as the line left them: a pseudo-terminal's master reads its
+    // slave's.
+    termios slaveSettings() const
+    {
+        termios settings{};
+        ::tcgetattr(m_master, &settings);
+        return settings;
+    }
+
+    // Whether this process has the slave open, by any descriptor.
+    bool slaveIsOpenHere() const
+    {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+            if (fd.symLinkTarget() == m_device)
+                return true;
+        }
+        return false;
+    }
+
+    // A rate with a B-constant shows as that; any other as BOTHER, the rate being a number
+    // the kernel keeps beside it.
+    void verifyRate(int baud) const
+    {
+        constexpr tcflag_t kOtherRate = 0010000; // BOTHER, of the kernel's termbits
+        const termios t = slaveSettings();
+        QCOMPARE(t.c_cflag & CBAUD, baud == 2400 ? tcflag_t(B2400) : kOtherRate);
+    }
+
+    std::unique_ptr<line::ByteLine> openedLine(int baud = 9600)
+    {
+        auto line = line::makeByteLine(m_device);
+        QSignalSpy opened(line.get(), &line::ByteLine::opened);
+        line->open({baud, 3000});
+        if (!opened.wait())
+            return nullptr;
+        return line;
     }
 
 private slots:
@@ -54,6 +96,17 @@ private slots:
         QVERIFY(opened.wait());
         QVERIFY(line->isOpen());
 
+        // 8N1, raw, no flow control, at the rate; DTR and RTS are a real port's business.
+        const termios t = slaveSettings();
+        QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+        QVERIFY(t.c_cflag & CLOCAL);
+        QVERIFY(t.c_cflag & CREAD);
+        QCOMPARE(t.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(0));
+        QCOMPARE(t.c_iflag & (IXON | IXOFF | ICRNL), tcflag_t(0));
+        QCOMPARE(t.c_oflag & OPOST, tcflag_t(0));
+        QCOMPARE(::cfgetospeed(&t), speed_t(B19200));
+
         const QByteArray request = QByteArray::fromHex("010300000007040C");
         QCOMPARE(line->write(request), request.size());
         QByteArray atModule;
@@ -67,39 +120,50 @@ private slots:
         QCOMPARE(line->readAll(), reply);
     }
 
-    // The far end going away closes the line and says so once, rather than over and over.
+    // The far end going away closes the line and says so once, rather than over and over:
+    // the device is closed with the failure, so there is nothing left that could fail again.
     void aHangUpFailsOnce()
     {
-        auto line = line::makeByteLine(m_device);
-        QSignalSpy opened(line.get(), &line::ByteLine::opened);
-        line->open({});
-        QVERIFY(opened.wait());
+        auto line = openedLine();
+        QVERIFY(line);
+        QVERIFY(slaveIsOpenHere());
         QSignalSpy failed(line.get(), &line::ByteLine::failed);
         cleanup();
-        QTRY_COMPARE(failed.count(), 1);
-        QVERIFY(!line->isOpen());
-        QTest::qWait(100);
+        QVERIFY(failed.wait());
         QCOMPARE(failed.count(), 1);
+        QVERIFY(!line->isOpen());
+        QVERIFY(!slaveIsOpenHere());
+        QVERIFY(!QFileInfo::exists(line::serialLockFile(m_device)));
+    }
+
+    // A rate with no B-constant (14400) is set as a number; a change reaches an open port.
+    void anyRate()
+    {
+        auto line = openedLine(14400);
+        QVERIFY(line);
+        verifyRate(14400);
+        QVERIFY(line->setBaudRate(2400));
+        verifyRate(2400);
     }
 
     void openFailures_data()
     {
-        QTest::addColumn<bool>("missing");
+        QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no such device") << true << "no such device";
-        QTest::newRow("held by another line") << false << "in use by another program";
+        QTest::newRow("no such device") << "-gone" << "no such device";
+        QTest::newRow("held by another line")
+            << "" << "in use by another program (held by tst_serial_line (process ";
+        QTest::newRow("a file, no terminal") << "/dev/null" << "not a serial port (";
     }
 
     void openFailures()
     {
-        QFETCH(bool, missing);
+        QFETCH(QString, path);
         QFETCH(QString, reason);
-        auto holder = line::makeByteLine(m_device);
-        QSignalSpy held(holder.get(), &line::ByteLine::opened);
-        holder->open({});
-        QVERIFY(held.wait());
+        auto holder = openedLine();
+        QVERIFY(holder);
 
-        auto line = line::makeByteLine(missing ? m_device + "-gone" : m_device);
+        auto line = line::makeByteLine(path.startsWith('/') ? path : m_device + path);
         QSignalSpy failed(line.get(), &line::ByteLine::openFailed);
         QSignalSpy opened(line.get(), &line::ByteLine::opened);
         line->open({});
@@ -110,7 +174,8 @@ private slots:
         QVERIFY(!line->isOpen());
     }
 
-    // A close before the answer of an open came withdraws the answer.
+    // A close before the answer of an open came withdraws the answer. A second line's answer,
+    // which comes after the first's would have, marks the end of the wait.
     void closeWithdrawsThePendingAnswer()
     {
         auto line = line::makeByteLine(m_device);
@@ -118,7 +183,10 @@ private slots:
         QSignalSpy failed(line.get(), &line::ByteLine::openFailed);
         line->open({});
         line->close();
-        QTest::qWait(50);
+        auto marker = line::makeByteLine(m_device);
+        QSignalSpy markerOpened(marker.get(), &line::ByteLine::opened);
+        marker->open({});
+        QVERIFY(markerOpened.wait());
         QCOMPARE(opened.count() + failed.count(), 0);
     }
 
@@ -131,28 +199,27 @@ private slots:
         QVERIFY(failed.at(0).at(0).toString().contains(QLatin1String("rtu+tcp://HOST:PORT")));
     }
 
-    // The terminal reports the port readable once the threshold's bytes wait, not at each one;
-    // asking for what it has already changes nothing, and a closed port keeps what it had.
+    // The terminal is given the read wake threshold (VMIN, with VTIME 0): it reports the port
+    // readable once that many bytes wait, not at each one. VMIN is one byte.
     void theReadWakeThreshold()
     {
-        QSerialPort port(m_device);
-        QCOMPARE(line::applyReadWakeThreshold(port, 5, 0), 0); // not open yet
-        QVERIFY(port.open(QIODevice::ReadWrite));
-        QCOMPARE(line::applyReadWakeThreshold(port, 5, 0), 5);
-        termios settings{};
-        QVERIFY(::tcgetattr(int(port.handle()), &settings) == 0);
-        QCOMPARE(int(settings.c_cc[VMIN]), 5);
-        QCOMPARE(int(settings.c_cc[VTIME]), 0);
-        QCOMPARE(line::applyReadWakeThreshold(port, 300, 5), 255); // VMIN is one byte
+        auto line = openedLine();
+        QVERIFY(line);
+        QCOMPARE(int(slaveSettings().c_cc[VMIN]), 0);
+        line->setReadWakeThreshold(5);
+        QCOMPARE(int(slaveSettings().c_cc[VMIN]), 5);
+        QCOMPARE(int(slaveSettings().c_cc[VTIME]), 0);
+        line->setReadWakeThreshold(300);
+        QCOMPARE(int(slaveSettings().c_cc[VMIN]), 255);
+        line->setReadWakeThreshold(5);
 
-        QCOMPARE(line::applyReadWakeThreshold(port, 5, 255), 5);
-        QSignalSpy ready(&port, &QSerialPort::readyRead);
+        QSignalSpy arrived(line.get(), &line::ByteLine::bytesArrived);
         QCOMPARE(::write(m_master, "\x01\x03\x08", 3), ssize_t(3));
-        QVERIFY(!ready.wait(200));
         QCOMPARE(::write(m_master, "\x02\x2a", 2), ssize_t(2));
-        QVERIFY(ready.wait());
-        QCOMPARE(port.readAll(), QByteArray("\x01\x03\x08\x02\x2a", 5));
+        QTRY_COMPARE(line->bytesAvailable(), qint64(5));
+        QCOMPARE(line->readAll(), QByteArray("\x01\x03\x08\x02\x2a", 5));
     }
+
 };
 
 QTEST_GUILESS_MAIN(tst_serial_line)

@@ -1,14 +1,14 @@
+#include "line/serial_line.h"
 #include "modbus/frame.h"
 #include "sim_process.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-// co2sim on its line, seen by a plain QSerialPort: how replies come in time, the faults,
+// co2sim on its line, seen through a plain serial line: how replies come in time, the faults,
 // the framing of what it receives, its link and its exit.
 using modbus::withCrc;
 
@@ -24,25 +24,29 @@ class tst_sim_line : public QObject
     {
         QTemporaryDir dir;
         SimProcess sim;
-        QSerialPort port;
+        std::unique_ptr<line::SerialLine> port;
         QByteArray received;
 
         explicit Line(const QStringList &options)
             : sim(dir.path(), QStringLiteral("ttyMODULE"),
                   QStringList{QStringLiteral("--fixed"), QStringLiteral("410,2500,6000,100")}
                       + options)
-        {
-            QObject::connect(&port, &QSerialPort::readyRead, &port,
-                             [this] { received += port.readAll(); });
-        }
+        {}
 
         bool open()
         {
             if (!sim.start())
                 return false;
-            port.setPortName(sim.linkPath());
-            port.setBaudRate(19200);
-            return port.open(QIODevice::ReadWrite);
+            port = std::make_unique<line::SerialLine>(sim.linkPath());
+            QObject::connect(port.get(), &line::ByteLine::bytesArrived, port.get(),
+                             [this] { received += port->readAll(); });
+            return reopen();
+        }
+        bool reopen()
+        {
+            QSignalSpy opened(port.get(), &line::ByteLine::opened);
+            port->open({19200, 0});
+            return opened.wait(3000);
         }
     };
 
@@ -89,7 +93,7 @@ private slots:
         QVERIFY(line.open());
         QElapsedTimer clock;
         clock.start();
-        line.port.write(request);
+        line.port->write(request);
         QTRY_COMPARE(line.received, bytes);
         const qint64 took = clock.elapsed();
         qInfo("complete after %lld ms", took);
@@ -102,7 +106,7 @@ private slots:
         Line line({"--drop-every", "2"});
         QVERIFY(line.open());
         for (int n = 1; n <= 3; ++n) {
-            line.port.write(query());
+            line.port->write(query());
             QTRY_COMPARE(line.sim.loggedRequests().size(), n);
         }
         QTRY_COMPARE(line.received.size(), 2 * reply().size());
@@ -115,9 +119,9 @@ private slots:
     {
         Line line({});
         QVERIFY(line.open());
-        line.port.write(QByteArray::fromHex("0103"));
+        line.port->write(QByteArray::fromHex("0103"));
         QTRY_COMPARE(line.sim.loggedRequests(), QStringList{"01 03"});
-        line.port.write(query() + QByteArray::fromHex("010300060001640B"));
+        line.port->write(query() + QByteArray::fromHex("010300060001640B"));
         QTRY_COMPARE(line.received.size(), reply().size() + 7);
         QCOMPARE(line.received, reply() + QByteArray::fromHex("01030202BCB895"));
         QCOMPARE(line.sim.loggedRequests(),
@@ -130,10 +134,10 @@ private slots:
     {
         Line line({"--only-baud", "14400"});
         QVERIFY(line.open()); // at 19200
-        line.port.write(query());
+        line.port->write(query());
         QTRY_COMPARE(line.sim.loggedRequests().size(), 1);
-        QVERIFY(line.port.setBaudRate(14400));
-        line.port.write(query());
+        QVERIFY(line.port->setBaudRate(14400));
+        line.port->write(query());
         QTRY_COMPARE(line.received, reply());
         QCOMPARE(line.sim.loggedRequests().size(), 2);
     }
@@ -144,10 +148,10 @@ private slots:
     {
         Line line({"--station", "1,2,5"});
         QVERIFY(line.open());
-        line.port.write(withCrc(QByteArray::fromHex("050300000001")));
+        line.port->write(withCrc(QByteArray::fromHex("050300000001")));
         QTRY_COMPARE(line.received, withCrc(QByteArray::fromHex("050302019A")));
         line.received.clear();
-        line.port.write(QByteArray::fromHex("FA2502000001"
+        line.port->write(QByteArray::fromHex("FA2502000001"
                                             "99FE"));
         QTRY_COMPARE(line.received.size(), 6);
         QCOMPARE(line.received.first(4), QByteArray::fromHex("FA250100"));
@@ -159,9 +163,9 @@ private slots:
     {
         Line line({});
         QVERIFY(line.open());
-        line.port.close();
-        QVERIFY(line.port.open(QIODevice::ReadWrite));
-        line.port.write(query());
+        line.port->close();
+        QVERIFY(line.reopen());
+        line.port->write(query());
         QTRY_COMPARE(line.received, reply());
     }
 
@@ -170,18 +174,17 @@ private slots:
     {
         Line line({"--hangup-after", "2"});
         QVERIFY(line.open());
-        QSignalSpy errors(&line.port, &QSerialPort::errorOccurred);
-        line.port.write(query());
+        QSignalSpy failed(line.port.get(), &line::ByteLine::failed);
+        line.port->write(query());
         QTRY_COMPARE(line.received, reply());
-        line.port.write(query());
+        line.port->write(query());
         QTRY_COMPARE(line.received, reply() + reply());
         QTRY_COMPARE(line.sim.process().state(), QProcess::NotRunning);
         QCOMPARE(line.sim.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(line.sim.process().exitCode(), 0);
         QVERIFY(!QFileInfo(line.sim.linkPath()).isSymLink());
-        QTRY_VERIFY(!errors.isEmpty());
-        QCOMPARE(errors.first().first().value<QSerialPort::SerialPortError>(),
-                 QSerialPort::ReadError);
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(!line.port->isOpen());
     }
 
     // An old link is replaced; on SIGTERM co2sim exits normally and removes its link.

@@ -277,13 +277,34 @@ private slots:
         QVERIFY(rig.port.writes().isEmpty());
     }
 
+    // A port that did not open says why in its entry's tool tip, the place a person looks
+    // after the message box; once it opens, the reason goes.
+    void aPortThatDidNotOpenSaysWhy()
+    {
+        WindowRig rig(QByteArray("4,19200\r\n"));
+        frmMain &window = rig.open();
+        auto *ports = rig.w<QComboBox>("Combo1");
+        const auto tip = [&] { return ports->itemData(6, Qt::ToolTipRole).toString(); };
+        rig.port.holdDevice(window.control().mapping().devicePath(7));
+        rig.choose("Combo1", 6);
+        QVERIFY(!rig.port.isOpen());
+        QTRY_VERIFY2(tip().endsWith(QStringLiteral("\n上次打开失败：in use by another program")),
+                     qPrintable(tip()));
+        QVERIFY(tip().startsWith(QStringLiteral("COM7 ")));
+
+        rig.port.releaseDevice(window.control().mapping().devicePath(7));
+        rig.choose("Combo1", 6);
+        QVERIFY(rig.port.isOpen());
+        QVERIFY2(!tip().contains(QStringLiteral("上次打开失败")), qPrintable(tip()));
+    }
+
     // An installed tool's settings folder (~/.config/co2tool) does not exist before the first
     // save: the tool starts as on a first start, and the save makes the folder.
     void firstSaveMakesTheSettingsFolder()
     {
         WindowRig rig(std::nullopt);
         const QString folder = rig.dir.filePath(QStringLiteral("config/co2tool"));
-        rig.window = std::make_unique<frmMain>(folder, rig.port, rig.notifier);
+        rig.window = std::make_unique<frmMain>(folder, rig.port.lineMaker(), rig.notifier);
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(!rig.port.isOpen());
         rig.choose("Combo1", 9);
@@ -319,7 +340,7 @@ private slots:
         const QString blocked = rig.dir.filePath(QStringLiteral("config"));
         if (failure == Failure::FolderBlocked) {
             QVERIFY(QFile::copy(path, blocked));
-            rig.window = std::make_unique<frmMain>(blocked + QStringLiteral("/co2tool"), rig.port,
+            rig.window = std::make_unique<frmMain>(blocked + QStringLiteral("/co2tool"), rig.port.lineMaker(),
                                                    rig.notifier);
         } else {
             rig.open();

@@ -2,8 +2,8 @@
 
 // doctor's echo check on the wire: a request that no station answers goes out, and whatever
 // comes back within a while is gathered. An adapter that echoes sends the request itself back.
-// Qt Serial Port directly, not the Modbus client: the client would take the bytes apart as a
-// reply and keep them to itself.
+// The serial line directly, not the exchange layer: that would take the bytes apart as a reply
+// and keep them to itself.
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 
 // Who holds a serial device, found one way for `ports`, `doctor` and a port co2ctl could not
 // open, so that all three agree on "in use" and name the same holder: the processes that have
-// the device open (/proc, system_facts.h) and the lock file QSerialPort would meet, by each
+// the device open (/proc, system_facts.h) and the lock file a serial line would meet, by each
 // path the port is opened by (a COMn link's lock file is named after the link) and by the
 // device node. Nothing is opened.
 

@@ -15,10 +15,10 @@ namespace diagnosis {
 
 namespace {
 
-const QSerialPortInfo *infoOf(const QString &device, ListedPorts &listed)
+const ports::SerialPortInfo *infoOf(const QString &device, ListedPorts &listed)
 {
-    for (const QSerialPortInfo &p : listed.ports()) {
-        if (output::deviceNodeOf(p.systemLocation()) == device)
+    for (const ports::SerialPortInfo &p : listed.ports()) {
+        if (output::deviceNodeOf(p.systemLocation) == device)
             return &p;
     }
     return nullptr;
@@ -32,13 +32,10 @@ AdapterFacts adapterOf(const QString &device, ListedPorts &listed,
     const QString node = output::deviceNodeOf(device);
     AdapterFacts facts;
     facts.byId = byIds.value(node);
-    if (const QSerialPortInfo *info = infoOf(node, listed)) {
-        facts.description = info->description();
-        facts.serial = info->serialNumber();
-        if (info->hasVendorIdentifier() && info->hasProductIdentifier())
-            facts.vidPid = QStringLiteral("%1:%2")
-                               .arg(info->vendorIdentifier(), 4, 16, QLatin1Char('0'))
-                               .arg(info->productIdentifier(), 4, 16, QLatin1Char('0'));
+    if (const ports::SerialPortInfo *info = infoOf(node, listed)) {
+        facts.description = info->description;
+        facts.serial = info->serialNumber;
+        facts.vidPid = info->vidPidText();
     }
     return facts;
 }
@@ -106,8 +103,8 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, cons
         ports[i].comNames << name;
         paths[i] << path;
     }
-    for (const QSerialPortInfo &p : listed.ports())
-        entryFor(output::deviceNodeOf(p.systemLocation()));
+    for (const ports::SerialPortInfo &p : listed.ports())
+        entryFor(output::deviceNodeOf(p.systemLocation));
 
     QList<qsizetype> checked; // the entries of this computer's devices, in order
     QList<HeldDevice> devices;

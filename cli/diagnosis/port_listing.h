@@ -1,7 +1,7 @@
 #pragma once
 
 // What `ports` lists, and what survey's rows tell of the adapter: every serial port the
-// system has (QSerialPortInfo) and every COMn as co2ctl and the window map it, one entry a
+// system has (ports/system_ports.h) and every COMn as co2ctl and the window map it, one entry a
 // device, with its stable by-id name, what the system says of the adapter, and whether it
 // can be opened now (ports/port_access.h: nothing is opened to find out). A COMn file of the
 // settings folder that holds a network address is listed with the box it names, unchecked;

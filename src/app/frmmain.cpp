@@ -7,11 +7,11 @@
 #include "window_faces.h"
 #include "window_messages.h"
 
-frmMain::frmMain(const QString &toolDir, SerialPort &port, Notifier &notifier, QWidget *parent)
+frmMain::frmMain(const QString &toolDir, LineMaker makeLine, Notifier &notifier, QWidget *parent)
     : QWidget(parent)
     , m_toolDir(toolDir)
     , m_notifier(notifier)
-    , m_control(port, ComMapping(toolDir))
+    , m_control(std::move(makeLine), ComMapping(toolDir))
     , m_link(m_control)
 {
     useStandInFaces();

@@ -15,6 +15,7 @@
 #include "record/reading.h"
 #include "ui_frmmain.h"
 
+#include <QHash>
 #include <QTimer>
 #include <QWidget>
 
@@ -24,7 +25,6 @@
 
 class ListChoice;
 class Notifier;
-class SerialPort;
 class TrendController;
 struct MeasurementDisplay;
 
@@ -33,8 +33,9 @@ class frmMain : public QWidget
     Q_OBJECT
 
 public:
-    // toolDir holds comm.set and any COMn links; port is the serial hardware.
-    frmMain(const QString &toolDir, SerialPort &port, Notifier &notifier,
+    // toolDir holds comm.set and any COMn links; makeLine makes the line a COMn stands for
+    // (systemLines(), or a test's).
+    frmMain(const QString &toolDir, LineMaker makeLine, Notifier &notifier,
             QWidget *parent = nullptr);
     ~frmMain() override;
 
@@ -113,6 +114,8 @@ private:
 
     ListChoice *m_portChoice = nullptr; // what is chosen in Combo1 and Combo2
     ListChoice *m_rateChoice = nullptr;
+    // Why each port number last did not open, for its tool tip; none once it opens.
+    QHash<int, QString> m_openFailures;
 
     qint16 CommNum = 0;
     qint16 CommRate = 0;

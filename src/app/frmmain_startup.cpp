@@ -34,11 +34,23 @@ void frmMain::setUpPortLists()
         ListedPorts listedNow;
         refreshPortToolTip(position, listedNow);
     });
+    // A port that did not open (now, or a network line once its connection failed) says why
+    // in its entry's tool tip.
+    connect(&m_control, &SerialControl::openFailed, this, [this](int commPort, const QString &why) {
+        m_openFailures.insert(commPort, why);
+        if (commPort >= 1 && commPort <= ui.Combo1->count()) {
+            ListedPorts listed;
+            refreshPortToolTip(commPort - 1, listed);
+        }
+    });
 }
 
 void frmMain::refreshPortToolTip(int position, ListedPorts &listed)
 {
-    ui.Combo1->setItemData(position, portToolTip(m_control.mapping(), position + 1, listed),
+    const int commPort = position + 1;
+    ui.Combo1->setItemData(position,
+                           withOpenFailure(portToolTip(m_control.mapping(), commPort, listed),
+                                           m_openFailures.value(commPort)),
                            Qt::ToolTipRole);
 }
 
@@ -98,7 +110,10 @@ std::optional<int> frmMain::closePortForNewChoice()
 // says so.
 void frmMain::openChosenPort()
 {
-    m_control.setPortOpen(true);
+    if (m_control.setPortOpen(true) && m_openFailures.remove(m_control.commPort())) {
+        ListedPorts listed;
+        refreshPortToolTip(m_control.commPort() - 1, listed);
+    }
     m_link.OpenOnComm();
     m_link.setCommOpened(true);
 }

@@ -1,5 +1,4 @@
 #include "frmmain.h"
-#include "link/com_port.h"
 #include "message_box_notifier.h"
 #include "ports/settings_dir.h"
 
@@ -10,12 +9,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("co2tool"));
 
-    // COMn is a device, or a network line when a COMn file in the settings folder says so.
-    ComPort port;
     MessageBoxNotifier notifier;
     // comm.set and any COMn links: beside the executable, or in the user's configuration
-    // folder for a build made for installing (see settings_dir.h).
-    frmMain window(settingsDir(settingsLayoutOfThisBuild()), port, notifier);
+    // folder for a build made for installing (see settings_dir.h). COMn is a device, or a
+    // network line when a COMn file in the settings folder says so.
+    frmMain window(settingsDir(settingsLayoutOfThisBuild()), systemLines(), notifier);
     notifier.setWindow(&window);
     window.show();
     return app.exec();

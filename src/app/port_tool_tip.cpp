@@ -86,3 +86,10 @@ QString comFileToolTipText(const QString &port, const ComTarget &target)
                "应为 tcp://主机[:端口]、rtu+tcp://主机:端口 或 rfc2217://主机:端口")
         .arg(port, content);
 }
+
+QString withOpenFailure(const QString &tip, const QString &failure)
+{
+    if (failure.isEmpty())
+        return tip;
+    return tip + QStringLiteral("\n上次打开失败：%1").arg(failure);
+}

@@ -22,3 +22,8 @@ QString portToolTipText(const QString &port, const QString &device, const QStrin
 
 // The text for a COMn file of the settings folder: its address, or why it holds none.
 QString comFileToolTipText(const QString &port, const ComTarget &target);
+
+// A tip with, on a line of its own, why the port did not open when the window last tried
+// (a device refused, a connection refused or timed out): the one place a person looks
+// after the message box, which says only that the port is closed. tip alone when none.
+QString withOpenFailure(const QString &tip, const QString &failure);

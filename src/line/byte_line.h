@@ -40,6 +40,14 @@ public:
     virtual bool isOpen() const = 0;
     // Whether the rate is set from this end (serial, rfc2217) or by the far end (tcp, rtu+tcp).
     virtual bool setsRate() const = 0;
+    // Changes the rate of an open line whose rate is this end's (a serial port, an RFC 2217
+    // session); true where the far end sets it, as there is nothing to change. False when the
+    // line refuses it.
+    virtual bool setBaudRate(int baud)
+    {
+        Q_UNUSED(baud)
+        return !setsRate();
+    }
     // Whether frames on this line are MBAP (tcp://) rather than RTU with CRC.
     virtual bool carriesMbap() const { return false; }
 

@@ -124,6 +124,15 @@ void Rfc2217Line::close()
     m_stream->close();
 }
 
+bool Rfc2217Line::setBaudRate(int baud)
+{
+    if (!m_open || baud <= 0)
+        return false;
+    m_baud = quint32(baud);
+    qCDebug(lcLine) << describe() << "setting" << m_baud << "8N1";
+    return m_stream->write(telnet::Rfc2217Codec::setLine(m_baud)) >= 0;
+}
+
 qint64 Rfc2217Line::write(const QByteArray &bytes)
 {
     if (!m_open)

@@ -30,6 +30,8 @@ public:
     void close() override;
     bool isOpen() const override { return m_open; }
     bool setsRate() const override { return true; }
+    // Sends the new rate to the server, which sets its port to it.
+    bool setBaudRate(int baud) override;
 
     qint64 write(const QByteArray &bytes) override;
     QByteArray readAll() override;

@@ -1,10 +1,13 @@
 #pragma once
 
-// A byte line on a serial device of this computer, at 8N1.
+// A byte line on a serial port of this computer, at 8N1 (serial_device.h does the system's
+// part). The port opens, or not, within open(): isOpen() says so as soon as open() returns,
+// and the answer (opened() or openFailed()) follows from the event loop as on every line.
 
 #include "byte_line.h"
+#include "serial_device.h"
 
-#include <QSerialPort>
+#include <memory>
 
 namespace line {
 
@@ -18,8 +21,9 @@ public:
 
     void open(const LineOptions &options) override;
     void close() override;
-    bool isOpen() const override;
+    bool isOpen() const override { return m_device != nullptr; }
     bool setsRate() const override { return true; }
+    bool setBaudRate(int baud) override;
 
     qint64 write(const QByteArray &bytes) override;
     QByteArray readAll() override;
@@ -27,22 +31,14 @@ public:
     void discardInput() override;
     void setReadWakeThreshold(int bytes) override;
 
-    QString describe() const override { return m_device; }
+    QString describe() const override { return m_path; }
 
 private:
-    void onError(QSerialPort::SerialPortError error);
+    void onFailed(const QString &reason);
 
-    QString m_device;
-    QSerialPort m_port;
-    int m_wakeThreshold = 0; // what the terminal was last given; 0: QSerialPort's own setting
+    QString m_path;
+    std::unique_ptr<SerialDevice> m_device;
     quint64 m_openRound = 0; // an open's answer is dropped once a close or a later open came
 };
-
-// Why a serial device did not open, for people: the device missing, no permission (the
-// dialout group), held by another program (QSerialPort's lock file, or the port opened for
-// exclusive use: both a PermissionError on a device the user may open), or else Qt's words.
-// exists and accessible describe the device; portError and qtReason come from Qt.
-QString serialOpenFailureText(bool exists, bool accessible, QSerialPort::SerialPortError portError,
-                              const QString &qtReason);
 
 } // namespace line

@@ -1,7 +1,6 @@
 #include "serial_control.h"
 
 #include "link_logging.h"
-#include "serial_port.h"
 
 #include <QRegularExpression>
 
@@ -10,16 +9,25 @@ QString lineSettingsText(qint32 rate)
     return QStringLiteral("%1,N,8,1").arg(rate);
 }
 
-SerialControl::SerialControl(SerialPort &port, ComMapping mapping, QObject *parent)
+SerialControl::SerialControl(LineMaker makeLine, ComMapping mapping, QObject *parent)
     : QObject(parent)
-    , m_port(port)
+    , m_port(std::move(makeLine))
     , m_mapping(std::move(mapping))
 {
-    connect(&m_port, &SerialPort::bytesArrived, this, &SerialControl::onBytesArrived);
-    connect(&m_port, &SerialPort::failed, this, [this] {
-        qCDebug(lcLink) << "COM" << m_commPort << "failed and was closed:" << m_port.errorString();
+    connect(&m_port, &WindowLine::bytesArrived, this, &SerialControl::onBytesArrived);
+    connect(&m_port, &WindowLine::openFailed, this, &SerialControl::refused);
+    connect(&m_port, &WindowLine::failed, this, [this](const QString &reason) {
+        qCDebug(lcLink) << "COM" << m_commPort << "failed and was closed:" << reason;
+        m_lastError = reason;
         emit onComm(CommEvent::PortFailed);
     });
+}
+
+void SerialControl::refused(const QString &reason)
+{
+    m_lastError = reason;
+    qCDebug(lcLink) << "COM" << m_commPort << "did not open:" << reason;
+    emit openFailed(m_commPort, reason);
 }
 
 bool SerialControl::setCommPort(int commPort)
@@ -52,23 +60,21 @@ bool SerialControl::setPortOpen(bool open)
 {
     if (!open) {
         qCDebug(lcLink) << "closing COM" << m_commPort;
-        m_port.close();
-        return !m_port.isOpen();
+        return m_port.close();
     }
     if (m_port.isOpen())
         return true;
-    const QString device = m_mapping.devicePath(m_commPort);
-    if (device.isEmpty()) {
-        m_lastError = QStringLiteral("COM%1 stands for no device here").arg(m_commPort);
-        qCDebug(lcLink) << m_lastError;
+    const ComTarget target = m_mapping.target(m_commPort);
+    if (target.device.isEmpty()) {
+        refused(target.problem.isEmpty() ? QStringLiteral("COM%1 stands for no device here").arg(m_commPort)
+                                         : target.problem);
         return false;
     }
-    if (!m_port.open(device, m_baudRate)) {
-        m_lastError = m_port.errorString();
-        qCDebug(lcLink) << "COM" << m_commPort << device << "did not open:" << m_lastError;
+    m_lastError.clear();
+    // A device that does not open says why from the event loop, as a network line does.
+    if (!m_port.open(target.device, m_baudRate))
         return false;
-    }
-    qCDebug(lcLink) << "COM" << m_commPort << device << "open at" << m_baudRate;
+    qCDebug(lcLink) << "COM" << m_commPort << target.device << "open at" << m_baudRate;
     return true;
 }
 

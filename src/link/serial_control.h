@@ -7,11 +7,11 @@
 // input length to set. Setters return false where the setting is refused; callers that
 // "skip a failing step" simply go on.
 
+#include "window_line.h"
+
 #include "ports/com_mapping.h"
 
 #include <QObject>
-
-class SerialPort;
 
 enum class CommEvent : qint16 {
     Receive = 2,      // RThreshold bytes (or more) wait
@@ -23,7 +23,8 @@ class SerialControl : public QObject
     Q_OBJECT
 
 public:
-    SerialControl(SerialPort &port, ComMapping mapping, QObject *parent = nullptr);
+    // makeLine makes the line for what a COMn stands for (systemLines(), or a test's).
+    SerialControl(LineMaker makeLine, ComMapping mapping, QObject *parent = nullptr);
 
     // Refused while the port is open, and for numbers below 1.
     bool setCommPort(int commPort);
@@ -35,9 +36,11 @@ public:
     qint32 baudRate() const { return m_baudRate; }
 
     // Opening fails when the number maps to no device or the device cannot be opened
-    // (missing, held by another program); the port then stays closed.
+    // (missing, held by another program); the port then stays closed. A network line counts
+    // as open while it connects (window_line.h).
     bool setPortOpen(bool open);
     bool portOpen() const;
+    // Why the port last did not open, or failed; empty after an open that went well.
     QString lastError() const { return m_lastError; }
 
     void clearInBuffer();
@@ -54,12 +57,15 @@ public:
 
 signals:
     void onComm(CommEvent event);
+    // COMn did not open, now or (a network line) once its connection failed: why, for people.
+    void openFailed(int commPort, const QString &reason);
 
 private:
     void onBytesArrived();
     void wakeForTheRest();
+    void refused(const QString &reason);
 
-    SerialPort &m_port;
+    WindowLine m_port;
     ComMapping m_mapping;
     int m_commPort = 1;
     qint32 m_baudRate = 9600;

@@ -1,9 +1,10 @@
 #include "port_access.h"
 
+#include "line/serial_lock.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -40,8 +41,8 @@ bool writerRuns(qint64 pid, const QString &program)
     return running.isEmpty() || QFileInfo(running).fileName() == program;
 }
 
-// What the lock file QSerialPort would meet says: nothing when there is none, or when its
-// writer on this machine has ended (QSerialPort then takes the stale lock over).
+// What the lock file a serial line would meet says: nothing when there is none, or when its
+// writer on this machine has ended (the line then takes the stale lock over).
 std::optional<PortAccessReport> lockHolder(const QString &devicePath)
 {
     const QString lockFile = serialPortLockFile(devicePath);
@@ -79,10 +80,10 @@ std::optional<PortAccessReport> lockHolder(const QString &devicePath)
 
 } // namespace
 
-const QList<QSerialPortInfo> &ListedPorts::ports()
+const QList<ports::SerialPortInfo> &ListedPorts::ports()
 {
     if (!m_ports)
-        m_ports = QSerialPortInfo::availablePorts();
+        m_ports = ports::systemSerialPorts();
     return *m_ports;
 }
 
@@ -121,29 +122,7 @@ int systemAccessProbe(const QByteArray &path)
 
 QString serialPortLockFile(const QString &devicePath)
 {
-    // QSerialPort's rule: the port's name is its path without "/dev/", '/' made '_'; the
-    // folder is the first of these that can be read and either holds that file already or
-    // can be written.
-    QString name = devicePath.startsWith(QLatin1String("/dev/")) ? devicePath.mid(5) : devicePath;
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    name.prepend(QLatin1String("/LCK.."));
-    const QString folders[] = {
-        QStringLiteral("/var/lock"),
-        QStringLiteral("/etc/locks"),
-        QStringLiteral("/var/spool/locks"),
-        QStringLiteral("/var/spool/uucp"),
-        QStringLiteral("/tmp"),
-        QStringLiteral("/var/tmp"),
-        QStringLiteral("/var/lock/lockdev"),
-        QStringLiteral("/run/lock"),
-        QStandardPaths::writableLocation(QStandardPaths::TempLocation),
-    };
-    for (const QString &folder : folders) {
-        const QFileInfo info(folder);
-        if (info.isReadable() && (QFileInfo::exists(folder + name) || info.isWritable()))
-            return folder + name;
-    }
-    return {};
+    return line::serialLockFile(devicePath);
 }
 
 PortAccessReport checkPortAccess(const QString &devicePath, ListedPorts &listed,
@@ -154,8 +133,8 @@ PortAccessReport checkPortAccess(const QString &devicePath, ListedPorts &listed,
 #ifdef Q_OS_WIN
     Q_UNUSED(probe);
     const auto &ports = listed.ports();
-    const bool present = std::any_of(ports.begin(), ports.end(), [&](const QSerialPortInfo &p) {
-        return p.portName().compare(devicePath, Qt::CaseInsensitive) == 0;
+    const bool present = std::any_of(ports.begin(), ports.end(), [&](const ports::SerialPortInfo &p) {
+        return p.name.compare(devicePath, Qt::CaseInsensitive) == 0;
     });
     return present ? PortAccessReport{PortAccess::Ok, {}, 0, {}, {}} : refused(ENOENT);
 #else
@@ -172,7 +151,7 @@ PortAccessReport checkPortAccess(const QString &devicePath, ListedPorts &listed,
         const auto &ports = listed.ports();
         const bool listedHere
             = std::any_of(ports.begin(), ports.end(),
-                          [&](const QSerialPortInfo &p) { return p.systemLocation() == target; });
+                          [&](const ports::SerialPortInfo &p) { return p.systemLocation == target; });
         if (!listedHere)
             return refused(EIO);
     }

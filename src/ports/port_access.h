@@ -13,20 +13,19 @@
 //   3. this user may read and write the device (access(2), as open)       else NoPermission
 //   4. no running program holds the port's lock file                      else InUse
 //
-// The lock file is the one QSerialPort takes when it opens a port, and whose presence makes
-// its open fail: "LCK..ttyUSB0" in /var/lock (or the first usable of its other folders),
-// named after the path as given ("/home/ann/.config/co2tool/COM4" gives
-// "LCK.._home_ann_.config_co2tool_COM4"). Being a file, it stops root as well. A lock whose
-// writer has ended, or whose process number another program has taken since, is stale:
-// QSerialPort takes it over, and the check counts the port free. A program that holds a
-// port exclusively without a lock file (TIOCEXCL alone) shows only when the port is opened.
+// The lock file is the one a serial line takes when it opens a port, and whose presence makes
+// its open fail (line/serial_lock.h). A lock whose writer has ended, or whose process number
+// another program has taken since, is stale: the line takes it over, and the check counts
+// the port free. A program that holds a port exclusively without a lock file (TIOCEXCL alone)
+// shows only when the port is opened.
 // Whether the device is a serial port at all is not looked at: that takes an open.
 //
 // On Windows only presence is known without an open (COMn among the ports the system lists):
 // the check says Ok or Missing there.
 
+#include "system_ports.h"
+
 #include <QList>
-#include <QSerialPortInfo>
 #include <QString>
 
 #include <functional>
@@ -61,10 +60,10 @@ struct PortAccessReport
 class ListedPorts
 {
 public:
-    const QList<QSerialPortInfo> &ports();
+    const QList<ports::SerialPortInfo> &ports();
 
 private:
-    std::optional<QList<QSerialPortInfo>> m_ports;
+    std::optional<QList<ports::SerialPortInfo>> m_ports;
 };
 
 // What stands in the way of opening a device, from the error number an open (or access(2))
@@ -78,8 +77,8 @@ PortAccess portAccessFromErrno(int error);
 using AccessProbe = std::function<int(const QByteArray &path)>;
 int systemAccessProbe(const QByteArray &path);
 
-// The lock file QSerialPort takes for a device path (see above); empty when no lock folder is
-// usable, in which case QSerialPort cannot open any port.
+// The lock file a serial line takes for a device path (see above); empty when no lock folder
+// is usable, in which case no port can be opened.
 QString serialPortLockFile(const QString &devicePath);
 
 // Whether the device at devicePath (a /dev path, a COMn link, on Windows "COMn") can be

@@ -1,37 +1,36 @@
 #pragma once
 
-#include "link/serial_port.h"
+#include "link/window_line.h"
 
+#include <QPointer>
 #include <QSet>
 
-// A SerialPort for tests: they feed the bytes "received", read what was written, hold a
-// device as if another program had it, and pull the plug.
-class FakeSerialPort final : public SerialPort
+class FakeLine;
+
+// The window's serial hardware for tests: the lines it makes (lineMaker()) stand for the
+// devices COMn leads to. Tests feed the bytes "received", read what was written, hold a
+// device as if another program had it, and pull the plug; what they see is the line open now.
+class FakeSerialPort final : public QObject
 {
     Q_OBJECT
 
 public:
-    using SerialPort::SerialPort;
+    using QObject::QObject;
+    ~FakeSerialPort() override;
 
-    bool open(const QString &device, qint32 baudRate) override;
-    void close() override;
-    bool isOpen() const override { return m_open; }
-    bool setBaudRate(qint32 baudRate) override;
-    qint64 write(const QByteArray &bytes) override;
-    QByteArray readAll() override;
-    qint64 bytesAvailable() const override { return m_input.size(); }
-    void discardInput() override { m_input.clear(); }
-    void discardOutput() override {}
-    QString errorString() const override { return m_error; }
+    LineMaker lineMaker();
 
+    bool isOpen() const;
+    // Bytes received and not yet read by the window.
+    qint64 bytesAvailable() const;
     // Bytes arriving from the module, in one chunk.
     void feed(const QByteArray &bytes);
-    // The device goes away while open: the port closes and reports one failure.
+    // The device goes away while open: the line closes and reports one failure.
     void unplug();
     // Opening this device fails, as when another program holds it.
     void holdDevice(const QString &device) { m_held.insert(device); }
     void releaseDevice(const QString &device) { m_held.remove(device); }
-    // Closing the port fails (the port stays open).
+    // Closing the line fails (it stays open).
     void setCloseFails(bool fails) { m_closeFails = fails; }
 
     QString device() const { return m_device; }
@@ -42,13 +41,13 @@ public:
     int openCount() const { return m_openCount; }
 
 private:
-    bool m_open = false;
+    friend class FakeLine;
+
+    QPointer<FakeLine> m_current; // the line last opened
     bool m_closeFails = false;
     QString m_device;
     qint32 m_baudRate = 0;
-    QByteArray m_input;
     QList<QByteArray> m_writes;
     QSet<QString> m_held;
-    QString m_error;
     int m_openCount = 0;
 };

@@ -1,17 +1,16 @@
 #pragma once
 
-// The real window with the Qt serial backend, and co2sim behind one of its ports: the module
+// The real window on the system's lines, and co2sim behind one of its ports: the module
 // is linked as COMn in the window's own directory, beside its comm.set. Each bench has its
 // own directory, so benches run side by side.
 
-#include "link/qt_serial_port.h"
 #include "process_figures.h"
 #include "sim_process.h"
 #include "window_rig.h"
 
 #include "run_event_loop.h"
 
-using SimWindowRig = BasicWindowRig<QtSerialPort>;
+using SimWindowRig = BasicWindowRig<SystemLines>;
 
 struct SimBench
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The real main window over a port and the recording notifier, in a directory of its own
-// (its comm.set and COMn links). Window tests use the fake port; end-to-end tests the Qt
-// backend on co2sim's terminal.
+// (its comm.set and COMn links). Window tests use the fake port; end-to-end tests the
+// system's lines (SystemLines) on co2sim's terminal or network listeners.
 
 #include "fake_serial_port.h"
 #include "frmmain.h"
@@ -39,6 +39,12 @@ inline std::optional<QString> shownText(const QWidget *w)
     return std::nullopt;
 }
 
+// The lines the program itself opens: serial ports and network lines.
+struct SystemLines
+{
+    LineMaker lineMaker() const { return systemLines(); }
+};
+
 template<typename Port> struct BasicWindowRig
 {
     QTemporaryDir dir;
@@ -66,7 +72,7 @@ template<typename Port> struct BasicWindowRig
 
     frmMain &open()
     {
-        window = std::make_unique<frmMain>(dir.path(), port, notifier);
+        window = std::make_unique<frmMain>(dir.path(), port.lineMaker(), notifier);
         return *window;
     }
 

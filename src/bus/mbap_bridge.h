@@ -1,9 +1,10 @@
 #pragma once
 
 // The window speaks RTU; a Modbus TCP gateway speaks MBAP. The bridge turns each RTU request
-// into the MBAP request a gateway takes (the station as unit id, a transaction id of its own)
-// and the gateway's answer back into the RTU reply a module on a serial line would have sent,
-// CRC and all, so that the window's rules see no difference. Pure: bytes in, bytes out.
+// into the MBAP request a gateway takes (the station as unit id, a transaction id by the one
+// rule of this layer, nextTransactionId) and the gateway's answer back into the RTU reply a
+// module on a serial line would have sent, CRC and all, so that the window's rules see no
+// difference. Pure: bytes in, bytes out.
 //
 // Only the answer to the latest request counts: one with another transaction id or unit id
 // (a late answer to an earlier request) is dropped, as a serial line would have lost it.
@@ -13,6 +14,8 @@
 #include <QStringList>
 
 #include <optional>
+
+namespace bus {
 
 class MbapBridge
 {
@@ -29,8 +32,10 @@ public:
 
 private:
     QByteArray m_stream;
-    quint16 m_nextId = 1;
+    quint16 m_lastId = 0;
     std::optional<quint16> m_awaitedId;
     quint8 m_awaitedUnit = 0;
     QStringList m_dropped;
 };
+
+} // namespace bus

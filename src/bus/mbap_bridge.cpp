@@ -1,14 +1,19 @@
 #include "mbap_bridge.h"
 
+#include "exchange_rules.h"
+
 #include "modbus/frame.h"
 #include "modbus/mbap.h"
+
+namespace bus {
 
 std::optional<QByteArray> MbapBridge::request(QByteArrayView rtu)
 {
     // station, function, two CRC bytes at the least
     if (rtu.size() < 4 || !modbus::hasValidCrc(rtu, 4))
         return std::nullopt;
-    const quint16 id = m_nextId++;
+    m_lastId = nextTransactionId(m_lastId);
+    const quint16 id = m_lastId;
     m_awaitedId = id;
     m_awaitedUnit = quint8(rtu[0]);
     return modbus::mbapRequest(id, m_awaitedUnit, rtu.sliced(1, rtu.size() - 3));
@@ -44,3 +49,5 @@ QStringList MbapBridge::takeDropped()
 {
     return std::exchange(m_dropped, {});
 }
+
+} // namespace bus

@@ -1,6 +1,5 @@
-#include "link/com_port.h"
-#include "link/mbap_bridge.h"
-#include "link/network_port.h"
+#include "bus/mbap_bridge.h"
+#include "link/window_line.h"
 #include "modbus/frame.h"
 
 #include <QSignalSpy>
@@ -20,8 +19,9 @@ const QByteArray kRead = modbus::toBytes(modbus::makeFrame(1, 3, 0, 4));
 
 } // namespace
 
-// The window's port on a network line: RTU frames in and out, whatever the line carries.
-class tst_network_port : public QObject
+// The window's line: RTU frames in and out, whatever the line carries; a network line open at
+// once, a device open or not within the call.
+class tst_window_line : public QObject
 {
     Q_OBJECT
 
@@ -45,7 +45,7 @@ private slots:
     {
         QFETCH(QByteArray, rtu);
         QFETCH(QByteArray, mbap);
-        MbapBridge bridge;
+        bus::MbapBridge bridge;
         QCOMPARE(bridge.request(rtu).value_or(QByteArray()).toHex(' '), mbap.toHex(' '));
     }
 
@@ -80,7 +80,7 @@ private slots:
         QFETCH(QList<QByteArray>, chunks);
         QFETCH(QByteArray, rtu);
         QFETCH(int, dropped);
-        MbapBridge bridge;
+        bus::MbapBridge bridge;
         QVERIFY(bridge.request(kRead)); // transaction 1, unit 1
         QByteArray got;
         for (const QByteArray &chunk : chunks)
@@ -92,11 +92,24 @@ private slots:
     // Each request a transaction of its own: the answer to the one before no longer counts.
     void bridgeNumbersRequests()
     {
-        MbapBridge bridge;
+        bus::MbapBridge bridge;
         QCOMPARE(bridge.request(kRead)->left(2), hex("0001"));
         QCOMPARE(bridge.request(kRead)->left(2), hex("0002"));
         QCOMPARE(bridge.receive(hex("0001 0000 0003 01 83 0B")), QByteArray());
         QCOMPARE(bridge.receive(hex("0002 0000 0003 01 83 0B")), modbus::withCrc(hex("01830B")));
+    }
+
+    // After 65535 the numbers start again at 1, as the exchange layer's do: some gateways
+    // answer with 0 whatever they got, and an answer numbered 0 is then never taken for ours.
+    void bridgeSkipsTransactionZero()
+    {
+        bus::MbapBridge bridge;
+        for (int i = 1; i < 0xFFFF; ++i)
+            bridge.request(kRead);
+        QCOMPARE(bridge.request(kRead)->left(2), hex("FFFF"));
+        QCOMPARE(bridge.request(kRead)->left(2), hex("0001"));
+        QCOMPARE(bridge.receive(hex("0000 0000 0003 01 83 0B")), QByteArray());
+        QCOMPARE(bridge.takeDropped().size(), 1);
     }
 
     // The window opens at once; what it writes while the connection is made goes out after.
@@ -120,31 +133,33 @@ private slots:
         QFETCH(QByteArray, rtuReply);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        ComPort port;
+        WindowLine port(systemLines());
+        QSignalSpy refused(&port, &WindowLine::openFailed);
         QVERIFY(port.open(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(server.serverPort()),
                           9600));
         QVERIFY(port.isOpen());
-        QVERIFY(port.network().isConnecting());
         QCOMPARE(port.write(kRead), kRead.size());
 
         QTRY_VERIFY(server.hasPendingConnections());
         QTcpSocket *peer = server.nextPendingConnection();
         QTRY_COMPARE(peer->bytesAvailable(), onTheWire.size());
         QCOMPARE(peer->readAll().toHex(' '), onTheWire.toHex(' '));
-        QSignalSpy arrived(&port, &SerialPort::bytesArrived);
+        QSignalSpy arrived(&port, &WindowLine::bytesArrived);
         peer->write(answer);
         QTRY_COMPARE(port.bytesAvailable(), rtuReply.size());
         QVERIFY(!arrived.isEmpty());
         QCOMPARE(port.readAll().toHex(' '), rtuReply.toHex(' '));
 
-        // A dropped connection is a failed port, once.
-        QSignalSpy failed(&port, &SerialPort::failed);
+        // A dropped connection is a failed port, once: the line is gone with it, so nothing
+        // is left to fail again.
+        QSignalSpy failed(&port, &WindowLine::failed);
         delete peer;
         QVERIFY(failed.wait());
-        QVERIFY(!port.isOpen());
-        QVERIFY(port.errorString().contains(QLatin1String("ended")));
-        QTest::qWait(50);
         QCOMPARE(failed.count(), 1);
+        QVERIFY(!port.isOpen());
+        QVERIFY(failed.first().first().toString().contains(QLatin1String("ended")));
+        QCOMPARE(port.write(kRead), -1);
+        QCOMPARE(refused.count(), 0);
     }
 
     // A connection that does not come about leaves the port closed, quietly, as a device that
@@ -157,26 +172,30 @@ private slots:
             QVERIFY(gone.listen(QHostAddress::LocalHost));
             port = gone.serverPort();
         }
-        ComPort com;
-        QSignalSpy failed(&com, &SerialPort::failed);
+        WindowLine com(systemLines());
+        QSignalSpy failed(&com, &WindowLine::failed);
+        QSignalSpy refused(&com, &WindowLine::openFailed);
         QVERIFY(com.open(QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(port), 9600));
         com.write(kRead);
-        QTRY_VERIFY(!com.isOpen());
+        QVERIFY(refused.wait());
+        QVERIFY(!com.isOpen());
         QCOMPARE(failed.count(), 0);
         QCOMPARE(
-            com.errorString(),
+            refused.first().first().toString(),
             QStringLiteral("cannot connect to 127.0.0.1 port %1: Connection refused").arg(port));
     }
 
-    // A device still goes to the serial port, with its own words when it does not open.
+    // A device opens, or not, within the call, and says why from the event loop.
     void aDevicePathIsASerialPort()
     {
-        ComPort com;
+        WindowLine com(systemLines());
+        QSignalSpy refused(&com, &WindowLine::openFailed);
         QVERIFY(!com.open(QStringLiteral("/dev/nonexistent-tty"), 9600));
         QVERIFY(!com.isOpen());
-        QVERIFY(!com.errorString().isEmpty());
+        QVERIFY(refused.wait());
+        QCOMPARE(refused.first().first().toString(), QStringLiteral("no such device"));
     }
 };
 
-QTEST_GUILESS_MAIN(tst_network_port)
-#include "tst_network_port.moc"
+QTEST_GUILESS_MAIN(tst_window_line)
+#include "tst_window_line.moc"

@@ -1,0 +1,71 @@
+#pragma once
+
+// The one place where a serial port of this computer is worked: open at a rate, 8N1, no flow
+// control, DTR and RTS on; bytes out, bytes in, what waits dropped; a hang-up reported once.
+// serial_device_posix.cpp does it with termios, serial_device_win.cpp with Win32; the build
+// takes the one of its system. SerialLine (serial_line.h) is the byte line on top.
+//
+// Bytes and failures are reported through the callbacks, from the event loop of the thread
+// that opened the device, never from inside a call of the caller's.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+
+namespace line {
+
+// Why a device did not open, in the terms of every system.
+struct SerialOpenFailure
+{
+    enum class Kind {
+        Missing,      // no such device (or a node with no port behind it)
+        NoPermission, // this user may not open it
+        InUse,        // another program has it (detail: who, where the system tells)
+        Other,        // anything else (detail: the system's words)
+    };
+    Kind kind = Kind::Other;
+    QString detail;
+};
+
+// The failure for people: "no such device", "permission denied (...)", "in use by another
+// program (...)", or the system's words.
+QString serialOpenFailureText(const SerialOpenFailure &failure);
+
+class SerialDevice
+{
+public:
+    struct Events
+    {
+        std::function<void()> bytesArrived;
+        // The device went away (an adapter pulled, a terminal hung up) or keeps failing. Once;
+        // the device reports nothing after it, and every call but the destructor is then a
+        // no-op.
+        std::function<void(const QString &reason)> failed;
+    };
+
+    virtual ~SerialDevice();
+
+    virtual bool setBaudRate(int baud) = 0;
+    virtual qint64 write(const QByteArray &bytes) = 0;
+    virtual QByteArray readAll() = 0;
+    virtual qint64 bytesAvailable() const = 0;
+    // Drops what was received and not yet read, the system's buffer included.
+    virtual void discardInput() = 0;
+    // A hint: bytesArrived need not come before this many bytes wait (1-255). On Linux the
+    // terminal driver takes it (VMIN) and wakes the reader once for a whole reply rather than
+    // once a byte; elsewhere it may be ignored.
+    virtual void setReadWakeThreshold(int bytes) = 0;
+};
+
+// Opens device (a path such as /dev/ttyUSB0 or a COMn link to one; on Windows "COM5") at baud,
+// 8N1. context is the QObject whose thread reports the events; the device must not outlive it.
+// Nothing and *failure when it does not open.
+std::unique_ptr<SerialDevice> openSerialDevice(const QString &device, int baud,
+                                               SerialDevice::Events events, QObject *context,
+                                               SerialOpenFailure *failure);
+
+} // namespace line

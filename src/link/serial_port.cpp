@@ -1,3 +1,0 @@
-#include "serial_port.h"
-
-SerialPort::~SerialPort() = default;

@@ -1,0 +1,10 @@
+#include "system_ports.h"
+
+namespace ports {
+
+QList<SerialPortInfo> systemSerialPorts()
+{
+    return serialPortsInSysfs(QStringLiteral("/sys"));
+}
+
+} // namespace ports
