@@ -2,7 +2,7 @@
 // gateway on the network, for demos, tests and for trying the tool without hardware.
 // `co2sim --help` lists the options.
 
-#include "module_simulator.h"
+#include "module_terminal.h"
 #include "net_listener.h"
 #include "quit_on_signals.h"
 #include "sim_options.h"
@@ -38,10 +38,14 @@ int main(int argc, char *argv[])
 
     QuitOnSignals quitOnSignals;
     SimulatedModules modules(*options);
-    std::unique_ptr<ModuleSimulator> terminal;
+    std::unique_ptr<ModuleTerminal> terminal;
     if (options->hasTerminal()) {
-        terminal = std::make_unique<ModuleSimulator>(*options, modules);
-        QObject::connect(terminal.get(), &ModuleSimulator::finished, &app, &QCoreApplication::quit,
+        terminal = makeModuleTerminal(*options, modules, &error);
+        if (!terminal) {
+            std::fprintf(stderr, "co2sim: %s\n", qPrintable(error));
+            return 2;
+        }
+        QObject::connect(terminal.get(), &ModuleTerminal::finished, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
     }
     std::vector<std::unique_ptr<NetListener>> listeners;

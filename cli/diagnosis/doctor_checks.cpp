@@ -256,6 +256,24 @@ CheckLine latencyCheck(const LatencyFacts &f)
                     .arg(file));
 }
 
+CheckLine windowsLatencyCheck(const WindowsLatencyFacts &f)
+{
+    if (!f.ftdi || !f.timerMs)
+        return line("latency", CheckResult::Ok,
+                    QStringLiteral("%1 is not on FTDI's driver: no latency timer").arg(f.comName));
+    if (*f.timerMs <= 1)
+        return line("latency", CheckResult::Ok,
+                    QStringLiteral("the latency timer of %1 is %2 ms").arg(f.comName).arg(*f.timerMs));
+    return line("latency", CheckResult::Warning,
+                QStringLiteral("the FTDI latency timer of %1 is %2 ms: the adapter holds what it "
+                               "receives up to that long, which adds to every exchange. In Device "
+                               "Manager: %1's Properties, Port Settings, Advanced, Latency Timer "
+                               "(msec) 1 (administrator rights; it takes effect once the adapter "
+                               "is plugged in again)")
+                    .arg(f.comName)
+                    .arg(*f.timerMs));
+}
+
 CheckLine echoCheck(const QByteArray &sent, const QByteArray &received)
 {
     if (received.isEmpty())

@@ -105,6 +105,16 @@ struct LatencyFacts
 };
 CheckLine latencyCheck(const LatencyFacts &facts);
 
+// On Windows: an FTDI adapter's LatencyTimer from the Device Parameters of its FTDIBUS entry,
+// found by the COM name it has there.
+struct WindowsLatencyFacts
+{
+    QString comName;            // "COM5"
+    bool ftdi = false;          // an entry of FTDI's driver has that PortName
+    std::optional<int> timerMs; // its LatencyTimer
+};
+CheckLine windowsLatencyCheck(const WindowsLatencyFacts &facts);
+
 // echo: what came back to a request no station answers.
 CheckLine echoCheck(const QByteArray &sent, const QByteArray &received);
 
