@@ -1,20 +1,15 @@
 #include "echo_probe.h"
 
-#include "line/serial_line.h"
-
+#include "line/byte_line.h"
 #include "modbus/frame.h"
 #include "module/registers.h"
 
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QSerialPort>
 #include <QTimer>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
+#include <memory>
 
 namespace diagnosis {
-#endif
 
 QByteArray unansweredRequest()
 {
@@ -25,43 +20,34 @@ QByteArray unansweredRequest()
 ProbeResult sendAndListen(const QString &device, int baud, const QByteArray &bytes, int waitMs)
 {
     ProbeResult result;
-    QSerialPort port(device);
-    port.setBaudRate(baud);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!port.open(QIODevice::ReadWrite)) {
-#ifdef Q_OS_UNIX
-        const bool accessible = ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0;
-#else
-        const bool accessible = true;
-#endif
-        result.failure = line::serialOpenFailureText(QFileInfo::exists(device), accessible,
-                                                     port.error(), port.errorString());
-        return result;
-    }
-    port.clear();
-
+    const std::unique_ptr<line::ByteLine> port = line::makeByteLine(device);
     QEventLoop loop;
+    QObject::connect(port.get(), &line::ByteLine::opened, &loop, &QEventLoop::quit);
+    QObject::connect(port.get(), &line::ByteLine::openFailed, &loop, [&](const QString &why) {
+        result.failure = why;
+        loop.quit();
+    });
+    port->open(line::LineOptions{baud});
+    loop.exec();
+    if (result.failure)
+        return result;
+    port->discardInput();
+
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&port, &QSerialPort::readyRead, &loop,
-                     [&] { result.received += port.readAll(); });
-    QObject::connect(&port, &QSerialPort::errorOccurred, &loop,
-                     [&](QSerialPort::SerialPortError e) {
-                         if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError)
-                             return;
-                         result.failure = port.errorString();
-                         loop.quit();
-                     });
-    port.write(bytes);
+    QObject::connect(port.get(), &line::ByteLine::bytesArrived, &loop,
+                     [&] { result.received += port->readAll(); });
+    QObject::connect(port.get(), &line::ByteLine::failed, &loop, [&](const QString &why) {
+        result.failure = why;
+        loop.quit();
+    });
+    port->write(bytes);
     // Ten bits a character on the wire, then the while.
     timer.start(int(bytes.size() * 10 * 1000 / qMax(baud, 1)) + waitMs);
     loop.exec();
-    result.received += port.readAll();
-    port.close();
+    result.received += port->readAll();
+    port->close();
     return result;
 }
 
