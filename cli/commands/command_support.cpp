@@ -22,7 +22,6 @@ std::unique_ptr<ModbusLine> openCommandLine(CommandContext &context)
             why.isEmpty()
                 ? QStringLiteral("%1: no device stands for it").arg(context.port.name)
                 : QStringLiteral("%1: no device stands for it: %2").arg(context.port.name, why));
-        context.console.note(openFailureHint(context.port.name));
         return nullptr;
     }
     auto line = std::make_unique<ModbusLine>(
@@ -31,7 +30,10 @@ std::unique_ptr<ModbusLine> openCommandLine(CommandContext &context)
         context.console.error(
             QStringLiteral("%1: cannot open: %2")
                 .arg(context.port.where(), openRefusal(context.port.device, *why)));
-        context.console.note(openFailureHint(context.port.name));
+        // A serial device's reason says what to do (missing, the dialout group, its holder);
+        // "Connection refused" does not, and doctor takes a network port apart.
+        if (line::isNetworkAddress(context.port.device))
+            context.console.note(openFailureHint(context.port.name));
         return nullptr;
     }
     return line;

@@ -40,8 +40,8 @@ enum class AskedFor { Registers, Address };
 std::optional<QString> nextStepHint(const ReplyTally &tally, AskedFor asked, const QString &port,
                                     bool behindGateway = false);
 
-// "hint: ..." after a port that did not open (a connection refused, a name that does not
-// resolve, a device missing or held): doctor, which checks the port step by step.
+// "hint: ..." after a network port that did not open (a connection refused, a name that does
+// not resolve, no answer in time): doctor, which checks the port step by step.
 QString openFailureHint(const QString &port);
 
 // The name of names nearest to typed (a slip of one or two letters, a missing or an extra
