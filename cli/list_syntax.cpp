@@ -89,6 +89,24 @@ ListOrError<int> parseNumberList(const QString &text, int low, int high)
     return values;
 }
 
+QString numberListText(const QList<int> &numbers)
+{
+    QStringList items;
+    for (qsizetype i = 0; i < numbers.size();) {
+        qsizetype end = i + 1;
+        while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1)
+            ++end;
+        if (end - i >= 3) {
+            items << QStringLiteral("%1-%2").arg(numbers[i]).arg(numbers[end - 1]);
+        } else {
+            for (qsizetype j = i; j < end; ++j)
+                items << QString::number(numbers[j]);
+        }
+        i = end;
+    }
+    return items.join(QLatin1Char(','));
+}
+
 bool isSupportedBaud(int baud)
 {
     return std::find(std::begin(kBauds), std::end(kBauds), baud) != std::end(kBauds);

@@ -8,6 +8,8 @@
 #include "sim_options.h"
 #include "simulated_modules.h"
 
+#include "co2_version.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -19,6 +21,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("co2sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CO2_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -26,6 +29,7 @@ int main(int argc, char *argv[])
         "serial server or Modbus TCP gateway serves it. Prints the path to open, and each "
         "address it listens on, once it is ready."));
     parser.addHelpOption();
+    parser.addVersionOption();
     addSimOptions(parser);
     parser.process(app);
 

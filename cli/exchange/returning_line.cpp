@@ -120,7 +120,7 @@ bool ReturningLine::lookForDevice()
             m_context.console.error(
                 QStringLiteral("%1: back, but it does not open: %2; trying "
                                "again")
-                    .arg(placeText({m_port.name, *where}, m_context.baud), *why));
+                    .arg(placeText({m_port.name, *where, {}}, m_context.baud), *why));
         m_lastRefusal = *why;
         return false;
     }
