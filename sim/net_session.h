@@ -41,9 +41,10 @@ class NetSession : public QObject
 public:
     using RequestSink = std::function<void(NetSession *, const NetRequest &)>;
 
-    // Takes socket over. baud: the configured line rate (0: unpaced).
+    // Takes socket over. baud: the configured line rate (0: unpaced). idleMs: a client that
+    // sends nothing for this long is disconnected (0: never).
     NetSession(QTcpSocket *socket, ListenAddress::Form form, int baud, int requestLimit,
-               RequestSink sink, QObject *parent = nullptr);
+               int idleMs, RequestSink sink, QObject *parent = nullptr);
     ~NetSession() override;
 
     QString peer() const { return m_peer; }
@@ -65,6 +66,7 @@ private:
     void write(const QByteArray &bytes);
     void flush();
     void closeWhenDone();
+    void ended();
 
     struct Held
     {
@@ -85,6 +87,8 @@ private:
     int m_done = 0;
     QList<Held> m_held;
     QTimer m_heldTimer;
+    QTimer m_idleTimer;
     QElapsedTimer m_clock;
     bool m_closing = false;
+    bool m_ended = false; // closed() said
 };
