@@ -38,10 +38,10 @@ QString programDescription()
         "  doctor   when nothing answers: checks the port of -p, the permission to open it,\n"
         "           other programs on it, brltty, the FTDI latency timer, an echoing adapter\n"
         "           and whether a module answers at any rate; each line says what to do\n"
-        "  monitor  --config FILE [--check]\n"
+        "  monitor  --config FILE [--check [--probe]]\n"
         "           poll every bus of a building side by side, publish each reading to an\n"
         "           MQTT broker (with Home Assistant discovery) and serve Prometheus metrics,\n"
-        "           until SIGTERM or Ctrl-C\n"
+        "           until SIGTERM or Ctrl-C; SIGHUP reads the configuration again\n"
         "\n"
         "LISTs and STATIONS are items and ranges: 1,3,5 or 1-15 or COM1-COM4,/dev/ttyUSB0.");
 }

@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
 
     const QString settings = settingsDir(settingsLayoutOfThisBuild());
     if (inv.command == Command::Monitor) {
-        return monitor::runMonitor(inv.configFile, inv.checkOnly, console, stop,
+        return monitor::runMonitor(inv.configFile, inv.checkOnly, inv.probe, console, stop,
                                    ComMapping(settings));
     }
     const CommSettings saved = readCommSet(commSetPath(settings));

@@ -201,6 +201,108 @@ private slots:
                  QStringLiteral("m.ini:5: timeout: wants 10-60000 ms, not \"1\""));
     }
 
+    void labelsKey()
+    {
+        const ConfigReading r = readConfig(
+            "[bus.a]\nport = COM1\nstations = 1-3\nlabels = rooms.csv ; the floor's rooms\n", {});
+        QCOMPARE(r.errors, QList<ConfigError>{});
+        QCOMPARE(r.config.buses[0].labels, QStringLiteral("rooms.csv"));
+        QCOMPARE(r.config.buses[0].labelsLine, 4);
+        QCOMPARE(r.config.buses[0].portLine, 2);
+    }
+
+    // Two buses on one serial line are refused, naming both sections; buses behind one Modbus
+    // TCP gateway are not (it queues its clients' requests).
+    void sharedPorts_data()
+    {
+        QTest::addColumn<QByteArray>("buses");
+        QTest::addColumn<QString>("said"); // empty: no mistake
+        QTest::addColumn<int>("line");
+        const auto two = [](const char *a, const char *b) {
+            return QByteArray("[bus.first]\nport = ") + a + "\nstations = 1\n[bus.second]\nport = "
+                   + b + "\nstations = 2\n";
+        };
+        QTest::newRow("one COM") << two("COM5", "COM5")
+                                 << "[bus.second] and [bus.first] (line 1) are on one port, COM5" << 5;
+        QTest::newRow("a COM and its device")
+            << two("COM5", "/dev/ttyUSB0")
+            << "[bus.second] and [bus.first] (line 1) are on one port, COM5 (/dev/ttyUSB0 leads "
+               "there too)"
+            << 5;
+        QTest::newRow("one serial server")
+            << two("rtu+tcp://10.0.0.5:4001", "rtu+tcp://10.0.0.5:4001") << "are on one port" << 5;
+        QTest::newRow("one RFC 2217 server")
+            << two("rfc2217://[::1]:4002", "rfc2217://[::1]:4002") << "are on one port" << 5;
+        QTest::newRow("one gateway") << two("tcp://10.0.0.5", "tcp://10.0.0.5:502") << "" << 0;
+        QTest::newRow("two devices") << two("COM5", "COM6") << "" << 0;
+        QTest::newRow("two servers")
+            << two("rtu+tcp://10.0.0.5:4001", "rtu+tcp://10.0.0.5:4002") << "" << 0;
+    }
+
+    void sharedPorts()
+    {
+        QFETCH(QByteArray, buses);
+        QFETCH(QString, said);
+        QFETCH(int, line);
+        const ConfigReading r = readConfig(buses, {});
+        QCOMPARE(r.errors, QList<ConfigError>{});
+        // COM5 stands for /dev/ttyUSB0 here, COM6 for /dev/ttyUSB1.
+        const TargetOf target = [](const QString &port) {
+            if (port == QLatin1String("COM5"))
+                return exchange::PortTarget{port, QStringLiteral("/dev/ttyUSB0"), {}};
+            if (port == QLatin1String("COM6"))
+                return exchange::PortTarget{port, QStringLiteral("/dev/ttyUSB1"), {}};
+            return exchange::PortTarget{port, port, {}};
+        };
+        const QList<ConfigError> errors = monitor::sharedPorts(r.config, target);
+        if (said.isEmpty()) {
+            QCOMPARE(errors, QList<ConfigError>{});
+            return;
+        }
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].line, line);
+        QCOMPARE(errors[0].key, QStringLiteral("port"));
+        QVERIFY2(errors[0].message.contains(said), qPrintable(errors[0].message));
+    }
+
+    // --check's line for a bus: the rate only where this end sets it, retries counted right.
+    void describeBuses_data()
+    {
+        QTest::addColumn<QByteArray>("bus");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("serial") << QByteArray("port = COM5\nstations = 1-3\n")
+                                << "bus a: COM5 at 9600, stations 1,2,3, a round every 10000 ms, "
+                                   "time-out 300 ms, 1 retry";
+        QTest::newRow("gateway") << QByteArray("port = tcp://10.0.0.5\nstations = 4\nretries = 2\n")
+                                 << "bus a: tcp://10.0.0.5, stations 4, a round every 10000 ms, "
+                                    "time-out 300 ms, 2 retries";
+        QTest::newRow("raw server")
+            << QByteArray("port = rtu+tcp://10.0.0.5:4001\nstations = 4\nretries = 0\n")
+            << "bus a: rtu+tcp://10.0.0.5:4001, stations 4, a round every 10000 ms, time-out 300 "
+               "ms, 0 retries";
+        QTest::newRow("rfc2217") << QByteArray("port = rfc2217://10.0.0.5:4002\nstations = 4\nbaud = "
+                                               "19200\n")
+                                 << "bus a: rfc2217://10.0.0.5:4002 at 19200, stations 4";
+    }
+
+    void describeBuses()
+    {
+        QFETCH(QByteArray, bus);
+        QFETCH(QString, line);
+        const ConfigReading r = readConfig("[bus.a]\n" + bus, {});
+        QCOMPARE(r.errors, QList<ConfigError>{});
+        const QStringList lines = describeConfig(r.config, [](const QString &port) {
+            return exchange::PortTarget{port, port, {}};
+        });
+        QVERIFY2(lines.last().startsWith(line), qPrintable(lines.last()));
+    }
+
+    void stationsInShort()
+    {
+        QCOMPARE(stationsText({1, 2, 3, 7, 9, 10}), QStringLiteral("1-3,7,9-10"));
+        QCOMPARE(stationsText({5}), QStringLiteral("5"));
+    }
+
     void addresses_data()
     {
         QTest::addColumn<QString>("text");
@@ -286,8 +388,11 @@ private slots:
         QFETCH(QString, deviceClass);
         QFETCH(QString, unit);
         QFETCH(QString, jsonKey);
-        const QList<Message> messages = discoveryMessages(
-            QStringLiteral("homeassistant"), QStringLiteral("co2tool"), QStringLiteral("lab"), 3);
+        const QList<Message> messages
+            = discoveryMessages(QStringLiteral("homeassistant"), QStringLiteral("co2tool"),
+                                {QStringLiteral("lab"), 3, {}},
+                                {QStringLiteral("co2tool"), QStringLiteral("1.2.0"),
+                                 QStringLiteral("https://example.org/co2tool")});
         QCOMPARE(messages.size(), 4);
         const Message &m = messages[index];
         QCOMPARE(m.topic,
@@ -296,6 +401,16 @@ private slots:
         const QJsonObject c = QJsonDocument::fromJson(m.payload).object();
         QCOMPARE(c[QStringLiteral("unique_id")].toString(),
                  QStringLiteral("co2tool_lab_3_") + object);
+        // Home Assistant 2026.4 no longer reads object_id; the entity id is suggested whole,
+        // in the sensor domain.
+        QVERIFY(!c.contains(QStringLiteral("object_id")));
+        QCOMPARE(c[QStringLiteral("default_entity_id")].toString(),
+                 QStringLiteral("sensor.co2tool_lab_3_") + object);
+        const QJsonObject origin = c[QStringLiteral("origin")].toObject();
+        QCOMPARE(origin[QStringLiteral("name")].toString(), QStringLiteral("co2tool"));
+        QCOMPARE(origin[QStringLiteral("sw_version")].toString(), QStringLiteral("1.2.0"));
+        QCOMPARE(origin[QStringLiteral("support_url")].toString(),
+                 QStringLiteral("https://example.org/co2tool"));
         QCOMPARE(c[QStringLiteral("state_topic")].toString(),
                  QStringLiteral("co2tool/lab/3/state"));
         QCOMPARE(c[QStringLiteral("value_template")].toString(),
@@ -315,6 +430,54 @@ private slots:
                  QStringLiteral("co2tool_lab_3"));
         QVERIFY(device[QStringLiteral("name")].toString().contains(QStringLiteral("lab")));
         QVERIFY(!device[QStringLiteral("model")].toString().isEmpty());
+        QVERIFY(!device.contains(QStringLiteral("suggested_area")));
+    }
+
+    // A station its bus's labels file names is a device named after its room, suggested for
+    // that room's area; its ids stay the bus's and station's, so that a renamed room keeps
+    // its entities and their history.
+    void discoveryOfARoom()
+    {
+        const QList<Message> messages = discoveryMessages(
+            QStringLiteral("ha"), QStringLiteral("site"),
+            {QStringLiteral("Floor-2"), 7, QStringLiteral("Room 2.01 reception")}, {});
+        QCOMPARE(messages.first().topic, QStringLiteral("ha/sensor/co2tool_Floor-2_7/co2/config"));
+        const QJsonObject c = QJsonDocument::fromJson(messages.first().payload).object();
+        const QJsonObject device = c[QStringLiteral("device")].toObject();
+        QCOMPARE(device[QStringLiteral("name")].toString(), QStringLiteral("Room 2.01 reception"));
+        QCOMPARE(device[QStringLiteral("suggested_area")].toString(),
+                 QStringLiteral("Room 2.01 reception"));
+        QCOMPARE(device[QStringLiteral("model")].toString(),
+                 QStringLiteral("CO2 module on bus Floor-2, station 7"));
+        QCOMPARE(c[QStringLiteral("unique_id")].toString(), QStringLiteral("co2tool_Floor-2_7_co2"));
+        // An entity id is lower case, letters, digits and single underscores.
+        QCOMPARE(c[QStringLiteral("default_entity_id")].toString(),
+                 QStringLiteral("sensor.co2tool_floor_2_7_co2"));
+        QCOMPARE(c[QStringLiteral("origin")].toObject()[QStringLiteral("name")].toString(),
+                 QStringLiteral("co2tool"));
+    }
+
+    void entityIds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("slug");
+        QTest::newRow("as it is") << "co2tool_lab_3_co2"
+                                  << "co2tool_lab_3_co2";
+        QTest::newRow("upper case") << "co2tool_LAB_3"
+                                    << "co2tool_lab_3";
+        QTest::newRow("dash") << "co2tool_floor-2_3"
+                              << "co2tool_floor_2_3";
+        QTest::newRow("runs") << "co2tool_a__-_b"
+                              << "co2tool_a_b";
+        QTest::newRow("ends") << "_-a-_"
+                              << "a";
+    }
+
+    void entityIds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, slug);
+        QCOMPARE(entityIdSlug(text), slug);
     }
 
     void metricsOfAStationNeverHeard()
@@ -354,6 +517,25 @@ private slots:
         QVERIFY(
             text.contains("co2tool_exchange_duration_seconds_bucket{bus=\"lab\",le=\"+Inf\"} 2\n"));
         QVERIFY(text.contains("co2tool_build_info{version=\"1.0\"} 1\n"));
+    }
+
+    // A labelled station's series carry its room, escaped as the format wants.
+    void metricsOfARoom()
+    {
+        Figures f;
+        StationFigures s;
+        s.bus = QStringLiteral("lab");
+        s.station = 3;
+        s.room = QStringLiteral("Room \"Elbe\" 2.01");
+        s.up = true;
+        s.last = measurement(450, 2350, 4500, 300);
+        f.buses.append({QStringLiteral("lab"), true, {}});
+        f.stations = {s};
+        const QByteArray text = metricsText(f);
+        QVERIFY(text.contains(
+            "co2tool_up{bus=\"lab\",station=\"3\",room=\"Room \\\"Elbe\\\" 2.01\"} 1\n"));
+        QVERIFY(text.contains(
+            "co2tool_co2_ppm{bus=\"lab\",station=\"3\",room=\"Room \\\"Elbe\\\" 2.01\"} 450\n"));
     }
 
     void http_data()

@@ -44,7 +44,11 @@ public:
 
 QByteArray stationLabels(const StationFigures &s)
 {
-    return "bus=\"" + labelValue(s.bus) + "\",station=\"" + QByteArray::number(s.station) + '"';
+    QByteArray labels
+        = "bus=\"" + labelValue(s.bus) + "\",station=\"" + QByteArray::number(s.station) + '"';
+    if (!s.room.isEmpty())
+        labels += ",room=\"" + labelValue(s.room) + '"';
+    return labels;
 }
 
 QByteArray busLabel(const QString &bus)
