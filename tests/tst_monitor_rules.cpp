@@ -9,9 +9,12 @@
 #include "monitor/monitor_config.h"
 #include "monitor/mqtt_messages.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimeZone>
 
@@ -45,6 +48,61 @@ const QByteArray kGood = "; a building\n"
 module::Measurement measurement(quint16 co2, quint16 t, quint16 h, quint16 lux)
 {
     return module::measurementFrom(0, {co2, t, h, lux});
+}
+
+// What /metrics serves when every kind of series is there: the metric names (a histogram's
+// with their _bucket, _sum and _count) and the label names, beside those Prometheus adds to
+// every series it scrapes (instance, job).
+struct Served
+{
+    QSet<QString> metrics;
+    QSet<QString> labels{QStringLiteral("instance"), QStringLiteral("job")};
+};
+
+Served servedByMetrics()
+{
+    Figures f;
+    f.version = QStringLiteral("1.0");
+    f.mqttConnected = true;
+    f.buses.append({QStringLiteral("lab"), true, {}});
+    f.buses[0].times.add(0.02);
+    StationFigures s;
+    s.bus = QStringLiteral("lab");
+    s.station = 1;
+    s.room = QStringLiteral("Room 2.01");
+    s.up = true;
+    s.last = measurement(450, 2350, 4500, 300);
+    s.lastReadingMs = 1'700'000'000'000;
+    f.stations = {s};
+    Served served;
+    static const QRegularExpression type(QStringLiteral("^# TYPE (\\S+) (\\S+)$"),
+                                         QRegularExpression::MultilineOption);
+    static const QRegularExpression label(QStringLiteral("[{,]([a-z_]+)=\""));
+    const QString text = QString::fromUtf8(metricsText(f));
+    for (auto m = type.globalMatch(text); m.hasNext();) {
+        const auto t = m.next();
+        served.metrics << t.captured(1);
+        if (t.captured(2) == QLatin1String("histogram")) {
+            for (const char *end : {"_bucket", "_sum", "_count"})
+                served.metrics << t.captured(1) + QLatin1String(end);
+        }
+    }
+    for (auto m = label.globalMatch(text); m.hasNext();)
+        served.labels << m.next().captured(1);
+    return served;
+}
+
+// Every PromQL query of the dashboard: its panels' (rows' included) and its variables'.
+void dashboardQueries(const QJsonArray &panels, QStringList &queries, QStringList &shown)
+{
+    for (const QJsonValue &p : panels) {
+        const QJsonObject panel = p.toObject();
+        for (const QJsonValue &t : panel[QStringLiteral("targets")].toArray()) {
+            queries << t.toObject()[QStringLiteral("expr")].toString();
+            shown << t.toObject()[QStringLiteral("legendFormat")].toString();
+        }
+        dashboardQueries(panel[QStringLiteral("panels")].toArray(), queries, shown);
+    }
 }
 
 } // namespace
@@ -478,6 +536,89 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, slug);
         QCOMPARE(entityIdSlug(text), slug);
+    }
+
+    // The shipped Grafana dashboard and Prometheus alerting rules ask only for what the
+    // monitor's /metrics serves: a renamed metric or label would leave a panel empty or an
+    // alert silent, with nothing to say so.
+    void examplesAskForWhatIsServed_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("dashboard") << QStringLiteral("co2tool-dashboard.json");
+        QTest::newRow("alerts") << QStringLiteral("co2tool-alerts.yml");
+    }
+
+    void examplesAskForWhatIsServed()
+    {
+        QFETCH(QString, file);
+        QFile f(QStringLiteral(CO2_SOURCE_DIR "/docs/examples/") + file);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        const QByteArray content = f.readAll();
+        QStringList queries;
+        QStringList shown; // texts that show labels: legends, annotations
+        if (file.endsWith(QLatin1String(".json"))) {
+            QJsonParseError error;
+            const QJsonObject dashboard = QJsonDocument::fromJson(content, &error).object();
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            dashboardQueries(dashboard[QStringLiteral("panels")].toArray(), queries, shown);
+            for (const QJsonValue &v :
+                 dashboard[QStringLiteral("templating")].toObject()[QStringLiteral("list")].toArray())
+                queries << v.toObject()[QStringLiteral("query")].toObject()[QStringLiteral("query")].toString();
+        } else {
+            // expr: QUERY, or expr: | and the lines indented under it.
+            const QStringList lines = QString::fromUtf8(content).split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const QString line = lines[i];
+                const qsizetype at = line.indexOf(QLatin1String("expr:"));
+                if (line.contains(QLatin1String("summary:")) || line.contains(QLatin1String("description:")))
+                    shown << line;
+                if (at < 0 || line.trimmed().startsWith(QLatin1Char('#')))
+                    continue;
+                QString expr = line.mid(at + 5).trimmed();
+                if (expr == QLatin1String("|")) {
+                    expr.clear();
+                    while (i + 1 < lines.size()
+                           && lines[i + 1].indexOf(QRegularExpression(QStringLiteral("\\S"))) > at)
+                        expr += lines[++i] + QLatin1Char(' ');
+                }
+                queries << expr;
+            }
+        }
+        QVERIFY(queries.size() >= 7);
+
+        const Served served = servedByMetrics();
+        static const QRegularExpression metric(QStringLiteral("\\bco2tool_[a-z0-9_]+"));
+        static const QRegularExpression matcher(QStringLiteral("([a-z_]+)\\s*(?:=~|!~|!=|=)\\s*\""));
+        static const QRegularExpression grouping(QStringLiteral("\\b(?:by|without)\\s*\\(([^)]*)\\)"));
+        static const QRegularExpression labelValues(QStringLiteral("label_values\\([^,]*,\\s*([a-z_]+)\\)"));
+        static const QRegularExpression shownLabel(QStringLiteral("\\{\\{\\s*(?:\\$labels\\.)?([a-z_]+)\\s*\\}\\}"));
+        for (const QString &q : std::as_const(queries)) {
+            QVERIFY2(metric.match(q).hasMatch(), qPrintable(QStringLiteral("no metric in: ") + q));
+            for (auto m = metric.globalMatch(q); m.hasNext();) {
+                const QString name = m.next().captured(0);
+                QVERIFY2(served.metrics.contains(name),
+                         qPrintable(QStringLiteral("%1 is not served (in: %2)").arg(name, q)));
+            }
+            QStringList labels;
+            for (auto m = matcher.globalMatch(q); m.hasNext();)
+                labels << m.next().captured(1);
+            for (auto m = grouping.globalMatch(q); m.hasNext();) {
+                for (const QString &l : m.next().captured(1).split(QLatin1Char(',')))
+                    labels << l.trimmed();
+            }
+            for (auto m = labelValues.globalMatch(q); m.hasNext();)
+                labels << m.next().captured(1);
+            for (const QString &l : std::as_const(labels))
+                QVERIFY2(served.labels.contains(l),
+                         qPrintable(QStringLiteral("label %1 is not served (in: %2)").arg(l, q)));
+        }
+        for (const QString &text : std::as_const(shown)) {
+            for (auto m = shownLabel.globalMatch(text); m.hasNext();) {
+                const QString l = m.next().captured(1);
+                QVERIFY2(served.labels.contains(l) || l == QLatin1String("value"),
+                         qPrintable(QStringLiteral("label %1 is not served (in: %2)").arg(l, text)));
+            }
+        }
     }
 
     void metricsOfAStationNeverHeard()

@@ -61,7 +61,7 @@ struct BusFigures
 struct Figures
 {
     QString version;
-    bool mqttConnected = false;
+    std::optional<bool> mqttConnected; // none: no broker configured, and no such series
     QList<BusFigures> buses;
     QList<StationFigures> stations;
 };

@@ -485,7 +485,8 @@ Figures Monitor::figures() const
 {
     Figures f;
     f.version = QCoreApplication::applicationVersion();
-    f.mqttConnected = m_mqtt && m_mqtt->isConnected();
+    if (m_config.mqtt.broker)
+        f.mqttConnected = m_mqtt && m_mqtt->isConnected();
     for (const auto &b : m_buses) {
         const auto times = m_times.find(b->config().name);
         f.buses.append({b->config().name, b->lineOpen(),
