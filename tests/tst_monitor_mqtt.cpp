@@ -784,6 +784,21 @@ private slots:
             QVERIFY2(time(i - 1).msecsTo(time(i)) < 1000,
                      qPrintable(QStringLiteral("a gap of %1 ms").arg(time(i - 1).msecsTo(time(i)))));
         }
+
+        // A new metrics address that cannot be listened on refuses the reload whole: the
+        // endpoint stays where it was.
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost));
+        QByteArray moved = head;
+        moved.replace("listen = 127.0.0.1:" + QByteArray::number(metricsPort),
+                      "listen = 127.0.0.1:" + QByteArray::number(taken.serverPort()));
+        configFile(QStringLiteral("reload.ini"), moved + bus(QStringLiteral("a"), simA.linkPath(), "1"));
+        monitor.signal(SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.err().count("not reloaded") == 2, 10000);
+        QVERIFY2(monitor.err().contains("cannot listen on 127.0.0.1:"
+                                        + QByteArray::number(taken.serverPort()) + " for /metrics"),
+                 monitor.err().constData());
+        QVERIFY(scrape(metricsPort).contains("co2tool_up{bus=\"c\",station=\"3\"}"));
         monitor.signal(SIGTERM);
         QVERIFY(monitor.process().waitForFinished(10000));
         QCOMPARE(monitor.process().exitCode(), 0);
