@@ -17,6 +17,9 @@
 #include <QEventLoop>
 #include <QSet>
 
+#include <functional>
+#include <utility>
+
 using namespace cli;
 using namespace exchange;
 using namespace output;
@@ -319,8 +322,9 @@ Monitor::Reload Monitor::reload(const Config &config, const QByteArray &password
             m_mqtt->disconnectCleanly(kLastMessagesMs);
             m_mqtt.reset();
         }
-        if (topicsMoved) {
-            // Everything is said afresh on the new topics, with the next readings.
+        if (topicsMoved || !m_config.mqtt.broker) {
+            // Everything is said afresh on the new topics (or to the first broker), with the
+            // next readings.
             m_latest = {};
             for (auto &[key, s] : m_stations) {
                 s.discovered = false;
@@ -518,6 +522,8 @@ int runMonitor(const QString &configFile, bool checkOnly, bool probe, Console &c
         return probe ? probeConfig(files.config, files.password, mapping, console, stop) : 0;
     }
 
+    // From here a SIGHUP asks for a reload; one that comes during the start waits for it.
+    ReloadRequest reload;
     Monitor monitor(files.config, files.password, mapping, console);
     if (const int status = monitor.start())
         return status;
@@ -528,8 +534,23 @@ int runMonitor(const QString &configFile, bool checkOnly, bool probe, Console &c
         status = 3;
         loop.quit();
     });
-    ReloadRequest reload;
+    // A reload may wait for the broker's acknowledgements with the event loop running: a
+    // SIGHUP meanwhile is taken once it is done, not inside it.
+    bool reloading = false;
+    bool askedAgain = false;
+    std::function<void()> reloadNow;
     QObject::connect(&reload, &ReloadRequest::reloadRequested, &loop, [&] {
+        if (reloading) {
+            askedAgain = true;
+            return;
+        }
+        reloading = true;
+        reloadNow();
+        reloading = false;
+        if (std::exchange(askedAgain, false))
+            QTimer::singleShot(0, &loop, [&reload] { emit reload.reloadRequested(); });
+    });
+    reloadNow = [&] {
         const ConfigFiles again = readConfigFiles(configFile, mapping);
         for (const QString &w : again.warnings)
             console.error(QStringLiteral("monitor: warning: %1").arg(w));
@@ -553,7 +574,7 @@ int runMonitor(const QString &configFile, bool checkOnly, bool probe, Console &c
                          .arg(configFile, r.changes.isEmpty()
                                               ? QStringLiteral("nothing changed")
                                               : r.changes.join(QStringLiteral("; "))));
-    });
+    };
     if (!stop.requested())
         loop.exec();
     monitor.stop();
