@@ -80,7 +80,7 @@ struct Invocation
     // monitor
     QString configFile;
     bool checkOnly = false; // --check: read the configuration, say what it would do, end
-    bool probe = false;     // --check --probe: and what it reaches (broker, buses), publishing nothing
+    bool probe = false; // --check --probe: and what it reaches (broker, buses), publishing nothing
 };
 
 // What to print instead of running a command, and the exit status.

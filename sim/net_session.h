@@ -43,8 +43,8 @@ public:
 
     // Takes socket over. baud: the configured line rate (0: unpaced). idleMs: a client that
     // sends nothing for this long is disconnected (0: never).
-    NetSession(QTcpSocket *socket, ListenAddress::Form form, int baud, int requestLimit,
-               int idleMs, RequestSink sink, QObject *parent = nullptr);
+    NetSession(QTcpSocket *socket, ListenAddress::Form form, int baud, int requestLimit, int idleMs,
+               RequestSink sink, QObject *parent = nullptr);
     ~NetSession() override;
 
     QString peer() const { return m_peer; }

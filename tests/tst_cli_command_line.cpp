@@ -135,7 +135,8 @@ private slots:
         QCOMPARE(run.configFile, QStringLiteral("/etc/co2tool/m.ini"));
         QVERIFY(!run.checkOnly);
         QVERIFY(invocation(QStringLiteral("--check monitor --config m.ini")).checkOnly);
-        const Invocation probe = invocation(QStringLiteral("monitor --config m.ini --check --probe"));
+        const Invocation probe
+            = invocation(QStringLiteral("monitor --config m.ini --check --probe"));
         QVERIFY(probe.checkOnly && probe.probe);
     }
 

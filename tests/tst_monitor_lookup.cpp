@@ -41,9 +41,10 @@ QByteArray scrape(int port)
 // The good readings of station 1 of bus a that /metrics counts; -1 when it does not answer.
 int goodReadings(int port)
 {
-    static const QRegularExpression ok(QStringLiteral(
-        "^co2tool_exchanges_total\\{bus=\"a\",station=\"1\",result=\"ok\"\\} (\\d+)$"),
-                                       QRegularExpression::MultilineOption);
+    static const QRegularExpression ok(
+        QStringLiteral(
+            "^co2tool_exchanges_total\\{bus=\"a\",station=\"1\",result=\"ok\"\\} (\\d+)$"),
+        QRegularExpression::MultilineOption);
     const auto m = ok.match(QString::fromUtf8(scrape(port)));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }

@@ -603,10 +603,11 @@ private slots:
                                   "10000 ms, time-out 300 ms, 2 retries\n"),
                  run.out.constData());
         QVERIFY(run.out.contains("mqtt: mqtt://127.0.0.1:1883"));
-        QVERIFY2(run.err.contains("co2ctl: monitor: warning: " + path.toUtf8()
-                                  + ":9: port: /dev/serial/by-id/usb-co2tool-test-absent-if00-port0 "
-                                    "is not there now"),
-                 run.err.constData());
+        QVERIFY2(
+            run.err.contains("co2ctl: monitor: warning: " + path.toUtf8()
+                             + ":9: port: /dev/serial/by-id/usb-co2tool-test-absent-if00-port0 "
+                               "is not there now"),
+            run.err.constData());
     }
 
     // Two buses on one port: refused at --check, naming both sections.
@@ -628,9 +629,9 @@ private slots:
     void checkReadsTheRooms()
     {
         configFile(QStringLiteral("bad-rooms.csv"), "station,label\n1,Room 1\n300,Room 3\n");
-        const QString path = configFile(QStringLiteral("rooms-bad.ini"),
-                                        "[bus.a]\nport = COM5\nstations = 1-3\n"
-                                        "labels = bad-rooms.csv\n");
+        const QString path
+            = configFile(QStringLiteral("rooms-bad.ini"), "[bus.a]\nport = COM5\nstations = 1-3\n"
+                                                          "labels = bad-rooms.csv\n");
         const CtlRun run = CtlProcess::run({QStringLiteral("monitor"), QStringLiteral("--config"),
                                             path, QStringLiteral("--check")});
         QCOMPARE(run.exitCode, 2);
@@ -640,9 +641,9 @@ private slots:
 
         configFile(QStringLiteral("rooms.csv"),
                    "station,label\n1,Room 2.01 reception\n2,Room 2.02\n9,Store\n");
-        const QString good = configFile(QStringLiteral("rooms-good.ini"),
-                                        "[bus.a]\nport = COM5\nstations = 1-3\n"
-                                        "labels = rooms.csv\n");
+        const QString good
+            = configFile(QStringLiteral("rooms-good.ini"), "[bus.a]\nport = COM5\nstations = 1-3\n"
+                                                           "labels = rooms.csv\n");
         const CtlRun ok = CtlProcess::run({QStringLiteral("monitor"), QStringLiteral("--config"),
                                            good, QStringLiteral("--check")});
         QCOMPARE(ok.exitCode, 0);
@@ -664,21 +665,22 @@ private slots:
         const auto run = [&](const QString &name, int brokerPort) {
             return CtlProcess::run(
                 {QStringLiteral("monitor"), QStringLiteral("--config"),
-                 configFile(name, "[mqtt]\nbroker = mqtt://127.0.0.1:"
-                                      + QByteArray::number(brokerPort)
-                                      + "\nclient_id = test-probe\n[metrics]\nlisten = 127.0.0.1:"
-                                      + QByteArray::number(freePort()) + "\n"
-                                      + bus(QStringLiteral("a"), sim.linkPath(), "1-3")
-                                      + "[bus.gone]\nport = tcp://127.0.0.1:"
-                                      + QByteArray::number(closedPort) + "\nstations = 1\n"),
+                 configFile(name,
+                            "[mqtt]\nbroker = mqtt://127.0.0.1:" + QByteArray::number(brokerPort)
+                                + "\nclient_id = test-probe\n[metrics]\nlisten = 127.0.0.1:"
+                                + QByteArray::number(freePort()) + "\n"
+                                + bus(QStringLiteral("a"), sim.linkPath(), "1-3")
+                                + "[bus.gone]\nport = tcp://127.0.0.1:"
+                                + QByteArray::number(closedPort) + "\nstations = 1\n"),
                  QStringLiteral("--check"), QStringLiteral("--probe")});
         };
         Subscriber sub(broker.port());
         const CtlRun reached = run(QStringLiteral("probe.ini"), broker.port());
         QCOMPARE(reached.exitCode, 3); // the gateway of bus gone is not there
-        QVERIFY2(reached.out.contains("probe mqtt: mqtt://127.0.0.1:" + QByteArray::number(broker.port())
-                                      + ": connected, login accepted; nothing published\n"),
-                 reached.out.constData());
+        QVERIFY2(
+            reached.out.contains("probe mqtt: mqtt://127.0.0.1:" + QByteArray::number(broker.port())
+                                 + ": connected, login accepted; nothing published\n"),
+            reached.out.constData());
         QVERIFY2(reached.out.contains("probe bus a: " + sim.linkPath().toUtf8()
                                       + " at 9600: open; answered 1-2, silent 3\n"),
                  reached.out.constData());
@@ -720,14 +722,13 @@ private slots:
         QVERIFY(simB.start());
         QVERIFY(simC.start());
         const int metricsPort = freePort();
-        const QByteArray head = "[mqtt]\nbroker = mqtt://127.0.0.1:"
-                                + QByteArray::number(broker.port())
-                                + "\nclient_id = test-reload\n[metrics]\nlisten = 127.0.0.1:"
-                                + QByteArray::number(metricsPort) + "\n";
-        const QString config
-            = configFile(QStringLiteral("reload.ini"),
-                         head + bus(QStringLiteral("a"), simA.linkPath(), "1")
-                             + bus(QStringLiteral("b"), simB.linkPath(), "2"));
+        const QByteArray head
+            = "[mqtt]\nbroker = mqtt://127.0.0.1:" + QByteArray::number(broker.port())
+              + "\nclient_id = test-reload\n[metrics]\nlisten = 127.0.0.1:"
+              + QByteArray::number(metricsPort) + "\n";
+        const QString config = configFile(QStringLiteral("reload.ini"),
+                                          head + bus(QStringLiteral("a"), simA.linkPath(), "1")
+                                              + bus(QStringLiteral("b"), simB.linkPath(), "2"));
         Subscriber sub(broker.port());
         Monitor monitor;
         QVERIFY(monitor.start(config));
@@ -761,14 +762,15 @@ private slots:
                                   QByteArray("offline"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!sub.on(QStringLiteral("co2tool/c/3/state")).isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(
-            QJsonDocument::fromJson(sub.last(QStringLiteral("homeassistant/sensor/co2tool_a_1/co2/config")))
+            QJsonDocument::fromJson(
+                sub.last(QStringLiteral("homeassistant/sensor/co2tool_a_1/co2/config")))
                 .object()[QStringLiteral("device")]
                 .toObject()[QStringLiteral("name")]
                 .toString(),
             QStringLiteral("Room 2.01 reception"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(
-            scrape(metricsPort).contains(
-                "co2tool_up{bus=\"a\",station=\"1\",room=\"Room 2.01 reception\"} 1\n"),
+            scrape(metricsPort)
+                .contains("co2tool_up{bus=\"a\",station=\"1\",room=\"Room 2.01 reception\"} 1\n"),
             5000);
         QVERIFY(!scrape(metricsPort).contains("bus=\"b\""));
 
@@ -777,12 +779,14 @@ private slots:
         QVERIFY(states.size() >= 5);
         for (qsizetype i = 1; i < states.size(); ++i) {
             const auto time = [&](qsizetype j) {
-                return QDateTime::fromString(
-                    QJsonDocument::fromJson(states[j].payload).object()[QStringLiteral("time")].toString(),
-                    Qt::ISODateWithMs);
+                return QDateTime::fromString(QJsonDocument::fromJson(states[j].payload)
+                                                 .object()[QStringLiteral("time")]
+                                                 .toString(),
+                                             Qt::ISODateWithMs);
             };
-            QVERIFY2(time(i - 1).msecsTo(time(i)) < 1000,
-                     qPrintable(QStringLiteral("a gap of %1 ms").arg(time(i - 1).msecsTo(time(i)))));
+            QVERIFY2(
+                time(i - 1).msecsTo(time(i)) < 1000,
+                qPrintable(QStringLiteral("a gap of %1 ms").arg(time(i - 1).msecsTo(time(i)))));
         }
 
         // A new metrics address that cannot be listened on refuses the reload whole: the
@@ -792,7 +796,8 @@ private slots:
         QByteArray moved = head;
         moved.replace("listen = 127.0.0.1:" + QByteArray::number(metricsPort),
                       "listen = 127.0.0.1:" + QByteArray::number(taken.serverPort()));
-        configFile(QStringLiteral("reload.ini"), moved + bus(QStringLiteral("a"), simA.linkPath(), "1"));
+        configFile(QStringLiteral("reload.ini"),
+                   moved + bus(QStringLiteral("a"), simA.linkPath(), "1"));
         monitor.signal(SIGHUP);
         QTRY_VERIFY_WITH_TIMEOUT(monitor.err().count("not reloaded") == 2, 10000);
         QVERIFY2(monitor.err().contains("cannot listen on 127.0.0.1:"
@@ -813,20 +818,21 @@ private slots:
                        {QStringLiteral("--station"), QStringLiteral("4")});
         QVERIFY(sim.start());
         const int metricsPort = freePort();
-        const QString config = configFile(
-            QStringLiteral("lines.ini"),
-            "[mqtt]\nbroker = mqtt://127.0.0.1:" + QByteArray::number(port)
-                + "\nclient_id = test-lines\n[metrics]\nlisten = 127.0.0.1:"
-                + QByteArray::number(metricsPort) + "\n" + bus(QStringLiteral("l"), sim.linkPath(), "4"));
+        const QString config
+            = configFile(QStringLiteral("lines.ini"),
+                         "[mqtt]\nbroker = mqtt://127.0.0.1:" + QByteArray::number(port)
+                             + "\nclient_id = test-lines\n[metrics]\nlisten = 127.0.0.1:"
+                             + QByteArray::number(metricsPort) + "\n"
+                             + bus(QStringLiteral("l"), sim.linkPath(), "4"));
         Monitor monitor;
         QVERIFY(monitor.start(config));
         // The broker is not there at start: said once, as such.
         QTRY_VERIFY_WITH_TIMEOUT(monitor.err().contains("cannot reach the broker"), 10000);
-        QVERIFY2(monitor.err().contains(
-                     "co2ctl: monitor: 1 bus, 1 station; broker mqtt://127.0.0.1:"
-                     + QByteArray::number(port) + "; metrics on http://127.0.0.1:"
-                     + QByteArray::number(metricsPort) + "/metrics\n"),
-                 monitor.err().constData());
+        QVERIFY2(
+            monitor.err().contains("co2ctl: monitor: 1 bus, 1 station; broker mqtt://127.0.0.1:"
+                                   + QByteArray::number(port) + "; metrics on http://127.0.0.1:"
+                                   + QByteArray::number(metricsPort) + "/metrics\n"),
+            monitor.err().constData());
         QVERIFY(monitor.err().contains("co2ctl: monitor: bus l: " + sim.linkPath().toUtf8()
                                        + " at 9600, stations 4\n"));
         Broker broker(m_dir.path(), port);
@@ -854,11 +860,12 @@ private slots:
     {
         QTcpServer taken;
         QVERIFY(taken.listen(QHostAddress::LocalHost));
-        const QString config = configFile(
-            QStringLiteral("taken.ini"),
-            "[mqtt]\nbroker =\n[metrics]\nlisten = 127.0.0.1:" + QByteArray::number(taken.serverPort())
-                + "\n[bus.t]\nport = /dev/null\nstations = 1\n");
-        const CtlRun run = CtlProcess::run({QStringLiteral("monitor"), QStringLiteral("--config"), config});
+        const QString config = configFile(QStringLiteral("taken.ini"),
+                                          "[mqtt]\nbroker =\n[metrics]\nlisten = 127.0.0.1:"
+                                              + QByteArray::number(taken.serverPort())
+                                              + "\n[bus.t]\nport = /dev/null\nstations = 1\n");
+        const CtlRun run
+            = CtlProcess::run({QStringLiteral("monitor"), QStringLiteral("--config"), config});
         QCOMPARE(run.exitCode, 3);
         QCOMPARE(run.errLines().size(), 1);
         QVERIFY2(run.err.contains("co2ctl: monitor: cannot listen on 127.0.0.1:"

@@ -172,8 +172,7 @@ private slots:
         QTest::newRow("unknown section") << bus + "[mqqt]\n"
                                          << 4 << ""
                                          << "[mqqt] is not a section";
-        QTest::newRow("bad bus name") << QByteArray("[bus.a b]\nport=COM1\nstations=1\n")
-                                      << 1 << ""
+        QTest::newRow("bad bus name") << QByteArray("[bus.a b]\nport=COM1\nstations=1\n") << 1 << ""
                                       << "letters, digits";
         QTest::newRow("section twice") << bus + bus << 4 << ""
                                        << "[bus.a] is given twice";
@@ -185,12 +184,12 @@ private slots:
         QTest::newRow("baud") << bus + "baud = 1200\n"
                               << 4 << "baud"
                               << "4800, 9600, 14400 or 19200";
-        QTest::newRow("stations range") << QByteArray("[bus.a]\nport = COM1\nstations = 1-300\n")
-                                        << 3 << "stations"
-                                        << "outside 1-247";
-        QTest::newRow("stations falling") << QByteArray("[bus.a]\nport = COM1\nstations = 5-2\n")
-                                          << 3 << "stations"
-                                          << "runs backwards";
+        QTest::newRow("stations range")
+            << QByteArray("[bus.a]\nport = COM1\nstations = 1-300\n") << 3 << "stations"
+            << "outside 1-247";
+        QTest::newRow("stations falling")
+            << QByteArray("[bus.a]\nport = COM1\nstations = 5-2\n") << 3 << "stations"
+            << "runs backwards";
         QTest::newRow("interval") << bus + "interval = fast\n"
                                   << 4 << "interval"
                                   << "wants 100-86400000 ms, not \"fast\"";
@@ -200,14 +199,11 @@ private slots:
         QTest::newRow("retries") << bus + "retries = -1\n"
                                  << 4 << "retries"
                                  << "wants 0-10";
-        QTest::newRow("port") << QByteArray("[bus.a]\nport = COM99\nstations = 1\n")
-                              << 2 << "port"
+        QTest::newRow("port") << QByteArray("[bus.a]\nport = COM99\nstations = 1\n") << 2 << "port"
                               << "COM";
-        QTest::newRow("no port") << QByteArray("[bus.a]\nstations = 1\n")
-                                 << 1 << "port"
+        QTest::newRow("no port") << QByteArray("[bus.a]\nstations = 1\n") << 1 << "port"
                                  << "names no port";
-        QTest::newRow("no stations") << QByteArray("[bus.a]\nport = COM1\n")
-                                     << 1 << "stations"
+        QTest::newRow("no stations") << QByteArray("[bus.a]\nport = COM1\n") << 1 << "stations"
                                      << "names no stations";
         QTest::newRow("no bus") << QByteArray("[mqtt]\n") << 0 << ""
                                 << "nothing to poll";
@@ -277,11 +273,12 @@ private slots:
         QTest::addColumn<QString>("said"); // empty: no mistake
         QTest::addColumn<int>("line");
         const auto two = [](const char *a, const char *b) {
-            return QByteArray("[bus.first]\nport = ") + a + "\nstations = 1\n[bus.second]\nport = "
-                   + b + "\nstations = 2\n";
+            return QByteArray("[bus.first]\nport = ") + a
+                   + "\nstations = 1\n[bus.second]\nport = " + b + "\nstations = 2\n";
         };
         QTest::newRow("one COM") << two("COM5", "COM5")
-                                 << "[bus.second] and [bus.first] (line 1) are on one port, COM5" << 5;
+                                 << "[bus.second] and [bus.first] (line 1) are on one port, COM5"
+                                 << 5;
         QTest::newRow("a COM and its device")
             << two("COM5", "/dev/ttyUSB0")
             << "[bus.second] and [bus.first] (line 1) are on one port, COM5 (/dev/ttyUSB0 leads "
@@ -338,9 +335,9 @@ private slots:
             << QByteArray("port = rtu+tcp://10.0.0.5:4001\nstations = 4\nretries = 0\n")
             << "bus a: rtu+tcp://10.0.0.5:4001, stations 4, a round every 10000 ms, time-out 300 "
                "ms, 0 retries";
-        QTest::newRow("rfc2217") << QByteArray("port = rfc2217://10.0.0.5:4002\nstations = 4\nbaud = "
-                                               "19200\n")
-                                 << "bus a: rfc2217://10.0.0.5:4002 at 19200, stations 4";
+        QTest::newRow("rfc2217") << QByteArray(
+            "port = rfc2217://10.0.0.5:4002\nstations = 4\nbaud = "
+            "19200\n") << "bus a: rfc2217://10.0.0.5:4002 at 19200, stations 4";
     }
 
     void describeBuses()
@@ -507,7 +504,8 @@ private slots:
                  QStringLiteral("Room 2.01 reception"));
         QCOMPARE(device[QStringLiteral("model")].toString(),
                  QStringLiteral("CO2 module on bus Floor-2, station 7"));
-        QCOMPARE(c[QStringLiteral("unique_id")].toString(), QStringLiteral("co2tool_Floor-2_7_co2"));
+        QCOMPARE(c[QStringLiteral("unique_id")].toString(),
+                 QStringLiteral("co2tool_Floor-2_7_co2"));
         // An entity id is lower case, letters, digits and single underscores.
         QCOMPARE(c[QStringLiteral("default_entity_id")].toString(),
                  QStringLiteral("sensor.co2tool_floor_2_7_co2"));
@@ -561,16 +559,20 @@ private slots:
             const QJsonObject dashboard = QJsonDocument::fromJson(content, &error).object();
             QCOMPARE(error.error, QJsonParseError::NoError);
             dashboardQueries(dashboard[QStringLiteral("panels")].toArray(), queries, shown);
-            for (const QJsonValue &v :
-                 dashboard[QStringLiteral("templating")].toObject()[QStringLiteral("list")].toArray())
-                queries << v.toObject()[QStringLiteral("query")].toObject()[QStringLiteral("query")].toString();
+            for (const QJsonValue &v : dashboard[QStringLiteral("templating")]
+                                           .toObject()[QStringLiteral("list")]
+                                           .toArray())
+                queries << v.toObject()[QStringLiteral("query")]
+                               .toObject()[QStringLiteral("query")]
+                               .toString();
         } else {
             // expr: QUERY, or expr: | and the lines indented under it.
             const QStringList lines = QString::fromUtf8(content).split(QLatin1Char('\n'));
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 const QString line = lines[i];
                 const qsizetype at = line.indexOf(QLatin1String("expr:"));
-                if (line.contains(QLatin1String("summary:")) || line.contains(QLatin1String("description:")))
+                if (line.contains(QLatin1String("summary:"))
+                    || line.contains(QLatin1String("description:")))
                     shown << line;
                 if (at < 0 || line.trimmed().startsWith(QLatin1Char('#')))
                     continue;
@@ -588,10 +590,14 @@ private slots:
 
         const Served served = servedByMetrics();
         static const QRegularExpression metric(QStringLiteral("\\bco2tool_[a-z0-9_]+"));
-        static const QRegularExpression matcher(QStringLiteral("([a-z_]+)\\s*(?:=~|!~|!=|=)\\s*\""));
-        static const QRegularExpression grouping(QStringLiteral("\\b(?:by|without)\\s*\\(([^)]*)\\)"));
-        static const QRegularExpression labelValues(QStringLiteral("label_values\\([^,]*,\\s*([a-z_]+)\\)"));
-        static const QRegularExpression shownLabel(QStringLiteral("\\{\\{\\s*(?:\\$labels\\.)?([a-z_]+)\\s*\\}\\}"));
+        static const QRegularExpression matcher(
+            QStringLiteral("([a-z_]+)\\s*(?:=~|!~|!=|=)\\s*\""));
+        static const QRegularExpression grouping(
+            QStringLiteral("\\b(?:by|without)\\s*\\(([^)]*)\\)"));
+        static const QRegularExpression labelValues(
+            QStringLiteral("label_values\\([^,]*,\\s*([a-z_]+)\\)"));
+        static const QRegularExpression shownLabel(
+            QStringLiteral("\\{\\{\\s*(?:\\$labels\\.)?([a-z_]+)\\s*\\}\\}"));
         for (const QString &q : std::as_const(queries)) {
             QVERIFY2(metric.match(q).hasMatch(), qPrintable(QStringLiteral("no metric in: ") + q));
             for (auto m = metric.globalMatch(q); m.hasNext();) {
@@ -615,8 +621,9 @@ private slots:
         for (const QString &text : std::as_const(shown)) {
             for (auto m = shownLabel.globalMatch(text); m.hasNext();) {
                 const QString l = m.next().captured(1);
-                QVERIFY2(served.labels.contains(l) || l == QLatin1String("value"),
-                         qPrintable(QStringLiteral("label %1 is not served (in: %2)").arg(l, text)));
+                QVERIFY2(
+                    served.labels.contains(l) || l == QLatin1String("value"),
+                    qPrintable(QStringLiteral("label %1 is not served (in: %2)").arg(l, text)));
             }
         }
     }

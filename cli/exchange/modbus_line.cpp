@@ -48,15 +48,16 @@ void ModbusLine::startOpen(Opened done)
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     // Both answers share one end: whichever comes first takes the other's connection down.
-    auto connections = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
+    auto connections
+        = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
     auto finish = [this, clock, connections, done](const std::optional<QString> &failure) {
         disconnect(connections->first);
         disconnect(connections->second);
         m_openMs = double(clock->nsecsElapsed()) / 1e6;
         done(failure);
     };
-    connections->first = connect(m_line.get(), &line::ByteLine::opened, this,
-                                 [finish] { finish(std::nullopt); });
+    connections->first
+        = connect(m_line.get(), &line::ByteLine::opened, this, [finish] { finish(std::nullopt); });
     connections->second = connect(m_line.get(), &line::ByteLine::openFailed, this,
                                   [finish](const QString &reason) { finish(reason); });
     m_line->open(line::LineOptions{m_settings.baud, m_settings.connectTimeoutMs});

@@ -4,8 +4,8 @@
 #include "monitor_log.h"
 
 #include "exchange/modbus_line.h"
-#include "module/registers.h"
 #include "line/line_address.h"
+#include "module/registers.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "config_files.h"
 
 #include "commissioning/label_file.h"
-#include "list_syntax.h"
 #include "line/line_address.h"
+#include "list_syntax.h"
 
 #include "ports/com_mapping.h"
 
@@ -110,16 +110,17 @@ ConfigFiles readConfigFiles(const QString &file, const ComMapping &mapping)
     if (!passwordFile.isEmpty()) {
         QFile pf(passwordFile);
         if (!pf.open(QIODevice::ReadOnly)) {
-            out.errors << errorText(file, {0, QStringLiteral("password_file"),
-                                           QStringLiteral("cannot read %1: %2")
-                                               .arg(passwordFile, pf.errorString())});
+            out.errors << errorText(
+                file, {0, QStringLiteral("password_file"),
+                       QStringLiteral("cannot read %1: %2").arg(passwordFile, pf.errorString())});
         } else {
             out.password = pf.readLine();
             while (out.password.endsWith('\n') || out.password.endsWith('\r'))
                 out.password.chop(1);
             const auto perms = QFileInfo(passwordFile).permissions();
             if (perms & (QFileDevice::ReadOther | QFileDevice::ReadGroup))
-                out.warnings << QStringLiteral("others may read the password file %1 (chmod 600 %1)")
+                out.warnings << QStringLiteral(
+                                    "others may read the password file %1 (chmod 600 %1)")
                                     .arg(passwordFile);
         }
     }

@@ -18,7 +18,7 @@ struct ConfigFiles
 {
     Config config;
     QByteArray password; // the first line of the password file; empty: none
-    QStringList errors;   // "monitor.ini:12: timeout: wants 10-60000 ms, not \"5\""
+    QStringList errors;  // "monitor.ini:12: timeout: wants 10-60000 ms, not \"5\""
     // What may be right later, or is the user's to decide: a port whose device is not there
     // now (an adapter plugged in later), a password file others may read.
     QStringList warnings;

@@ -53,8 +53,8 @@ void readNext(BusProbe &probe, qsizetype next, const std::function<void()> &fini
         [&probe, next, station, finished](const Outcome &outcome) {
             (outcome.ok() ? probe.answered : probe.silent) << station;
             if (outcome.portFailed()) {
-                probe.refusal = outcome.detail.isEmpty() ? QStringLiteral("the line failed")
-                                                         : outcome.detail;
+                probe.refusal
+                    = outcome.detail.isEmpty() ? QStringLiteral("the line failed") : outcome.detail;
                 probe.done = true;
                 finished();
                 return;
@@ -167,13 +167,15 @@ int probeConfig(const Config &config, const QByteArray &password, const ComMappi
     if (mqtt) {
         mqtt->disconnectCleanly(0);
         if (brokerSaid.isEmpty())
-            brokerSaid = QStringLiteral("mqtt: %1: not answered yet").arg(config.mqtt.broker->text());
+            brokerSaid
+                = QStringLiteral("mqtt: %1: not answered yet").arg(config.mqtt.broker->text());
         say(brokerSaid);
     }
     for (const auto &p : buses) {
         const QString where = placeText(p->target, p->config.baud);
         if (p->refusal && p->answered.isEmpty() && p->silent.isEmpty()) {
-            say(QStringLiteral("bus %1: %2: cannot open: %3").arg(p->config.name, where, *p->refusal));
+            say(QStringLiteral("bus %1: %2: cannot open: %3")
+                    .arg(p->config.name, where, *p->refusal));
             status = kUnreached;
             continue;
         }
@@ -186,8 +188,8 @@ int probeConfig(const Config &config, const QByteArray &password, const ComMappi
             parts << QStringLiteral("stopped before the end");
         if (p->refusal)
             parts << QStringLiteral("then the line failed: %1").arg(*p->refusal);
-        say(QStringLiteral("bus %1: %2: open; %3").arg(p->config.name, where,
-                                                       parts.join(QStringLiteral(", "))));
+        say(QStringLiteral("bus %1: %2: open; %3")
+                .arg(p->config.name, where, parts.join(QStringLiteral(", "))));
         if (p->refusal)
             status = kUnreached;
         else if (!p->silent.isEmpty() && status == 0)

@@ -64,8 +64,8 @@ MetricsServer::~MetricsServer() = default;
 std::optional<QString> MetricsServer::listen(const QHostAddress &address, int port)
 {
     if (!m_server->listen(address, quint16(port))) {
-        qCDebug(lcMetrics).noquote() << "cannot listen on" << address.toString() << port << ":"
-                                     << m_server->errorString();
+        qCDebug(lcMetrics).noquote()
+            << "cannot listen on" << address.toString() << port << ":" << m_server->errorString();
         return m_server->errorString();
     }
     return std::nullopt;
@@ -90,7 +90,7 @@ void MetricsServer::onConnection()
                 return; // more to come
             socket->setProperty("answered", true);
             qCDebug(lcMetrics).noquote() << "request from" << socket->peerAddress().toString()
-                               << head.left(head.indexOf("\r\n"));
+                                         << head.left(head.indexOf("\r\n"));
             socket->write(httpAnswer(end < 0 ? QByteArray() : head.left(end + 2), m_source));
             socket->disconnectFromHost();
         });

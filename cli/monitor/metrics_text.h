@@ -44,7 +44,7 @@ struct StationFigures
 {
     QString bus;
     int station = 0;
-    QString room; // empty: none
+    QString room;    // empty: none
     bool up = false; // the last round brought a good reading
     std::optional<module::Measurement> last;
     qint64 lastReadingMs = 0; // since the epoch, of the last good reading

@@ -1,9 +1,9 @@
 #include "monitor_config.h"
 
-#include "list_syntax.h"
 #include "line/line_address.h"
-#include "output/device_text.h"
+#include "list_syntax.h"
 #include "module/registers.h"
+#include "output/device_text.h"
 
 #include <QRegularExpression>
 #include <QSet>

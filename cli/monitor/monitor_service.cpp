@@ -304,9 +304,10 @@ Monitor::Reload Monitor::reload(const Config &config, const QByteArray &password
             }
         }
         m_metrics = std::move(server);
-        result.changes << (config.metrics ? QStringLiteral("metrics now on http://%1/metrics")
-                                                .arg(config.metrics->text())
-                                          : QStringLiteral("no metrics endpoint"));
+        result.changes
+            << (config.metrics
+                    ? QStringLiteral("metrics now on http://%1/metrics").arg(config.metrics->text())
+                    : QStringLiteral("no metrics endpoint"));
     }
 
     // The broker: a changed [mqtt] section or password reconnects.
@@ -336,9 +337,10 @@ Monitor::Reload Monitor::reload(const Config &config, const QByteArray &password
         m_brokerAway = false;
         firstAnswerCame();
         startMqtt();
-        result.changes << (config.mqtt.broker
-                               ? QStringLiteral("reconnecting to %1").arg(config.mqtt.broker->text())
-                               : QStringLiteral("no broker"));
+        result.changes
+            << (config.mqtt.broker
+                    ? QStringLiteral("reconnecting to %1").arg(config.mqtt.broker->text())
+                    : QStringLiteral("no broker"));
     }
     m_config.metrics = config.metrics;
 
@@ -360,14 +362,13 @@ Monitor::Reload Monitor::reload(const Config &config, const QByteArray &password
         if (!old) {
             addBus(b);
             m_buses.back()->start();
-            result.changes << QStringLiteral("started %1")
-                                  .arg(busText(b, m_buses.back()->port()));
+            result.changes << QStringLiteral("started %1").arg(busText(b, m_buses.back()->port()));
         } else if (!samePolling(old->config(), b)) {
             removeBus(b.name, b.stations);
             addBus(b);
             m_buses.back()->start();
-            result.changes << QStringLiteral("restarted %1")
-                                  .arg(busText(b, m_buses.back()->port()));
+            result.changes
+                << QStringLiteral("restarted %1").arg(busText(b, m_buses.back()->port()));
         } else if (old->config().rooms != b.rooms) {
             old->setConfig(b);
             setRooms(b);
@@ -415,9 +416,9 @@ void Monitor::publishDiscovery(const Station &s)
 {
     if (!m_config.mqtt.broker || m_config.mqtt.discoveryPrefix.isEmpty())
         return;
-    for (const Message &m : discoveryMessages(
-             m_config.mqtt.discoveryPrefix, m_config.mqtt.topicPrefix,
-             {s.figures.bus, s.figures.station, s.figures.room}, m_origin))
+    for (const Message &m :
+         discoveryMessages(m_config.mqtt.discoveryPrefix, m_config.mqtt.topicPrefix,
+                           {s.figures.bus, s.figures.station, s.figures.room}, m_origin))
         publish(m);
 }
 

@@ -116,9 +116,9 @@ private:
     std::map<QString, bool> m_lineAway;
     LatestMessages m_latest;
     Origin m_origin;
-    QTimer m_firstAnswer;           // how long the start waits before it says the broker is away
+    QTimer m_firstAnswer; // how long the start waits before it says the broker is away
     bool m_awaitingFirstAnswer = false;
-    bool m_brokerAway = false;      // said so; the next connection says it is back
+    bool m_brokerAway = false; // said so; the next connection says it is back
 };
 
 // co2ctl monitor --config FILE [--check [--probe]]: reads the files, says what is wrong (exit

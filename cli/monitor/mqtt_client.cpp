@@ -135,8 +135,8 @@ void MqttClient::attempt()
     const QByteArray host = m_settings.broker.host.toUtf8();
     const int port = m_settings.broker.port;
     std::thread([call, host, port] {
-        const int rc = mosquitto_connect_async(call->mosq, host.constData(), port,
-                                               kKeepAliveSeconds);
+        const int rc
+            = mosquitto_connect_async(call->mosq, host.constData(), port, kKeepAliveSeconds);
         const int error = errno;
         const std::lock_guard lock(call->mutex);
         if (!call->client) {

@@ -43,7 +43,7 @@ public:
         QString username;
         QByteArray password;
         QString caFile;
-        Message will; // no topic: none
+        Message will;              // no topic: none
         QStringList subscriptions; // subscribed again after each connect
     };
 

@@ -119,7 +119,8 @@ QList<Message> discoveryMessages(const QString &discoveryPrefix, const QString &
         const QJsonObject config{
             {QStringLiteral("name"), QLatin1String(s.name)},
             {QStringLiteral("unique_id"), uniqueId},
-            {QStringLiteral("default_entity_id"), QStringLiteral("sensor.") + entityIdSlug(uniqueId)},
+            {QStringLiteral("default_entity_id"),
+             QStringLiteral("sensor.") + entityIdSlug(uniqueId)},
             {QStringLiteral("state_topic"), stateTopic(prefix, bus, station.station)},
             {QStringLiteral("value_template"),
              QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(s.jsonKey))},

@@ -34,8 +34,7 @@ ReloadRequest::ReloadRequest(QObject *parent)
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         // Signals that came together ask for one reload.
         char bytes[64];
-        while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {}
         emit reloadRequested();
     });
     struct sigaction action

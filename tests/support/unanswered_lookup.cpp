@@ -19,7 +19,8 @@ extern "C" int getaddrinfo(const char *node, const char *service, const struct a
 {
     static const char suffix[] = ".unanswered.test";
     const std::size_t length = node ? std::strlen(node) : 0;
-    if (length >= sizeof suffix - 1 && std::strcmp(node + length - (sizeof suffix - 1), suffix) == 0) {
+    if (length >= sizeof suffix - 1
+        && std::strcmp(node + length - (sizeof suffix - 1), suffix) == 0) {
         if (const char *mark = std::getenv("UNANSWERED_LOOKUP_MARK")) {
             if (std::FILE *f = std::fopen(mark, "w"))
                 std::fclose(f);
