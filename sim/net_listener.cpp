@@ -4,6 +4,10 @@
 
 #include <QTcpSocket>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cmath>
 
 namespace {
@@ -11,6 +15,23 @@ namespace {
 quint8 functionOf(const NetRequest &request)
 {
     return quint8(request.rtu.size() > 1 ? request.rtu[1] : 0);
+}
+
+// A one-client box must notice a client whose host went away without a word (a cable
+// pulled, a laptop closed): keep-alive probes after 10 s of quiet, 5 s apart, three
+// unanswered and the connection is gone, instead of the system's two hours.
+void keepAlive(QTcpSocket &socket)
+{
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const int fd = int(socket.socketDescriptor());
+    const int idle = 10;
+    const int interval = 5;
+    const int count = 3;
+#ifdef TCP_KEEPIDLE
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+#endif
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
 } // namespace
@@ -55,8 +76,11 @@ void NetListener::onNewConnection()
             socket->disconnectFromHost();
             continue;
         }
+        if (m_options.netFaults.oneClient)
+            keepAlive(*socket);
         auto *session = new NetSession(
             socket, m_address.form, m_options.baud, m_options.netFaults.closeAfter,
+            idleLimitMs(m_options.netFaults),
             [this](NetSession *s, const NetRequest &r) { enqueue(s, r); }, this);
         qCDebug(lcSim) << address() << "client" << session->peer() << "connected";
         m_sessions.append(session);

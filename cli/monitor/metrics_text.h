@@ -2,7 +2,8 @@
 
 // The monitor's figures and their Prometheus text (exposition format 0.0.4). Names follow
 // Prometheus's practice: a co2tool_ prefix, base units in the name (_celsius, _seconds,
-// _ratio from 0 to 1), counters ending in _total; labels bus and station.
+// _ratio from 0 to 1), counters ending in _total; labels bus and station, and room for a
+// station its bus's labels file names (the room's label as it is written there).
 //
 // A station that never answered has co2tool_up 0 and no value series, rather than zeros
 // that a graph would take for readings.
@@ -43,6 +44,7 @@ struct StationFigures
 {
     QString bus;
     int station = 0;
+    QString room;    // empty: none
     bool up = false; // the last round brought a good reading
     std::optional<module::Measurement> last;
     qint64 lastReadingMs = 0; // since the epoch, of the last good reading
@@ -59,7 +61,7 @@ struct BusFigures
 struct Figures
 {
     QString version;
-    bool mqttConnected = false;
+    std::optional<bool> mqttConnected; // none: no broker configured, and no such series
     QList<BusFigures> buses;
     QList<StationFigures> stations;
 };
