@@ -4,9 +4,11 @@
 #include "record/reply_reading.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 using namespace record;
 
@@ -29,6 +31,20 @@ Reading readingOf(const QByteArray &reply, int start = 0, int count = 4)
 
 const QByteArray kHeader
     = "time,port,station,co2_ppm,temperature_c,humidity_rh,illuminance_lux,error\r\n";
+
+// Runs the event loop until a timer of the test's own, started now, has fired ms later. Qt
+// fires timers in the order they fall due, and a coarse one (the recorder's) at most 5 % late:
+// a timer the recorder had running with a shorter delay has fired by then, however slow the
+// machine.
+[[nodiscard]] bool runTimersDueWithin(int ms)
+{
+    QTimer marker;
+    marker.setSingleShot(true);
+    marker.setTimerType(Qt::PreciseTimer);
+    QSignalSpy fired(&marker, &QTimer::timeout);
+    marker.start(ms);
+    return fired.wait(ms + 10'000);
+}
 
 } // namespace
 
@@ -187,7 +203,8 @@ private slots:
             ++syncs;
             sizeAtSync = file.size();
         });
-        recorder.setSyncDelay(100);
+        const int delayMs = 100;
+        recorder.setSyncDelay(delayMs);
         QVERIFY(!recorder.start(path));
         const QByteArray reply = modbus::withCrc(QByteArray::fromHex("010308019A09C4177000 64"));
         for (int i = 0; i < 3; ++i)
@@ -195,12 +212,12 @@ private slots:
         QCOMPARE(syncs, 0);
         QTRY_COMPARE(syncs, 1);
         QCOMPARE(sizeAtSync, contentOf(path).size()); // all three lines in it
-        QTest::qWait(300);
-        QCOMPARE(syncs, 1); // nothing new, no sync
+        QVERIFY(runTimersDueWithin(2 * delayMs)); // a sync armed again would have come
+        QCOMPARE(syncs, 1);                       // nothing new, no sync
         QVERIFY(!recorder.write(readingOf(reply)));
         recorder.stop(); // at once, not a delay later
         QCOMPARE(syncs, 2);
-        QTest::qWait(200);
+        QVERIFY(runTimersDueWithin(2 * delayMs));
         QCOMPARE(syncs, 2);
     }
 };
