@@ -2,13 +2,12 @@
 #include "modbus/frame.h"
 #include "record/csv_recorder.h"
 #include "record/reply_reading.h"
+#include "timers_due.h"
 
 #include <QDir>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
-#include <QTimer>
 
 using namespace record;
 
@@ -31,20 +30,6 @@ Reading readingOf(const QByteArray &reply, int start = 0, int count = 4)
 
 const QByteArray kHeader
     = "time,port,station,co2_ppm,temperature_c,humidity_rh,illuminance_lux,error\r\n";
-
-// Runs the event loop until a timer of the test's own, started now, has fired ms later. Qt
-// fires timers in the order they fall due, and a coarse one (the recorder's) at most 5 % late:
-// a timer the recorder had running with a shorter delay has fired by then, however slow the
-// machine.
-[[nodiscard]] bool runTimersDueWithin(int ms)
-{
-    QTimer marker;
-    marker.setSingleShot(true);
-    marker.setTimerType(Qt::PreciseTimer);
-    QSignalSpy fired(&marker, &QTimer::timeout);
-    marker.start(ms);
-    return fired.wait(ms + 10'000);
-}
 
 } // namespace
 
