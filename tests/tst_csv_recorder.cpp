@@ -89,7 +89,7 @@ private slots:
     {
         const Reading r
             = readingOf(modbus::withCrc(QByteArray::fromHex("020308019A09C4177000 64")));
-        QCOMPARE(r.error, ReadError{ReadError::Kind::Malformed});
+        QCOMPARE(r.error, modbus::ExchangeError{modbus::ExchangeError::Kind::Malformed});
         QCOMPARE(r.measurement.textOf(module::Quantity::Temperature), QStringLiteral("25.00"));
         QVERIFY(readingOf(QByteArray::fromHex("010308019A09C4177000649ADF")).measurement.isEmpty());
     }

@@ -8,7 +8,7 @@
 // that a graph would take for readings.
 
 #include "module/measurement.h"
-#include "record/reading.h"
+#include "modbus/exchange_error.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,7 +23,7 @@ namespace monitor {
 enum class ExchangeResult { Ok, Timeout, Crc, Exception, Malformed, Disconnected };
 inline constexpr int kExchangeResultCount = 6;
 const char *resultLabel(ExchangeResult result);
-ExchangeResult resultOf(const std::optional<record::ReadError> &error);
+ExchangeResult resultOf(const std::optional<modbus::ExchangeError> &error);
 
 // The bounds of the exchange-time histogram, in seconds: from a quick reply on a local
 // line to a time-out with retries through a slow gateway.
