@@ -18,7 +18,7 @@ declare -A allowed=(
     [line]=""
     [ports]="line"
     [bus]="modbus module line"
-    [link]="modbus ports line"
+    [link]="modbus ports line bus"
     [app]="modbus module measure device record ports line link"
     [cli]="modbus module measure device record ports line bus"
 )
