@@ -121,7 +121,8 @@ struct Rig
     [[nodiscard]] bool runQueuedCalls()
     {
         bool ran = false;
-        QMetaObject::invokeMethod(&fake, [&ran] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &fake, [&ran] { ran = true; }, Qt::QueuedConnection);
         return QTest::qWaitFor([&ran] { return ran; }, 2000);
     }
 

@@ -197,8 +197,9 @@ private slots:
         QCOMPARE(syncs, 0);
         QTRY_COMPARE(syncs, 1);
         QCOMPARE(sizeAtSync, contentOf(path).size()); // all three lines in it
-        QVERIFY(runTimersDueWithin(2 * delayMs)); // a sync armed again would have come
-        QCOMPARE(syncs, 1);                       // nothing new, no sync
+        // Nothing new, no sync: one armed again would have come by twice the delay.
+        QVERIFY(runTimersDueWithin(2 * delayMs));
+        QCOMPARE(syncs, 1);
         QVERIFY(!recorder.write(readingOf(reply)));
         recorder.stop(); // at once, not a delay later
         QCOMPARE(syncs, 2);

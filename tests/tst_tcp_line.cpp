@@ -180,7 +180,8 @@ private slots:
     {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        const LineAddress at = address(LineAddress::Kind::ModbusTcp, "127.0.0.1", server.serverPort());
+        const LineAddress at
+            = address(LineAddress::Kind::ModbusTcp, "127.0.0.1", server.serverPort());
         TcpLine tcp(at);
         QSignalSpy opened(&tcp, &line::ByteLine::opened);
         QSignalSpy failed(&tcp, &line::ByteLine::openFailed);

@@ -23,7 +23,8 @@ class tst_window_repaint : public QObject
     static QImage onScreen(QWidget &window)
     {
         bool ran = false;
-        QMetaObject::invokeMethod(&window, [&ran] { ran = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &window, [&ran] { ran = true; }, Qt::QueuedConnection);
         if (!QTest::qWaitFor([&ran] { return ran; }, 5000))
             return {};
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);

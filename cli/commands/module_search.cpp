@@ -127,7 +127,8 @@ private:
             // those say that no module answered it.
             const bool gatewaySilence
                 = !o.ok() && o.error->exceptionCode >= 10 && o.error->exceptionCode <= 11;
-            if (o.ok() || (o.error->kind == modbus::ExchangeError::Kind::Exception && !gatewaySilence))
+            if (o.ok()
+                || (o.error->kind == modbus::ExchangeError::Kind::Exception && !gatewaySilence))
                 found(station, QStringLiteral("read"));
             afterExchange(o);
         });

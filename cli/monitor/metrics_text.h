@@ -7,8 +7,8 @@
 // A station that never answered has co2tool_up 0 and no value series, rather than zeros
 // that a graph would take for readings.
 
-#include "module/measurement.h"
 #include "modbus/exchange_error.h"
+#include "module/measurement.h"
 
 #include <QByteArray>
 #include <QList>

@@ -21,7 +21,8 @@ struct Reading
     QString port; // as the user named it: "COM4", "/dev/ttyUSB0"
     int station = 0;
     module::Measurement measurement;
-    std::optional<modbus::ExchangeError> error; // what kept it from giving values: they are left empty
+    // What kept it from giving values; they are left empty when set.
+    std::optional<modbus::ExchangeError> error;
 };
 
 QStringList readingColumns();
