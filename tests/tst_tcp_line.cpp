@@ -107,8 +107,8 @@ private slots:
         QTest::addColumn<bool>("closedLoopbackPort");
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<QString>("reason");
-        // A refusal on loopback and the resolver's answer come at once; the time-out, which
-        // the test waits out, is there for a machine that is very slow.
+        // A refusal on loopback and the resolver's answer come at once; the test then waits
+        // out the connect time-out, which is kept short for that.
         QTest::newRow("refused, IPv4") << "127.0.0.1" << true << 1000 << "Connection refused";
         QTest::newRow("refused, IPv6") << "::1" << true << 1000 << "Connection refused";
         QTest::newRow("unknown name")
