@@ -65,20 +65,20 @@ const char *resultLabel(ExchangeResult result)
     return labels[int(result)];
 }
 
-ExchangeResult resultOf(const std::optional<record::ReadError> &error)
+ExchangeResult resultOf(const std::optional<modbus::ExchangeError> &error)
 {
     if (!error)
         return ExchangeResult::Ok;
     switch (error->kind) {
-    case record::ReadError::Kind::Timeout:
+    case modbus::ExchangeError::Kind::Timeout:
         return ExchangeResult::Timeout;
-    case record::ReadError::Kind::Crc:
+    case modbus::ExchangeError::Kind::Crc:
         return ExchangeResult::Crc;
-    case record::ReadError::Kind::Exception:
+    case modbus::ExchangeError::Kind::Exception:
         return ExchangeResult::Exception;
-    case record::ReadError::Kind::Malformed:
+    case modbus::ExchangeError::Kind::Malformed:
         return ExchangeResult::Malformed;
-    case record::ReadError::Kind::Disconnected:
+    case modbus::ExchangeError::Kind::Disconnected:
         break;
     }
     return ExchangeResult::Disconnected;

@@ -8,8 +8,8 @@
 // A station that never answered has co2tool_up 0 and no value series, rather than zeros
 // that a graph would take for readings.
 
+#include "modbus/exchange_error.h"
 #include "module/measurement.h"
-#include "record/reading.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,7 +24,7 @@ namespace monitor {
 enum class ExchangeResult { Ok, Timeout, Crc, Exception, Malformed, Disconnected };
 inline constexpr int kExchangeResultCount = 6;
 const char *resultLabel(ExchangeResult result);
-ExchangeResult resultOf(const std::optional<record::ReadError> &error);
+ExchangeResult resultOf(const std::optional<modbus::ExchangeError> &error);
 
 // The bounds of the exchange-time histogram, in seconds: from a quick reply on a local
 // line to a time-out with retries through a slow gateway.
