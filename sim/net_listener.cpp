@@ -2,11 +2,9 @@
 
 #include "sim_logging.h"
 
-#include <QTcpSocket>
+#include "keep_alive.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
+#include <QTcpSocket>
 
 #include <cmath>
 
@@ -15,23 +13,6 @@ namespace {
 quint8 functionOf(const NetRequest &request)
 {
     return quint8(request.rtu.size() > 1 ? request.rtu[1] : 0);
-}
-
-// A one-client box must notice a client whose host went away without a word (a cable
-// pulled, a laptop closed): keep-alive probes after 10 s of quiet, 5 s apart, three
-// unanswered and the connection is gone, instead of the system's two hours.
-void keepAlive(QTcpSocket &socket)
-{
-    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    const int fd = int(socket.socketDescriptor());
-    const int idle = 10;
-    const int interval = 5;
-    const int count = 3;
-#ifdef TCP_KEEPIDLE
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-#endif
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
 } // namespace

@@ -37,8 +37,10 @@ void readRooms(const QString &configFile, BusConfig &bus, const exchange::PortTa
         return;
     }
     const auto parsed = commissioning::LabelFile::parse(file.readAll());
-    if (const auto *error = std::get_if<commissioning::FileError>(&parsed)) {
-        out.errors << QStringLiteral("%1: %2").arg(where, commissioning::errorText(path, *error));
+    if (const auto *errors = std::get_if<commissioning::FileErrors>(&parsed)) {
+        // Every bad line of the file, each said with the key that named it.
+        for (const commissioning::FileError &error : *errors)
+            out.errors << QStringLiteral("%1: %2").arg(where, commissioning::errorText(path, error));
         return;
     }
     const auto &labels = std::get<commissioning::LabelFile>(parsed);
