@@ -52,6 +52,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("co2ctl"));
+    writeBytesAsTheyAre(stdout);
     QCoreApplication::setApplicationVersion(QStringLiteral(CO2_VERSION));
 
     const CommandLine commandLine = parseCommandLine(

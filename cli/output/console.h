@@ -37,4 +37,9 @@ private:
 
 bool isTerminal(std::FILE *stream);
 
+// Makes stream pass bytes as they are written. Rows end as their format says (CSV with CR LF):
+// Windows' C library would otherwise make every LF a CR LF, and CSV rows end in CR CR LF.
+// Nothing to do on Linux.
+void writeBytesAsTheyAre(std::FILE *stream);
+
 } // namespace output

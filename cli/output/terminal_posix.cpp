@@ -9,4 +9,8 @@ bool isTerminal(std::FILE *stream)
     return ::isatty(::fileno(stream)) != 0;
 }
 
+void writeBytesAsTheyAre(std::FILE *)
+{
+}
+
 } // namespace output
