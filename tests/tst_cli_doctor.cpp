@@ -74,6 +74,7 @@ Q_DECLARE_METATYPE(diagnosis::CheckResult)
 Q_DECLARE_METATYPE(diagnosis::PermissionFacts)
 Q_DECLARE_METATYPE(diagnosis::Holder)
 Q_DECLARE_METATYPE(diagnosis::RateAnswer)
+Q_DECLARE_METATYPE(diagnosis::WindowsLatencyFacts)
 Q_DECLARE_METATYPE(PortAccessReport)
 
 // doctor's checks: each rule with the facts of its cases, and the facts gathered from scratch
@@ -309,6 +310,35 @@ private slots:
         const CheckLine l = latencyCheck(latencyFacts(sys.root(), device));
         QCOMPARE(l.result, result);
         QVERIFY2(l.detail.contains(says), qPrintable(l.detail));
+    }
+
+    // The latency timer as Windows keeps it, for an FTDI adapter's COM port: the advice is
+    // Device Manager's, not a file of /sys.
+    void windowsLatency_data()
+    {
+        QTest::addColumn<WindowsLatencyFacts>("facts");
+        QTest::addColumn<CheckResult>("result");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("16 ms") << WindowsLatencyFacts{"COM5", true, 16} << CheckResult::Warning
+                               << "the FTDI latency timer of COM5 is 16 ms: the adapter holds what "
+                                  "it receives up to that long, which adds to every exchange. In "
+                                  "Device Manager: COM5's Properties, Port Settings, Advanced, "
+                                  "Latency Timer (msec) 1";
+        QTest::newRow("1 ms") << WindowsLatencyFacts{"COM5", true, 1} << CheckResult::Ok
+                              << "the latency timer of COM5 is 1 ms";
+        QTest::newRow("another driver") << WindowsLatencyFacts{"COM3", false, std::nullopt}
+                                        << CheckResult::Ok
+                                        << "COM3 is not on FTDI's driver: no latency timer";
+    }
+    void windowsLatency()
+    {
+        QFETCH(WindowsLatencyFacts, facts);
+        QFETCH(CheckResult, result);
+        QFETCH(QString, says);
+        const CheckLine l = windowsLatencyCheck(facts);
+        QCOMPARE(l.result, result);
+        QVERIFY2(l.detail.contains(says), qPrintable(l.detail));
+        QVERIFY(!l.detail.contains(QLatin1String("/sys")));
     }
 
     void echo_data()

@@ -188,6 +188,42 @@ private slots:
             QVERIFY2(row.endsWith(QStringLiteral(",1,410,23.50,45.12,300,")), qPrintable(row));
     }
 
+    // doctor on Windows: what Windows can tell (the port there, the latency timer of an FTDI
+    // adapter), the Linux checks skipped with why, then the echo and the module on the wire.
+    void doctorOnWindows()
+    {
+        SimProcess sim(m_links.path(), QStringLiteral("winCOM1"), kFixed);
+        QVERIFY(sim.start());
+        const CtlRun run = m_wine->run(m_ctl, {"-p", "COM1", "-b", "19200", "--format", "csv", "doctor"});
+        QCOMPARE(run.exitCode, 0);
+        QStringList checks;
+        for (const QString &row : run.outLines().mid(1))
+            checks << row.section(u',', 0, 1);
+        QCOMPARE(checks, (QStringList{"device,ok", "permission,skipped", "holder,skipped",
+                                      "brltty,skipped", "latency,ok", "echo,ok", "module,ok"}));
+        QVERIFY2(run.out.contains("Windows does not say which program holds a port"),
+                 run.out.constData());
+    }
+
+    // A port another program has open: Windows refuses the second open, and co2ctl says that it
+    // is in use and that Windows does not say by whom.
+    void aPortInUse()
+    {
+        SimProcess sim(m_links.path(), QStringLiteral("winCOM1"), kFixed + QStringList{"--hangup-after", "1000"});
+        QVERIFY(sim.start());
+        QProcess holder;
+        m_wine->start(holder, m_ctl, {"-p", "COM1", "-b", "19200", "read", "--count", "0", "--interval", "200"});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.loggedRequests().isEmpty(), 30'000);
+        const CtlRun second = m_wine->run(m_ctl, {"-p", "COM1", "-b", "19200", "read"});
+        holder.kill();
+        holder.waitForFinished();
+        QCOMPARE(second.exitCode, 3);
+        QVERIFY2(second.err.contains("COM1: cannot open: in use by another program (Windows does "
+                                     "not say which program"),
+                 second.err.constData());
+    }
+
     // The monitor needs an MQTT client that this build does not have: it says so.
     void noMonitorOnWindows()
     {

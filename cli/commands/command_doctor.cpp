@@ -11,6 +11,7 @@
 #include "diagnosis/echo_probe.h"
 #include "diagnosis/port_holders.h"
 #include "diagnosis/port_listing.h"
+#include "diagnosis/system_checks.h"
 #include "diagnosis/system_facts.h"
 #include "output/cli_messages.h"
 #include "output/console.h"
@@ -276,7 +277,6 @@ int runDoctor(CommandContext &context)
         if (const auto address = line::parseLineAddress(context.port.device))
             return networkDoctor(context, *address);
     }
-    const SystemRoots roots; // the system's own
     const PortTarget &port = context.port;
     const auto writer = rowWriter(context, true);
     writer->begin(doctorColumns());
@@ -298,31 +298,12 @@ int runDoctor(CommandContext &context)
     device.present = !port.device.isEmpty() && access.access != PortAccess::Missing;
     device.node = node;
     device.byId = device.present ? byIdPathOf(port.device) : QString();
+    device.windows = windowsDevice();
     put(deviceCheck(device));
     const QString absent = QStringLiteral("no device to check");
-
-    // permission
+    for (const CheckLine &check : systemChecks(port.device, node, device.present, listed))
+        put(check);
     const int accessError = systemAccessProbe(QFile::encodeName(node));
-    if (device.present)
-        put(permissionCheck(permissionFacts(node, accessError)));
-    else
-        put(skipped(QStringLiteral("permission"), absent));
-
-    // holder: other processes, and the lock files of the path named and of the device
-    if (device.present) {
-        put(holderCheck(findHolders(HeldDevice{node, {port.device}}, listed, roots.proc)));
-    } else {
-        put(skipped(QStringLiteral("holder"), absent));
-    }
-
-    // brltty: also when the device is missing, which is how brltty taking an adapter shows
-    const QString vidPid = device.present ? adapterOf(node, listed, byIdLinks()).vidPid : QString();
-    put(brlttyCheck(brlttyFacts(roots.root, vidPid)));
-
-    if (device.present)
-        put(latencyCheck(latencyFacts(roots.sys, node)));
-    else
-        put(skipped(QStringLiteral("latency"), absent));
 
     // The two checks on the wire need the port.
     QString closedWhy;

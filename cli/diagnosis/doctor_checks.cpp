@@ -89,12 +89,17 @@ CheckLine deviceCheck(const DeviceFacts &f)
                                                         "there")
                                              .arg(f.portName, f.path, f.linkTarget)
                                        : QStringLiteral("%1 is not there").arg(named);
-        return line(
-            "device", CheckResult::Problem,
-            what
-                + QStringLiteral(": plug the adapter in (sudo dmesg | tail says whether the "
-                                 "system saw it, and as which tty), or name the port it "
-                                 "is: co2ctl ports lists them"));
+        const QString seen = f.windows
+                                 ? QStringLiteral("Device Manager lists it under Ports (COM & "
+                                                  "LPT) once Windows has seen it, with its COM "
+                                                  "number")
+                                 : QStringLiteral("sudo dmesg | tail says whether the system "
+                                                  "saw it, and as which tty");
+        return line("device", CheckResult::Problem,
+                    what
+                        + QStringLiteral(": plug the adapter in (%1), or name the port it is: "
+                                         "co2ctl ports lists them")
+                              .arg(seen));
     }
     QString detail = QStringLiteral("%1 is there").arg(named);
     if (!f.node.isEmpty() && f.node != f.path)

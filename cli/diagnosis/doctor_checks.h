@@ -48,6 +48,7 @@ struct DeviceFacts
     QString node;     // the device node, followed through links
     QString byId;     // its stable name
     QString unmapped; // no path: why, when the port's COMn file holds no address
+    bool windows = false; // where a missing adapter is looked for: Device Manager, not dmesg
 };
 CheckLine deviceCheck(const DeviceFacts &facts);
 
