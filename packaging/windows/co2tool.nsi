@@ -51,7 +51,6 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "MIT licence; Qt under the LGPL-3"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_COMPONENTSPAGE_SMALLDESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\co2tool.exe"
 
 !insertmacro MUI_PAGE_COMPONENTS
