@@ -146,7 +146,10 @@ Options surveyOptions()
 Options paramOptions()
 {
     return {{QStringLiteral("dry-run"),
-             QStringLiteral("set and apply: print what would be written, send nothing.")}};
+             QStringLiteral("set and apply: print what would be written, send nothing.")},
+            {QStringLiteral("force"),
+             QStringLiteral("set and apply: write a value the module already holds too (by "
+                            "default it is left alone, its row saying unchanged).")}};
 }
 
 Options monitorOptions()
@@ -406,8 +409,12 @@ std::optional<CommandLineExit> readParam(const QCommandLineParser &parser, const
 {
     const QString names = QStringLiteral("coefficient, offset or alarm");
     inv.dryRun = parser.isSet(QStringLiteral("dry-run"));
-    if (inv.dryRun && args.value(0) == QLatin1String("get"))
-        return usageError(QStringLiteral("--dry-run goes with param set and param apply"));
+    inv.force = parser.isSet(QStringLiteral("force"));
+    for (const auto &[given, name] : {std::pair{inv.dryRun, "--dry-run"}, {inv.force, "--force"}}) {
+        if (given && args.value(0) == QLatin1String("get"))
+            return usageError(
+                QStringLiteral("%1 goes with param set and param apply").arg(QLatin1String(name)));
+    }
     if (args.value(0) == QLatin1String("apply")) {
         if (args.size() != 2)
             return usageError(QStringLiteral("param apply wants one file, as in: co2ctl param "

@@ -58,6 +58,7 @@ struct Invocation
     QString value;                       // set: as typed
     QString applyFile;
     bool dryRun = false; // set and apply: say what would be written, send nothing
+    bool force = false;  // set and apply: write a value the module already holds as well
 
     // read and survey: a label for each station, from a CSV file
     QString labelsFile;

@@ -21,11 +21,12 @@ QString programDescription()
         "           station, round after round; a port that fails is waited for, and the read\n"
         "           goes on when it is back\n"
         "  param    get [coefficient|offset|alarm ...]\n"
-        "  param    set [--dry-run] coefficient|offset|alarm VALUE\n"
-        "  param    apply [--dry-run] FILE\n"
+        "  param    set [--dry-run] [--force] coefficient|offset|alarm VALUE\n"
+        "  param    apply [--dry-run] [--force] FILE\n"
         "           read the calibration parameters; write one to each station of -s, or\n"
         "           each line of a file (param get's rows), checking the echo and reading it\n"
-        "           back (the value before beside it)\n"
+        "           back (the value before beside it); a value the module holds already is\n"
+        "           left alone\n"
         "  address  the station of the module on the line, whatever it is\n"
         "  survey   [--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds]\n"
         "           [--labels FILE] [--expect FILE] [--samples N] [--interval MS]\n"
@@ -37,7 +38,8 @@ QString programDescription()
         "           adapter, serial number, and whether it can be opened now\n"
         "  doctor   when nothing answers: checks the port of -p, the permission to open it,\n"
         "           other programs on it, brltty, the FTDI latency timer, an echoing adapter\n"
-        "           and whether a module answers at any rate; each line says what to do\n"
+        "           or serial server and whether a module answers at any rate; each line\n"
+        "           says what to do\n"
         "  monitor  --config FILE [--check]\n"
         "           poll every bus of a building side by side, publish each reading to an\n"
         "           MQTT broker (with Home Assistant discovery) and serve Prometheus metrics,\n"
@@ -95,23 +97,27 @@ QString programEpilogue()
         "comm.set; with no comm.set, COM1 at 9600, which a note on stderr says.\n"
         "\n"
         "When a command got no good reply, a last line on stderr says what to try next:\n"
-        "co2ctl scan --ports PORT --stations 1-247 for silence (a wrong rate or station),\n"
-        "co2ctl doctor -p PORT for garbled replies (an adapter that echoes); --quiet leaves\n"
-        "it out.\n"
+        "co2ctl scan --ports PORT --stations 1-247 for silence (a wrong rate or station) and\n"
+        "for a gateway's exception 10 or 11 (no module answered it), co2ctl doctor -p PORT\n"
+        "for garbled replies (an adapter that echoes) and for a network port that does not\n"
+        "open; --quiet leaves it out.\n"
         "\n"
         "A bus on the network: tcp://HOST[:PORT] for a Modbus TCP gateway (the station is the\n"
         "unit id; port 502 by default), rtu+tcp://HOST:PORT for a serial server in raw mode,\n"
         "rfc2217://HOST:PORT for a serial server that lets co2ctl set the rate. HOST is a\n"
         "name, an IPv4 address or an IPv6 address in brackets. A connection not made within\n"
-        "3 s is a port that does not open; co2ctl holds it only while a command runs.\n"
+        "3 s is a port that does not open; co2ctl holds it only while a command runs. A\n"
+        "text that begins like one of these without its :// (rtu+tcp//HOST:PORT) is refused\n"
+        "as a mistyped address, never taken for a device path.\n"
         "\n"
         "Exit status: 0 all went well; 1 a device error (no reply, a bad or exception reply,\n"
         "a read-back that differs, any station of several; scan or survey found nothing;\n"
         "scan --save wrote nothing; survey: a labelled station missing or a row that failed\n"
         "--expect; read missed rounds while its port was away; doctor found a problem); 2 a\n"
         "usage error, a value refused or a bad line in a file, nothing sent (monitor: a\n"
-        "mistake in its configuration); 3 the port could not be opened or failed (monitor:\n"
-        "the broker refused the login, or the metrics address is taken).\n");
+        "mistake in its configuration); 3 the port could not be opened or failed (survey:\n"
+        "a port named with --ports or -p that did not open; monitor: the broker refused\n"
+        "the login, or the metrics address is taken).\n");
 }
 
 QString commandName(Command command)
@@ -216,16 +222,19 @@ QString commandDescription(Command command)
             "anything is sent: a value that is no number, outside -65535..65535 or whose\n"
             "register value falls outside 0..65535, a coefficient above 5.0000 or below\n"
             "0.2000. The rows of set add old_value, the parameter as read just before the\n"
-            "write (when that read fails, nothing is written), and error, empty or what went\n"
-            "wrong; a station that fails does not stop the others, and makes the exit\n"
-            "status 1.\n"
+            "write (when that read fails, nothing is written), error, empty or what went\n"
+            "wrong, and action: written, or unchanged when the module held the value\n"
+            "already and nothing was written. A station that fails does not stop the\n"
+            "others, and makes the exit status 1.\n"
             "apply FILE: writes each line of a CSV file with the columns station,parameter,\n"
-            "value (param get's rows as they are: other columns are passed over) in its\n"
-            "order, as set does, on the port of -p. Every line is checked first: one bad\n"
-            "line is named and nothing is sent (exit status 2). An offset may be given\n"
-            "signed (-20) or as its register (65516): both write the same.\n"
+            "value (param get's rows as they are: other columns are passed over; fields\n"
+            "separated by semicolons, with decimal commas, are read too) in its order, as\n"
+            "set does, on the port of -p. Every line is checked first: each bad line is\n"
+            "named and nothing is sent (exit status 2). An offset may be given signed (-20)\n"
+            "or as its register (65516): both write the same.\n"
             "--dry-run (set, apply): prints port,station,parameter,value,register for each\n"
             "write and sends nothing.\n"
+            "--force (set, apply): writes a value the module holds already too.\n"
             "A negative value goes out in two's complement, as the window sends it; it\n"
             "follows --: co2ctl param set offset -- -5");
     case Command::Address:
@@ -233,7 +242,8 @@ QString commandDescription(Command command)
             "Sends the module's address request (FA 25 02 00 00 01 99 FE), which the module\n"
             "on the line answers whatever its station, and prints time,port,station. The\n"
             "answer's CRC is checked. With several modules on the line the answers collide\n"
-            "into a garbled answer: use scan --stations instead, as the hint then says.");
+            "into a garbled answer (behind a Modbus TCP gateway, into its exception 11): use\n"
+            "scan --stations instead, as the hint then says.");
     case Command::Survey:
         return QStringLiteral(
             "Scans (as scan does, with its options), then reads each module found: its three\n"
@@ -246,7 +256,8 @@ QString commandDescription(Command command)
             "(default 1).\n"
             "--labels FILE: CSV with the columns station,label (and port): each row gets\n"
             "its label in a column after the others; without -s the file's stations are\n"
-            "looked for, and one that did not answer gets a row with error missing.\n"
+            "looked for, and one that did not answer gets a row with error missing and the\n"
+            "port it was looked for on. The files may separate their fields by semicolons.\n"
             "--expect FILE: CSV with the columns name,min,max (name a column: coefficient,\n"
             "offset, alarm, co2_ppm, temperature_c, humidity_rh, illuminance_lux; one bound\n"
             "may be empty): each row gets result after label, pass or \"fail: \" and the\n"
@@ -257,7 +268,7 @@ QString commandDescription(Command command)
             "(site and operator from --site and --operator): the stations, failures first,\n"
             "with their parameters, readings and result, a plot of the samples, the\n"
             "version and a place to sign. The exit status is 1 when a labelled station is\n"
-            "missing or a row fails.");
+            "missing or a row fails, 3 when a port named with --ports or -p did not open.");
     case Command::Ports:
         return QStringLiteral(
             "Lists every serial port the system has, and each COMn of the settings folder,\n"
@@ -308,9 +319,14 @@ QString commandDescription(Command command)
         "  latency     an FTDI adapter's latency timer above 1 ms, which adds to every\n"
         "              exchange\n"
         "  echo        a request no station answers is sent: an adapter that sends it back\n"
-        "              echoes, which garbles every reply\n"
-        "  module      a module answers the address request at -b's rate or another\n"
-        "The last two open the port. Exit status 0 when no check found a problem, else 1.");
+        "              echoes, which garbles every reply (over rtu+tcp:// and rfc2217://,\n"
+        "              the serial server's RS-485 side)\n"
+        "  module      a module answers the address request at -b's rate or another;\n"
+        "              behind a Modbus TCP gateway, the stations of -s (else 1-15) answer\n"
+        "              a read\n"
+        "The last two open the port. On a network port the device's checks are skipped and\n"
+        "name and connection come first. Exit status 0 when no check found a problem, else\n"
+        "1.");
 }
 
 } // namespace cli

@@ -1,6 +1,7 @@
 #include "list_syntax.h"
 
 #include "line/line_address.h"
+#include "ports/com_mapping.h"
 
 #include <QRegularExpression>
 
@@ -9,14 +10,6 @@
 namespace cli {
 
 namespace {
-
-// The largest COM number a name may have: the mapping on Linux knows sixteen, Windows
-// numbers its ports up to 255.
-#ifdef Q_OS_WIN
-constexpr int kLastCom = 255;
-#else
-constexpr int kLastCom = 16;
-#endif
 
 std::optional<int> wholeNumber(const QString &text)
 {
@@ -96,6 +89,24 @@ ListOrError<int> parseNumberList(const QString &text, int low, int high)
     return values;
 }
 
+QString numberListText(const QList<int> &numbers)
+{
+    QStringList items;
+    for (qsizetype i = 0; i < numbers.size();) {
+        qsizetype end = i + 1;
+        while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1)
+            ++end;
+        if (end - i >= 3) {
+            items << QStringLiteral("%1-%2").arg(numbers[i]).arg(numbers[end - 1]);
+        } else {
+            for (qsizetype j = i; j < end; ++j)
+                items << QString::number(numbers[j]);
+        }
+        i = end;
+    }
+    return items.join(QLatin1Char(','));
+}
+
 bool isSupportedBaud(int baud)
 {
     return std::find(std::begin(kBauds), std::end(kBauds), baud) != std::end(kBauds);
@@ -130,11 +141,11 @@ std::variant<PortName, QString> parsePortName(const QString &text)
     if (!n)
         return QStringLiteral("\"%1\" is neither a COM port (COM1-COM%2) nor a device path")
             .arg(t)
-            .arg(kLastCom);
-    if (*n < 1 || *n > kLastCom)
+            .arg(lastComNumber());
+    if (*n < 1 || *n > lastComNumber())
         return QStringLiteral("there is no %1 (COM1-COM%2)")
             .arg(PortName::com(*n).text())
-            .arg(kLastCom);
+            .arg(lastComNumber());
     return PortName::com(*n);
 }
 
@@ -168,8 +179,8 @@ ListOrError<PortName> parsePortList(const QString &text)
                 .arg(t)
                 .arg(*first)
                 .arg(*last);
-        if (*first < 1 || *last > kLastCom)
-            return QStringLiteral("\"%1\" lies outside COM1-COM%2").arg(t).arg(kLastCom);
+        if (*first < 1 || *last > lastComNumber())
+            return QStringLiteral("\"%1\" lies outside COM1-COM%2").arg(t).arg(lastComNumber());
         for (int n = *first; n <= *last; ++n)
             appendOnce(ports, PortName::com(n));
     }

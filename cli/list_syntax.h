@@ -16,6 +16,10 @@ template<typename T> using ListOrError = std::variant<QList<T>, QString>;
 // once. Blanks around items are allowed; an empty item or a falling range is not.
 ListOrError<int> parseNumberList(const QString &text, int low, int high);
 
+// The numbers as parseNumberList reads them back, runs of three or more as ranges, in the
+// order given: "1-3,5,7,8".
+QString numberListText(const QList<int> &numbers);
+
 // The rates co2ctl speaks: 4800, 9600, 14400, 19200.
 inline constexpr int kBauds[] = {4800, 9600, 14400, 19200};
 bool isSupportedBaud(int baud);

@@ -8,7 +8,7 @@
 #include "co2_version.h"
 #include "commands/commands.h"
 #include "exchange/modbus_line.h"
-#include "monitor/monitor_service.h"
+#include "monitor_entry.h"
 #include "output/console.h"
 #include "output/frame_trace.h"
 #include "stop_request.h"
@@ -75,10 +75,8 @@ int main(int argc, char *argv[])
     StopRequest stop;
 
     const QString settings = settingsDir(settingsLayoutOfThisBuild());
-    if (inv.command == Command::Monitor) {
-        return monitor::runMonitor(inv.configFile, inv.checkOnly, console, stop,
-                                   ComMapping(settings));
-    }
+    if (inv.command == Command::Monitor)
+        return runMonitorCommand(inv, console, stop, ComMapping(settings));
     const CommSettings saved = readCommSet(commSetPath(settings));
     CommandContext context{inv, console, stop, trace.get(), ComMapping(settings), {}, 0};
     context.port = portTarget(defaultPort(inv, saved), context.mapping);

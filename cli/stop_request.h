@@ -1,15 +1,19 @@
 #pragma once
 
-// SIGINT (Ctrl-C) and SIGTERM as a request to stop: commands end after the exchange under
-// way, with whole rows and their summary, rather than being killed in the middle of a
-// line. A second signal ends the program at once, the usual way.
+// Ctrl-C (and SIGTERM on Linux, closing the console on Windows) as a request to stop:
+// commands end after the exchange under way, with whole rows and their summary, rather than
+// being killed in the middle of a line. A second one ends the program at once, the usual way
+// (stop_signal.h).
 
 #include <QObject>
 
+#include <memory>
+
 class QEventLoop;
-class QSocketNotifier;
 
 namespace cli {
+
+class StopSignal;
 
 class StopRequest : public QObject
 {
@@ -32,7 +36,7 @@ private:
     void onSignal();
 
     bool m_requested = false;
-    QSocketNotifier *m_notifier = nullptr;
+    std::unique_ptr<StopSignal> m_signal;
     QEventLoop *m_waiting = nullptr; // the loop of the wait under way
 };
 

@@ -1,6 +1,6 @@
 // Any bytes as each of the files of a floor's commissioning (labels, expectations, parameters
-// to apply): each is taken with every value in its range, or refused with a line that lies in
-// the text, and never read past what it was given.
+// to apply): each is taken with every value in its range, or refused with the lines, in
+// order, that lie in the text, and never read past what it was given.
 
 #include "commissioning/apply_file.h"
 #include "commissioning/expect_file.h"
@@ -13,9 +13,15 @@ namespace {
 // A refusal names a line of the text (or the file as a whole) and says why.
 template<typename Result> void checkRefusal(const Result &result, qsizetype lines)
 {
-    if (const auto *error = std::get_if<commissioning::FileError>(&result)) {
-        if (error->line < 0 || error->line > lines || error->text.isEmpty())
+    if (const auto *errors = std::get_if<commissioning::FileErrors>(&result)) {
+        if (errors->isEmpty())
             __builtin_trap();
+        int line = 0;
+        for (const commissioning::FileError &error : *errors) {
+            if (error.line < line || error.line > lines || error.text.isEmpty())
+                __builtin_trap();
+            line = error.line;
+        }
     }
 }
 

@@ -2,11 +2,13 @@
 // gateway on the network, for demos, tests and for trying the tool without hardware.
 // `co2sim --help` lists the options.
 
-#include "module_simulator.h"
+#include "module_terminal.h"
 #include "net_listener.h"
 #include "quit_on_signals.h"
 #include "sim_options.h"
 #include "simulated_modules.h"
+
+#include "co2_version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,6 +21,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("co2sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CO2_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -26,6 +29,7 @@ int main(int argc, char *argv[])
         "serial server or Modbus TCP gateway serves it. Prints the path to open, and each "
         "address it listens on, once it is ready."));
     parser.addHelpOption();
+    parser.addVersionOption();
     addSimOptions(parser);
     parser.process(app);
 
@@ -38,10 +42,14 @@ int main(int argc, char *argv[])
 
     QuitOnSignals quitOnSignals;
     SimulatedModules modules(*options);
-    std::unique_ptr<ModuleSimulator> terminal;
+    std::unique_ptr<ModuleTerminal> terminal;
     if (options->hasTerminal()) {
-        terminal = std::make_unique<ModuleSimulator>(*options, modules);
-        QObject::connect(terminal.get(), &ModuleSimulator::finished, &app, &QCoreApplication::quit,
+        terminal = makeModuleTerminal(*options, modules, &error);
+        if (!terminal) {
+            std::fprintf(stderr, "co2sim: %s\n", qPrintable(error));
+            return 2;
+        }
+        QObject::connect(terminal.get(), &ModuleTerminal::finished, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
     }
     std::vector<std::unique_ptr<NetListener>> listeners;

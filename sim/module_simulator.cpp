@@ -12,7 +12,7 @@ constexpr int kHangupMaxPolls = 500;
 
 ModuleSimulator::ModuleSimulator(const SimOptions &options, SimulatedModules &modules,
                                  QObject *parent)
-    : QObject(parent)
+    : ModuleTerminal(parent)
     , m_options(options)
     , m_modules(modules)
     , m_framer([this] { return m_line.readPending(); }, m_options.baud)

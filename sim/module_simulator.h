@@ -14,6 +14,7 @@
 // After the reply that the hang-up option names, the line is hung up and finished() tells the
 // program to exit.
 
+#include "module_terminal.h"
 #include "paced_writer.h"
 #include "pty_line.h"
 #include "request_framer.h"
@@ -23,7 +24,7 @@
 #include <QObject>
 #include <QTimer>
 
-class ModuleSimulator : public QObject
+class ModuleSimulator final : public ModuleTerminal
 {
     Q_OBJECT
 
@@ -31,14 +32,8 @@ public:
     ModuleSimulator(const SimOptions &options, SimulatedModules &modules,
                     QObject *parent = nullptr);
 
-    // Opens the terminal and makes the link. False with *error on failure.
-    bool start(QString *error);
-
-    // The path programs open: the link when there is one, else the terminal.
-    QString path() const;
-
-signals:
-    void finished();
+    bool start(QString *error) override;
+    QString path() const override;
 
 private:
     void onRequest(const QByteArray &request);

@@ -94,6 +94,10 @@ void NetListener::startNext()
         finishJob();
         return;
     }
+    // A serial server whose RS-485 side echoes hands the request back as it goes out, whoever
+    // answers it; a gateway takes requests apart and never passes an echo on.
+    if (!request.mbap && m_options.echo && m_current->session)
+        m_current->session->sendReply(request.rtu, 0);
     const auto reply = m_modules.hear(request.rtu, request.lineBaud);
 
     if (request.mbap) {

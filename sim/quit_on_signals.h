@@ -1,12 +1,11 @@
 #pragma once
 
-// Ends the event loop on SIGTERM, SIGINT or SIGHUP, so that the program cleans up (its
-// link) as on a normal exit. The handler only writes a byte to a socket; the event loop
-// reads it and quits.
+// Ends the event loop on SIGTERM, SIGINT or SIGHUP (on Windows: Ctrl-C, Ctrl-Break, the
+// console closed), so that the program cleans up (its link) as on a normal exit. The handler
+// only hands the request to the event loop, which quits. quit_on_signals_posix.cpp and
+// quit_on_signals_win.cpp.
 
 #include <QObject>
-
-class QSocketNotifier;
 
 class QuitOnSignals : public QObject
 {
@@ -15,7 +14,4 @@ class QuitOnSignals : public QObject
 public:
     explicit QuitOnSignals(QObject *parent = nullptr);
     ~QuitOnSignals() override;
-
-private:
-    QSocketNotifier *m_notifier = nullptr;
 };

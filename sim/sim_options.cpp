@@ -205,8 +205,9 @@ void addSimOptions(QCommandLineParser &parser)
         {QStringLiteral("garbage-every"),
          QStringLiteral("Send garbage bytes before every N-th reply."), QStringLiteral("N")},
         {QStringLiteral("echo"),
-         QStringLiteral("Write every request back on the terminal before answering it "
-                        "(answered or not), as an RS-485 adapter that echoes what it sends.")},
+         QStringLiteral("Write every request back before answering it (answered or not), as "
+                        "an RS-485 adapter that echoes what it sends; behind rtu+tcp:// and "
+                        "rfc2217://, as a serial server whose RS-485 side echoes.")},
         {QStringLiteral("hangup-after"),
          QStringLiteral("Hang up (close the terminal) once the N-th reply is out, and exit."),
          QStringLiteral("N")},

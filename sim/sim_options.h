@@ -26,7 +26,8 @@ struct SimOptions
     ReplyFaults faults;
     AnswerFaults answerFaults;
     int hangupAfter = 0; // 0: never
-    bool echo = false;   // every request written back first, as an adapter that echoes
+    bool echo = false;   // every request written back first, as an adapter (or a serial
+                         // server's RS-485 side) that echoes
     QString logPath;
     QList<ListenAddress> listen; // network listeners; with none, or with a link, a terminal too
     int gatewayTimeoutMs = 200;  // a Modbus TCP gateway's wait for a module's reply

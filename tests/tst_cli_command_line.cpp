@@ -183,6 +183,9 @@ private slots:
                                          << "-b wants 4800, 9600, 14400 or 19200";
         QTest::newRow("COM17") << "-p COM17 read"
                                << "-p: there is no COM17 (COM1-COM16)";
+        QTest::newRow("an address mistyped") << "-p rtu+tcp//127.0.0.1:35020 read"
+                                             << "no '://' after 'rtu+tcp'; a network port is "
+                                                "tcp://HOST[:PORT]";
         QTest::newRow("station 0") << "-s 0 read"
                                    << "-s: \"0\" lies outside 1-247";
         QTest::newRow("station 248") << "-s 1-248 read"
@@ -227,6 +230,8 @@ private slots:
                                               << "param apply wants one file";
         QTest::newRow("dry run of get") << "param get --dry-run"
                                         << "--dry-run goes with param set and param apply";
+        QTest::newRow("force of get") << "param get --force"
+                                      << "--force goes with param set and param apply";
         QTest::newRow("samples") << "survey --samples 0"
                                  << "--samples wants 1-1000, not \"0\"";
         QTest::newRow("site without a report") << "survey --site Hall"
@@ -261,7 +266,8 @@ private slots:
         QCOMPARE(invocation("--labels rooms.csv read").labelsFile, QStringLiteral("rooms.csv"));
 
         const Invocation apply = invocation("-p COM5 param apply before.csv --dry-run");
-        QVERIFY(apply.paramApply && apply.dryRun && !apply.paramSet);
+        QVERIFY(apply.paramApply && apply.dryRun && !apply.paramSet && !apply.force);
+        QVERIFY(invocation("--force param apply before.csv").force);
         QCOMPARE(apply.applyFile, QStringLiteral("before.csv"));
         const Invocation set = invocation("-s 1-15 param set alarm 800");
         QVERIFY(set.paramSet && !set.dryRun);

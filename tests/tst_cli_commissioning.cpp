@@ -9,12 +9,18 @@ using namespace commissioning;
 
 namespace {
 
-// The error a parse gives, or an empty one when it succeeds.
+// Every error a parse gives, none when it succeeds.
+template<typename Result> FileErrors errorsOf(const Result &result)
+{
+    if (const auto *errors = std::get_if<FileErrors>(&result))
+        return *errors;
+    return {};
+}
+
+// The first error a parse gives, or an empty one when it succeeds.
 template<typename Result> FileError errorOf(const Result &result)
 {
-    if (const auto *error = std::get_if<FileError>(&result))
-        return *error;
-    return {};
+    return errorsOf(result).value(0);
 }
 
 } // namespace
@@ -57,11 +63,11 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QList<int>, lines);
         QFETCH(QList<QStringList>, records);
-        const auto result = readCsv(text);
-        QVERIFY(std::holds_alternative<QList<CsvRecord>>(result));
+        const CsvText result = readCsv(text);
+        QCOMPARE(result.errors, FileErrors{});
         QList<int> gotLines;
         QList<QStringList> gotRecords;
-        for (const CsvRecord &r : std::get<QList<CsvRecord>>(result)) {
+        for (const CsvRecord &r : result.records) {
             gotLines << r.line;
             gotRecords << r.fields;
         }
@@ -153,6 +159,80 @@ private slots:
                      .startsWith(line ? QStringLiteral("floor.csv line %1: ").arg(line)
                                       : QStringLiteral("floor.csv: ")),
                  true);
+    }
+
+    // Every bad line is said, in the file's order, each once, whatever is wrong with it; the
+    // good lines around them are no reason to say more.
+    void everyBadLine_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::newRow("labels")
+            << "labels" << QByteArray("station,label\n300,a\n2,b\n3\n4,\"Room\" 4\n2,c\n0,d\n5,e\n")
+            << QList<int>{2, 4, 5, 6, 7};
+        QTest::newRow("expect")
+            << "expect"
+            << QByteArray("name,min,max\nco2,1,2\nalarm,800,800\nalarm,700,700\nhumidity_rh,,\n")
+            << QList<int>{2, 4, 5};
+        QTest::newRow("apply") << "apply"
+                               << QByteArray("station,parameter,value\n1,alarm,800\n2,gain,1\n"
+                                             "3,coefficient,9\n4,alarm,800,5\n")
+                               << QList<int>{3, 4, 5};
+    }
+    void everyBadLine()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, text);
+        QFETCH(QList<int>, lines);
+        const FileErrors errors = kind == QLatin1String("labels") ? errorsOf(LabelFile::parse(text))
+                                  : kind == QLatin1String("expect")
+                                      ? errorsOf(ExpectFile::parse(text))
+                                      : errorsOf(parseApplyFile(text));
+        QList<int> got;
+        for (const FileError &e : errors) {
+            QVERIFY(!e.text.isEmpty());
+            got << e.line;
+        }
+        QCOMPARE(got, lines);
+    }
+
+    // What a spreadsheet saves as CSV where the comma is the decimal separator: fields
+    // separated by semicolons, numbers with a decimal comma. Taken as the same file with
+    // commas and points.
+    void semicolons()
+    {
+        const auto labels = LabelFile::parse("\xEF\xBB\xBFstation;label\r\n"
+                                             "1;Raum 2.01, Empfang\r\n"
+                                             "3;\"B\xC3\xBCro; Nord\"\r\n");
+        QCOMPARE(errorsOf(labels), FileErrors{});
+        QCOMPARE(std::get<LabelFile>(labels).labelOf("COM5", {}, 1),
+                 QStringLiteral("Raum 2.01, Empfang"));
+        QCOMPARE(std::get<LabelFile>(labels).labelOf("COM5", {}, 3), QStringLiteral("Büro; Nord"));
+
+        const auto expect
+            = ExpectFile::parse("name;min;max\ntemperature_c;5,5;40\nalarm;800;800\n");
+        QCOMPARE(errorsOf(expect), FileErrors{});
+        const Expectation &t = std::get<ExpectFile>(expect).expectations().first();
+        QCOMPARE(*t.min, 5.5);
+        QCOMPARE(*t.max, 40.0);
+
+        const auto writes = parseApplyFile("station;parameter;value\n1;coefficient;1,0250\n"
+                                           "2;offset;-20\n");
+        QCOMPARE(errorsOf(writes), FileErrors{});
+        QCOMPARE(std::get<QList<PlannedWrite>>(writes).value(0).registerValue, quint16(10250));
+        QCOMPARE(std::get<QList<PlannedWrite>>(writes).value(1).registerValue, quint16(65516));
+
+        // A semicolon file's bad line is said as any other.
+        QCOMPARE(errorOf(LabelFile::parse("station;label\n1;a\n1;b\n")).line, 3);
+    }
+
+    // A separator co2ctl does not read is said as the separator, not as a missing column.
+    void otherSeparatorIsSaid()
+    {
+        const FileError error = errorOf(LabelFile::parse("station\tlabel\n1\tRoom\n"));
+        QCOMPARE(error.line, 1);
+        QVERIFY2(error.text.contains(QLatin1String("separated by tabs")), qPrintable(error.text));
     }
 
     // A survey row against the expectations: the first reason, in the file's order.

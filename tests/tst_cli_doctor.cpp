@@ -372,6 +372,65 @@ private slots:
         QVERIFY2(l.detail.contains(says), qPrintable(l.detail));
     }
 
+    // Behind a Modbus TCP gateway the address request cannot judge a bus of several modules:
+    // the stations that answer a read do.
+    void gatewayModule_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("exception");
+        QTest::addColumn<QList<int>>("answering");
+        QTest::addColumn<CheckResult>("result");
+        QTest::addColumn<QString>("says");
+        const QString eleven
+            = QStringLiteral("exception 11 (gateway target device failed to respond)");
+        QTest::newRow("a bus of three, the answers collided")
+            << eleven << 11 << QList<int>{1, 2, 3} << CheckResult::Ok
+            << "stations 1-3 answer a read (stations 1-15 read), so the bus is reached; the "
+               "address request got exception 11 (gateway target device failed to respond): "
+               "through a gateway it reaches every module of the bus at once";
+        QTest::newRow("the gateway slower than co2ctl")
+            << "no reply within 100 ms" << 0 << QList<int>{2, 7} << CheckResult::Ok
+            << "stations 2,7 answer a read";
+        QTest::newRow("no path to unit 250")
+            << "exception 10 (gateway path unavailable)" << 10 << QList<int>{4} << CheckResult::Ok
+            << "station 4 answers a read (stations 1-15 read), so the bus is reached; the address "
+               "request got exception 10 (gateway path unavailable): the gateway routes no unit "
+               "250";
+        QTest::newRow("a gateway that refuses the request")
+            << "exception 1 (illegal function)" << 1 << QList<int>{1} << CheckResult::Ok
+            << "does not pass the module's own address request on";
+        QTest::newRow("nothing answers")
+            << eleven << 11 << QList<int>{} << CheckResult::Problem
+            << "no module answered the address request (" + eleven
+                   + ") nor a read of stations 1-15: check the gateway's serial side";
+        QTest::newRow("nothing answers, no path")
+            << "exception 10 (gateway path unavailable)" << 10 << QList<int>{}
+            << CheckResult::Problem << "check which units the gateway routes to its bus";
+    }
+    void gatewayModule()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, exception);
+        QFETCH(QList<int>, answering);
+        QFETCH(CheckResult, result);
+        QFETCH(QString, says);
+        GatewayBusFacts facts;
+        facts.port = QStringLiteral("tcp://192.0.2.7:502");
+        facts.addressAnswer = answer;
+        facts.addressException = exception;
+        for (int s = 1; s <= 15; ++s)
+            facts.read << s;
+        facts.answering = answering;
+        const CheckLine l = gatewayModuleCheck(facts);
+        QCOMPARE(l.check, QStringLiteral("module"));
+        QCOMPARE(l.result, result);
+        QVERIFY2(l.detail.contains(says), qPrintable(l.detail));
+        if (result == CheckResult::Problem)
+            QVERIFY2(l.detail.endsWith(
+                         QLatin1String("co2ctl scan --ports tcp://192.0.2.7:502 --stations 1-247")),
+                     qPrintable(l.detail));
+    }
+
     void device()
     {
         DeviceFacts there{"COM5",

@@ -28,6 +28,8 @@ Outcome outcomeOf(const char *kind)
         o.error = record::ReadError{Kind::Malformed, 0};
     else if (k == "exception")
         o.error = record::ReadError{Kind::Exception, 2};
+    else if (k.startsWith("gateway exception "))
+        o.error = record::ReadError{Kind::Exception, k.mid(18).toInt()};
     else
         o.error = record::ReadError{Kind::Disconnected, 0};
     return o;
@@ -35,7 +37,7 @@ Outcome outcomeOf(const char *kind)
 
 FoundModule found(const QString &port, int baud, int station)
 {
-    return FoundModule{PortTarget{port, port}, baud, station, QStringLiteral("read")};
+    return FoundModule{PortTarget{port, port, {}}, baud, station, QStringLiteral("read")};
 }
 
 } // namespace
@@ -53,37 +55,84 @@ private slots:
         QTest::addColumn<QStringList>("outcomes");
         QTest::addColumn<bool>("address");
         QTest::addColumn<QString>("hint"); // empty: none
+        QTest::addColumn<bool>("gateway"); // the port is a Modbus TCP gateway
         const QString scan = QStringLiteral("co2ctl scan --ports COM5 --stations 1-247");
         const QString doctor = QStringLiteral("co2ctl doctor -p COM5");
-        QTest::newRow("silence") << QStringList{"timeout", "timeout"} << false << scan;
-        QTest::newRow("bad CRCs") << QStringList{"crc"} << false << doctor;
-        QTest::newRow("an echo, malformed") << QStringList{"malformed"} << false << doctor;
-        QTest::newRow("garbled over silent") << QStringList{"timeout", "crc"} << false << doctor;
+        QTest::newRow("silence") << QStringList{"timeout", "timeout"} << false << scan << false;
+        QTest::newRow("bad CRCs") << QStringList{"crc"} << false << doctor << false;
+        QTest::newRow("an echo, malformed") << QStringList{"malformed"} << false << doctor << false;
+        QTest::newRow("garbled over silent")
+            << QStringList{"timeout", "crc"} << false << doctor << false;
         QTest::newRow("garbled address answer") << QStringList{"crc"} << true
                                                 << "several modules answer at once; --stations "
                                                    "finds each: "
-                                                       + scan;
-        QTest::newRow("silent address request") << QStringList{"timeout"} << true << scan;
-        QTest::newRow("one good reply") << QStringList{"timeout", "good"} << false << QString();
-        QTest::newRow("an exception answers") << QStringList{"exception"} << false << QString();
-        QTest::newRow("the port failed") << QStringList{"disconnected"} << false << QString();
-        QTest::newRow("nothing asked") << QStringList{} << false << QString();
+                                                       + scan
+                                                << false;
+        QTest::newRow("silent address request") << QStringList{"timeout"} << true << scan << false;
+        QTest::newRow("one good reply")
+            << QStringList{"timeout", "good"} << false << QString() << false;
+        QTest::newRow("an exception answers")
+            << QStringList{"exception"} << false << QString() << false;
+        QTest::newRow("the port failed")
+            << QStringList{"disconnected"} << false << QString() << false;
+        // A gateway's exceptions 10 and 11 say that no module answered: no answer at all.
+        QTest::newRow("a gateway heard nothing")
+            << QStringList{"gateway exception 11"} << false
+            << "is as silent as a missing module; to find the stations behind it: " + scan << false;
+        QTest::newRow("a gateway with no path")
+            << QStringList{"gateway exception 10"} << false
+            << "which units it passes on is set in the gateway); to find the stations behind "
+               "it: "
+                   + scan
+            << false;
+        QTest::newRow("the address request through a gateway")
+            << QStringList{"gateway exception 11"} << true
+            << "answered only on a bus of one module (several answer at once, their answers "
+               "collide, and the gateway hears none); --stations finds each: "
+                   + scan
+            << false;
+        QTest::newRow("the address request, no path")
+            << QStringList{"gateway exception 10"} << true
+            << "routes no unit 250, where the address request goes, to its bus; --stations "
+               "finds the modules behind it: "
+                   + scan
+            << false;
+        QTest::newRow("a gateway's exception and a good reply")
+            << QStringList{"gateway exception 11", "good"} << false << QString() << false;
+        QTest::newRow("a silent gateway")
+            << QStringList{"timeout"} << false
+            << "(set its response time-out below --timeout) or a station that does not answer; "
+               "to find the stations behind it: "
+                   + scan
+            << true;
+        QTest::newRow("a gateway's exception over silence")
+            << QStringList{"timeout", "gateway exception 11"} << false
+            << "is as silent as a missing module; to find the stations behind it: " + scan << true;
+        QTest::newRow("nothing asked") << QStringList{} << false << QString() << false;
     }
     void nextStep()
     {
         QFETCH(QStringList, outcomes);
         QFETCH(bool, address);
         QFETCH(QString, hint);
+        QFETCH(bool, gateway);
         ReplyTally tally;
         for (const QString &o : outcomes)
             tally.add(outcomeOf(o.toLatin1().constData()));
         const auto said = nextStepHint(tally, address ? AskedFor::Address : AskedFor::Registers,
-                                       QStringLiteral("COM5"));
+                                       QStringLiteral("COM5"), gateway);
         QCOMPARE(said.has_value(), !hint.isEmpty());
         if (said) {
             QVERIFY2(said->startsWith(QLatin1String("hint: ")), qPrintable(*said));
             QVERIFY2(said->endsWith(hint), qPrintable(*said));
         }
+    }
+
+    // A port that did not open points to doctor, the port written as a shell word.
+    void openFailure()
+    {
+        QVERIFY(openFailureHint(QStringLiteral("/dev/serial/by-id/usb a"))
+                    .endsWith(QLatin1String("co2ctl doctor -p '/dev/serial/by-id/usb a'")));
     }
 
     void nearestCommand_data()

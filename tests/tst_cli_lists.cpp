@@ -1,6 +1,8 @@
 #include "exchange/serial_target.h"
 #include "list_syntax.h"
 
+#include "line/line_address.h"
+
 #include "ports/com_mapping.h"
 
 #include <QFile>
@@ -65,6 +67,16 @@ private slots:
         }
         QCOMPARE(refused, values.isEmpty());
         QCOMPARE(got, values);
+        // Written back as a list, the numbers read as themselves.
+        if (!refused)
+            QCOMPARE(listOr(parseNumberList(numberListText(got), 1, 247), &refused), got);
+    }
+
+    void numbersWritten()
+    {
+        QCOMPARE(numberListText({1, 2, 3, 5, 7, 8, 9, 10, 4}), QStringLiteral("1-3,5,7-10,4"));
+        QCOMPARE(numberListText({2, 3}), QStringLiteral("2,3"));
+        QCOMPARE(numberListText({}), QString());
     }
 
     // Every refusal says what is wrong with which item.
@@ -120,6 +132,9 @@ private slots:
         QTest::newRow("a network form without its port")
             << "rtu+tcp://192.0.2.7" << QList<PortName>{};
         QTest::newRow("another scheme") << "udp://192.0.2.7:502" << QList<PortName>{};
+        QTest::newRow("a scheme without its colon")
+            << "COM1,rtu+tcp//127.0.0.1:35020" << QList<PortName>{};
+        QTest::newRow("a scheme with one slash") << "tcp:/192.0.2.7" << QList<PortName>{};
 #ifndef Q_OS_WIN
         QTest::newRow("COM17") << "COM17" << QList<PortName>{};
 #endif
@@ -136,8 +151,8 @@ private slots:
         QCOMPARE(listOr(parsePortList(text), &refused), ports);
         QCOMPARE(refused, ports.isEmpty());
         // A wrong network form, in a list or alone, shows the three forms.
-        if (refused && text.contains(QLatin1String("://"))) {
-            const auto one = parsePortName(text);
+        if (refused && line::isNetworkAddress(text.section(u',', -1))) {
+            const auto one = parsePortName(text.section(u',', -1));
             QVERIFY(std::get<QString>(one).contains(QLatin1String("rfc2217://HOST:PORT")));
             QVERIFY(std::get<QString>(parsePortList(text))
                         .contains(QLatin1String("rtu+tcp://HOST:PORT")));

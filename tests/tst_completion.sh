@@ -83,6 +83,7 @@ co2ctl survey --site _                      |
 co2ctl param _                              |apply get set
 co2ctl param apply $s/serial/by-id/u        |$s/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0
 co2ctl param set alarm 800 --d              |--dry-run
+co2ctl param apply before.csv --f           |--force --format
 co2ctl scan --b                             |--baud --bauds
 co2ctl survey --p                           |--port --ports
 co2ctl scan --a                             |--all-bauds

@@ -60,8 +60,9 @@ private slots:
     }
 
     // The value before read, the write (function 6, the window's frame), its echo checked,
-    // the register read back and shown as param get shows it with the old value beside it
-    // and an empty error; the module keeps the value.
+    // the register read back and shown as param get shows it with the old value beside it,
+    // an empty error and the action; the module keeps the value. A value the module holds
+    // already is read and left alone, unless forced.
     void paramSet_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -69,19 +70,27 @@ private slots:
         QTest::addColumn<QStringList>("requests");
         QTest::newRow("coefficient")
             << QStringList{"-s", "2", "param", "set", "coefficient", "0.95"}
-            << "2,coefficient,0.9500,9500,1.0000,"
+            << "2,coefficient,0.9500,9500,1.0000,,written"
             << QStringList{"02 03 00 04 00 01 C5 F8", "02 06 0A 04 25 1C D0 B9",
                            "02 03 00 04 00 01 C5 F8"};
         QTest::newRow("negative offset, two's complement")
             << QStringList{"-s", "2", "param", "set", "offset", "--", "-5"}
-            << "2,offset,-5,65531,0,"
+            << "2,offset,-5,65531,0,,written"
             << QStringList{"02 03 00 05 00 01 94 38", "02 06 0A 05 FF FB 9A 53",
                            "02 03 00 05 00 01 94 38"};
         QTest::newRow("alarm, as JSON")
             << QStringList{"-s", "2", "--format", "json", "param", "set", "alarm", "800"}
             << "\"station\":2,\"parameter\":\"alarm\",\"value\":800,\"register\":800,"
-               "\"old_value\":700,\"error\":null}"
+               "\"old_value\":700,\"error\":null,\"action\":\"written\"}"
             << QStringList{"02 03 00 06 00 01 64 38", "02 06 0A 06 03 20 6B 08",
+                           "02 03 00 06 00 01 64 38"};
+        QTest::newRow("the value the module holds")
+            << QStringList{"-s", "2", "param", "set", "alarm", "700"}
+            << "2,alarm,700,700,700,,unchanged" << QStringList{"02 03 00 06 00 01 64 38"};
+        QTest::newRow("the value the module holds, forced")
+            << QStringList{"-s", "2", "param", "set", "alarm", "700", "--force"}
+            << "2,alarm,700,700,700,,written"
+            << QStringList{"02 03 00 06 00 01 64 38", "02 06 0A 06 02 BC 6A F1",
                            "02 03 00 06 00 01 64 38"};
     }
     void paramSet()

@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -112,9 +114,14 @@ private slots:
         QCOMPARE(afterTimes(run.outLines().mid(1)),
                  (QStringList{found.arg(1) + "Room 2.14 north wall",
                               found.arg(2) + "\"Meeting room \"\"Elbe\"\", by the door\"",
-                              found.arg(5) + "Kitchen", ",,,7,,,,,,,,missing,,,Server room"}));
+                              found.arg(5) + "Kitchen",
+                              QStringLiteral("%1,%2,,7,,,,,,,,missing,,,Server room")
+                                  .arg(rig.link(), QFileInfo(rig.link()).canonicalFilePath())}));
+        // The missing station's row and line name the port it was looked for on.
         QCOMPARE(run.errLines(),
-                 QStringList{"co2ctl: survey: station 7 (Server room) did not answer"});
+                 QStringList{QStringLiteral("co2ctl: survey: station 7 on %1 (Server room) did "
+                                            "not answer")
+                                 .arg(rig.link())});
 
         // read: the label after the error column; without -s, the file's stations.
         const CtlRun read
@@ -129,6 +136,34 @@ private slots:
                                     "\"Meeting room \"\"Elbe\"\", by the door\"",
                               rig.link() + ",5,612,21.50,45.12,300,,Kitchen",
                               rig.link() + ",7,,,,,timeout,Server room"}));
+    }
+
+    // A port named with --ports that does not open leaves the record short: exit status 3,
+    // whatever the other ports gave. The report names a port as the rows do: the port, and
+    // the device node of the device column.
+    void surveyOfNamedPorts()
+    {
+        Rig rig;
+        QVERIFY(rig.sim.start());
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost));
+        const QString refused = QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(taken.serverPort());
+        taken.close();
+        const QString report = rig.dir.filePath("report.html");
+        const CtlRun run = CtlProcess::run({"survey", "--ports", rig.link() + u',' + refused,
+                                            "--bauds", "9600", "-s", "1,2,5", "--report", report});
+        QCOMPARE(run.exitCode, 3);
+        QCOMPARE(run.outLines().size(), 4);
+        QVERIFY2(run.err.contains(QStringLiteral("co2ctl: %1: cannot open").arg(refused).toUtf8()),
+                 run.err.constData());
+        const QString node = QFileInfo(rig.link()).canonicalFilePath();
+        QCOMPARE(run.outLines().value(1).section(u',', 1, 3), rig.link() + u',' + node + ",9600");
+        QFile page(report);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        QVERIFY2(html.contains(
+                     QStringLiteral("<th>Port</th><td>%1 (%2) at 9600</td>").arg(rig.link(), node)),
+                 qPrintable(html));
     }
 
     // A bad line of a label or expectation file: exit status 2, the file and line named,
@@ -174,11 +209,12 @@ private slots:
             {"-p", rig.link(), "-s", "1-3", "--timeout", "50", "param", "set", "alarm", "800"});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.outLines().value(0),
-                 QStringLiteral("time,port,station,parameter,value,register,old_value,error"));
-        QCOMPARE(
-            afterTimes(run.outLines().mid(1)),
-            (QStringList{rig.link() + ",1,alarm,800,800,700,", rig.link() + ",2,alarm,800,800,700,",
-                         rig.link() + ",3,alarm,,,,timeout"}));
+                 QStringLiteral("time,port,station,parameter,value,register,old_value,error,"
+                                "action"));
+        QCOMPARE(afterTimes(run.outLines().mid(1)),
+                 (QStringList{rig.link() + ",1,alarm,800,800,700,,written",
+                              rig.link() + ",2,alarm,800,800,700,,written",
+                              rig.link() + ",3,alarm,,,,timeout,"}));
         QCOMPARE(run.errLines().size(), 1);
         QVERIFY2(run.errLines()[0].contains("station 3: reading alarm before writing it"),
                  run.err.constData());
@@ -222,13 +258,31 @@ private slots:
         QCOMPARE(dry.outLines().size(), 10);
         QCOMPARE(rig.sim.loggedRequests().size(), logged);
 
+        // Only what differs is written: five of the nine lines. The rest is read, and left.
+        const auto writesSent
+            = [&] { return rig.sim.loggedRequests().filter(QRegularExpression("^.. 06 ")).size(); };
+        const qsizetype writtenBefore = writesSent();
         const CtlRun apply = CtlProcess::run({"-p", rig.link(), "param", "apply", saved});
         QCOMPARE(apply.exitCode, 0);
         QCOMPARE(apply.err, QByteArray());
         QCOMPARE(apply.outLines().size(), 10);
-        QVERIFY2(apply.outLines().value(9).endsWith(",5,alarm,700,700,950,"),
+        QCOMPARE(apply.outLines().value(0), QStringLiteral("time,port,station,parameter,value,"
+                                                           "register,old_value,error,action"));
+        QVERIFY2(apply.outLines().value(9).endsWith(",5,alarm,700,700,950,,written"),
                  qPrintable(apply.outLines().value(9)));
+        QVERIFY2(
+            apply.outLines().value(1).endsWith(",1,coefficient,1.0000,10000,1.0000,,unchanged"),
+            qPrintable(apply.outLines().value(1)));
+        QCOMPARE(apply.outLines().filter(QStringLiteral(",,unchanged")).size(), 4);
+        QCOMPARE(writesSent() - writtenBefore, 5);
         QCOMPARE(afterTimes(CtlProcess::run(get).outLines()), afterTimes(before.outLines()));
+
+        // --force writes every line, equal or not.
+        const CtlRun forced
+            = CtlProcess::run({"-p", rig.link(), "param", "apply", saved, "--force"});
+        QCOMPARE(forced.exitCode, 0);
+        QCOMPARE(forced.outLines().filter(QStringLiteral(",,written")).size(), 9);
+        QCOMPARE(writesSent() - writtenBefore, 5 + 9);
     }
 
     // One bad line anywhere in the file: exit status 2 naming it, and nothing sent, not even

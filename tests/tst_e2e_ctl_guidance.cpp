@@ -167,6 +167,119 @@ private slots:
                  run.err.constData());
     }
 
+    // Behind a Modbus TCP gateway the address request is answered only on a bus of one module:
+    // doctor judges a bus of several by reading its stations, and address and read say what
+    // the gateway's exceptions, or its silence, mean there.
+    void behindAGateway_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("moduleRow"); // doctor's module row holds it; empty: not doctor
+        QTest::addColumn<QString>("hint");      // the last line of stderr ends so; empty: no hint
+        const QStringList three{"--station", "1-3"};
+        const QStringList quickGateway{"--gateway-timeout", "50"};
+        const QString scan = QStringLiteral("co2ctl scan --ports PORT --stations 1-247");
+        QTest::newRow("doctor, the gateway slower than co2ctl")
+            << three << QStringList{"doctor"} << 0
+            << "ok,\"stations 1-3 answer a read (stations 1-15 read), so the bus is reached; "
+               "the address request got no reply within 100 ms"
+            << QString();
+        QTest::newRow("doctor, exception 11")
+            << three + quickGateway << QStringList{"--timeout", "300", "doctor"} << 0
+            << "ok,\"stations 1-3 answer a read (stations 1-15 read), so the bus is reached; "
+               "the address request got exception 11 (gateway target device failed to "
+               "respond): through a gateway it reaches every module of the bus at once"
+            << QString();
+        QTest::newRow("doctor, no path to unit 250")
+            << three + QStringList{"--gateway-units", "1-10"} << QStringList{"doctor"} << 0
+            << "the address request got exception 10 (gateway path unavailable): the gateway "
+               "routes no unit 250"
+            << QString();
+        QTest::newRow("doctor, -s names none of them")
+            << QStringList{"--station", "20,21"} + quickGateway
+            << QStringList{"--timeout", "300", "-s", "1-3", "doctor"} << 1
+            << "problem,\"no module answered the address request (exception 11 (gateway target "
+               "device failed to respond)) nor a read of stations 1-3"
+            << QString();
+        QTest::newRow("address, a bus of three")
+            << three + quickGateway << QStringList{"address"} << 1 << QString()
+            << "the address request is answered only on a bus of one module (several answer at "
+               "once, their answers collide, and the gateway hears none); --stations finds each: "
+                   + scan;
+        QTest::newRow("read, a station the gateway does not hear")
+            << three + quickGateway << QStringList{"-s", "9", "read"} << 1 << QString()
+            << "is as silent as a missing module; to find the stations behind it: " + scan;
+        QTest::newRow("read, the gateway slower than co2ctl")
+            << three << QStringList{"--timeout", "100", "-s", "9", "read"} << 1 << QString()
+            << "(set its response time-out below --timeout) or a station that does not answer; "
+               "to find the stations behind it: "
+                   + scan;
+    }
+    void behindAGateway()
+    {
+        QFETCH(QStringList, simOptions);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, moduleRow);
+        QFETCH(QString, hint);
+        QTemporaryDir dir;
+        SimProcess sim(dir.path(), QStringLiteral("ttyMODULE"), simOptions);
+        sim.listen({QStringLiteral("tcp://127.0.0.1:0")});
+        QVERIFY(sim.start());
+        const QString port = sim.listenAddress();
+        const CtlRun run = CtlProcess::run(QStringList{"-p", port} + arguments);
+        QTEST(run.exitCode, "exitCode");
+        if (!moduleRow.isEmpty()) {
+            const QString row = run.outLines().last();
+            QVERIFY2(row.startsWith(QLatin1String("module,")) && row.contains(moduleRow),
+                     qPrintable(row));
+        }
+        const QStringList err = run.errLines();
+        const QStringList hints = err.filter(QRegularExpression(QStringLiteral("^hint: ")));
+        if (hint.isEmpty()) {
+            QVERIFY2(hints.isEmpty(), run.err.constData());
+            return;
+        }
+        QVERIFY2(err.last().endsWith(QString(hint).replace(QLatin1String("PORT"), port)),
+                 run.err.constData());
+    }
+
+    // doctor's echo check through a serial server: its RS-485 side can echo as an adapter does,
+    // and the request comes back through rtu+tcp:// and rfc2217:// alike. A gateway answers
+    // each request itself: no echo comes back through it, and the check is skipped.
+    void echoThroughTheNetwork_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("echo");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("raw serial server, echoing")
+            << "rtu+tcp" << true << "echo,problem,\"the serial server sent back the request";
+        QTest::newRow("RFC 2217 serial server, echoing")
+            << "rfc2217" << true << "echo,problem,\"the serial server sent back the request";
+        QTest::newRow("raw serial server") << "rtu+tcp" << false
+                                           << "echo,ok,nothing came back to a request no station "
+                                              "answers (00 03 00 00 00 01 85 DB): the serial "
+                                              "server does not echo";
+        QTest::newRow("Modbus TCP gateway")
+            << "tcp" << true << "echo,skipped,a Modbus TCP gateway answers each request itself";
+    }
+    void echoThroughTheNetwork()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, echo);
+        QFETCH(QString, row);
+        QTemporaryDir dir;
+        SimProcess sim(dir.path(), QStringLiteral("ttyMODULE"),
+                       echo ? QStringList{"--echo"} : QStringList{});
+        sim.listen({form + QStringLiteral("://127.0.0.1:0")});
+        QVERIFY(sim.start());
+        const CtlRun run = CtlProcess::run({"-p", sim.listenAddress(), "doctor"});
+        QCOMPARE(run.exitCode, echo && form != QLatin1String("tcp") ? 1 : 0);
+        QVERIFY2(run.outLines().filter(QRegularExpression(QStringLiteral("^echo,"))).size() == 1,
+                 run.out.constData());
+        QVERIFY2(run.out.contains(row.toUtf8()), run.out.constData());
+    }
+
     // With no -p and no comm.set, the port fallen back to is said once, before anything else;
     // not when the port is given or saved, nor when quiet, nor for the commands that try
     // every port.
@@ -374,9 +487,9 @@ private slots:
             = [](const CtlRun &run) { return run.outLines().value(1).section(u',', 3); };
         const CtlRun first = CtlProcess::run(set + QStringList{"-20"});
         QCOMPARE(first.exitCode, 0);
-        QCOMPARE(fields(first), QStringLiteral("offset,-20,65516,0,"));
+        QCOMPARE(fields(first), QStringLiteral("offset,-20,65516,0,,written"));
         const CtlRun second = CtlProcess::run(set + QStringList{"-3"});
-        QCOMPARE(fields(second), QStringLiteral("offset,-3,65533,-20,"));
+        QCOMPARE(fields(second), QStringLiteral("offset,-3,65533,-20,,written"));
         const CtlRun get
             = CtlProcess::run({"-p", sim.linkPath(), "--format", "json", "param", "get", "offset"});
         QVERIFY2(get.out.contains("\"parameter\":\"offset\",\"value\":-3,\"register\":65533}"),

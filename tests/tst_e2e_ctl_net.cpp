@@ -114,7 +114,7 @@ private slots:
 
         run = CtlProcess::run(rig.line() + QStringList{"-s", "5", "param", "set", "alarm", "800"});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.outLines().value(1).endsWith(QStringLiteral(",5,alarm,800,800,700,")),
+        QVERIFY2(run.outLines().value(1).endsWith(QStringLiteral(",5,alarm,800,800,700,,written")),
                  qPrintable(run.outLines().value(1)));
 
         run = CtlProcess::run(rig.line() + QStringList{"-s", "5", "param", "get"});
@@ -195,7 +195,7 @@ private slots:
         }
         run = CtlProcess::run({"-p", port, "-s", "5", "param", "set", "alarm", "900"});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.outLines().value(1).endsWith(QStringLiteral(",5,alarm,900,900,700,")),
+        QVERIFY2(run.outLines().value(1).endsWith(QStringLiteral(",5,alarm,900,900,700,,written")),
                  qPrintable(run.outLines().value(1)));
     }
 
@@ -268,11 +268,22 @@ private slots:
         QCOMPARE(run.exitCode, 3);
         QVERIFY2(run.err.contains(QStringLiteral("127.0.0.1 port %1").arg(closed).toUtf8()),
                  run.err);
-
-        run = CtlProcess::run({"-p", "rtu+tcp://127.0.0.1", "read"});
-        QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.err.contains("tcp://HOST[:PORT]") && run.err.contains("rfc2217://HOST:PORT"),
+        // ... and points to doctor.
+        QVERIFY2(run.errLines().last()
+                     == QStringLiteral("hint: doctor checks the port step by step and says what "
+                                       "to do: co2ctl doctor -p rtu+tcp://127.0.0.1:%1")
+                            .arg(closed),
                  run.err);
+
+        // A form without its port, and one that is no form at all (a device path that does not
+        // exist, were it taken as one).
+        for (const char *mistyped : {"rtu+tcp://127.0.0.1", "rtu+tcp//127.0.0.1:35020"}) {
+            run = CtlProcess::run({"-p", mistyped, "read"});
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY2(run.err.contains("tcp://HOST[:PORT]")
+                         && run.err.contains("rfc2217://HOST:PORT"),
+                     run.err);
+        }
     }
 };
 

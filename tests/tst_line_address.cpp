@@ -24,6 +24,14 @@ private slots:
         QTest::newRow("device") << "/dev/ttyUSB0" << Kind::Serial << "" << 0 << "/dev/ttyUSB0";
         QTest::newRow("COMn link") << "/home/ann/.config/co2tool/COM4" << Kind::Serial << "" << 0
                                    << "/home/ann/.config/co2tool/COM4";
+        QTest::newRow("relative path") << "build/COM4" << Kind::Serial << "" << 0 << "build/COM4";
+        QTest::newRow("by-path name with colons")
+            << "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0" << Kind::Serial << "" << 0
+            << "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0";
+        QTest::newRow("a drive letter is no scheme")
+            << "C:/ports/COM4" << Kind::Serial << "" << 0 << "C:/ports/COM4";
+        QTest::newRow("a name that begins like a scheme")
+            << "tcpadapter" << Kind::Serial << "" << 0 << "tcpadapter";
         QTest::newRow("tcp, port 502 by default")
             << "tcp://192.0.2.7" << Kind::ModbusTcp << "192.0.2.7" << 502 << "tcp://192.0.2.7:502";
         QTest::newRow("tcp with port")
@@ -69,6 +77,16 @@ private slots:
 
         QTest::newRow("unknown scheme") << "udp://192.0.2.7:502"
                                         << "unknown form 'udp://'";
+        QTest::newRow("scheme without its colon") << "rtu+tcp//127.0.0.1:35020"
+                                                  << "no '://' after 'rtu+tcp'";
+        QTest::newRow("scheme with one slash") << "tcp:/192.0.2.7"
+                                               << "no '://' after 'tcp'";
+        QTest::newRow("scheme without slashes") << "RFC2217:moxa:4002"
+                                                << "no '://' after 'RFC2217'";
+        QTest::newRow("scheme with a slash alone") << "rfc2217/moxa:4002"
+                                                   << "no '://' after 'rfc2217'";
+        QTest::newRow("unknown scheme with one slash") << "udp:/192.0.2.7:502"
+                                                       << "no '://' after 'udp'";
         QTest::newRow("serial server without port") << "rtu+tcp://192.0.2.10"
                                                     << "no port";
         QTest::newRow("rfc2217 without port") << "rfc2217://moxa"
@@ -111,6 +129,8 @@ private slots:
         QVERIFY(!line::parseLineAddress(text, &error));
         QVERIFY2(error.contains(why), qPrintable(error));
         QVERIFY2(error.contains(text), qPrintable(error));
+        // Meant as an address, so no caller takes it for a device path.
+        QVERIFY(line::isNetworkAddress(text));
         // Whatever was wrong, the message shows the forms that would do.
         for (const char *form : {"tcp://HOST[:PORT]", "rtu+tcp://HOST:PORT", "rfc2217://HOST:PORT"})
             QVERIFY2(error.contains(QLatin1String(form)), qPrintable(error));

@@ -145,6 +145,10 @@ private slots:
         QTest::newRow("port") << QByteArray("[bus.a]\nport = COM99\nstations = 1\n")
                               << 2 << "port"
                               << "COM";
+        QTest::newRow("port, an address mistyped")
+            << QByteArray("[bus.a]\nport = rtu+tcp//127.0.0.1:35020\nstations = 1\n") << 2
+            << "port"
+            << "rtu+tcp://HOST:PORT";
         QTest::newRow("no port") << QByteArray("[bus.a]\nstations = 1\n")
                                  << 1 << "port"
                                  << "names no port";

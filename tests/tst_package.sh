@@ -167,8 +167,10 @@ if [[ $(id -u) -eq 0 && -n ${CI:-} ]]; then
             -o DPkg::Lock::Timeout=300 "$deb" >"$scratch/apt.out" 2>&1 \
             || { cat "$scratch/apt.out"; fail "apt-get could not install $deb"; }
         bin=/usr/bin
-        said=$("$bin/co2ctl" --version 2>&1) || fail "co2ctl --version: $said"
-        [[ $said == "co2ctl $built" ]] || fail "co2ctl --version: $said"
+        for program in co2ctl co2sim; do
+            said=$("$bin/$program" --version 2>&1) || fail "$program --version: $said"
+            [[ $said == "$program $built" ]] || fail "$program --version: $said"
+        done
         said=$(man -w co2ctl 2>&1) || fail "man -w co2ctl: $said"
         [[ $said == /usr/share/man/man1/co2ctl.1.gz ]] || fail "man -w co2ctl: $said"
     fi

@@ -2,6 +2,8 @@
 #include "modbus/frame.h"
 #include "sim_process.h"
 
+#include "co2_version.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -231,6 +233,18 @@ private slots:
         QCOMPARE(sim.exitCode(), exitCode);
         QVERIFY(sim.readAllStandardOutput().isEmpty());
         QVERIFY(!sim.readAllStandardError().isEmpty());
+        QVERIFY(!QFileInfo(dir.filePath("COM1")).isSymLink());
+    }
+
+    // --version names the build, as co2ctl's does, and starts nothing.
+    void version()
+    {
+        QTemporaryDir dir;
+        QProcess sim;
+        sim.start(SimProcess::program(), {"--version", "--link", dir.filePath("COM1")});
+        QVERIFY(sim.waitForFinished(20'000));
+        QCOMPARE(sim.exitCode(), 0);
+        QCOMPARE(sim.readAllStandardOutput(), QByteArray("co2sim " CO2_VERSION "\n"));
         QVERIFY(!QFileInfo(dir.filePath("COM1")).isSymLink());
     }
 

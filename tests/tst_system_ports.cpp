@@ -1,3 +1,4 @@
+#include "ports/instance_id.h"
 #include "ports/system_ports.h"
 
 #include <QDir>
@@ -107,6 +108,41 @@ private slots:
         QVERIFY(!found[0].vendorId);
         QVERIFY(!found[0].productId);
         QCOMPARE(found[0].vidPidText(), QString());
+    }
+
+    // What Windows' instance ids tell of an adapter (the listing on Windows walks up to the
+    // parent device when a port's own id has no serial number).
+    void instanceIds_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("vidPid");
+        QTest::addColumn<QString>("serial");
+        QTest::newRow("USB device") << "USB\\VID_0403&PID_6001\\A50285BI" << "0403:6001"
+                                    << "A50285BI";
+        QTest::newRow("FTDI's bus, port A") << "FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000"
+                                            << "0403:6001" << "A50285BI";
+        QTest::newRow("FTDI's bus, lower-case ids")
+            << "FTDIBUS\\vid_0403+pid_6015+DK0AB1CDB\\0000" << "0403:6015" << "DK0AB1CD";
+        QTest::newRow("no serial: an id Windows made up")
+            << "USB\\VID_1A86&PID_7523\\5&2C4A1F7B&0&2" << "1a86:7523" << "";
+        QTest::newRow("an interface of a composite device")
+            << "USB\\VID_2341&PID_0043&MI_00\\6&1B2C3D4E&0&0000" << "2341:0043" << "";
+        QTest::newRow("the PC's own port") << "ACPI\\PNP0501\\1" << "" << "";
+        QTest::newRow("Bluetooth") << "BTHENUM\\{00001101-0000-1000-8000-00805F9B34FB}_LOCALMFG&0000\\7&1&0&000000000000_00000000"
+                                   << "" << "";
+        QTest::newRow("nothing") << "" << "" << "";
+    }
+    void instanceIds()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, vidPid);
+        QFETCH(QString, serial);
+        const ports::UsbIdentity identity = ports::usbIdentityOf(id);
+        ports::SerialPortInfo info;
+        info.vendorId = identity.vendorId;
+        info.productId = identity.productId;
+        QCOMPARE(info.vidPidText(), vidPid);
+        QCOMPARE(identity.serialNumber, serial);
     }
 
     void noSysfsNoPorts()

@@ -16,6 +16,9 @@
 #include "output/console.h"
 #include "output/device_text.h"
 #include "output/frame_trace.h"
+#include "stop_request.h"
+
+#include "module/registers.h"
 
 #include "line/line_address.h"
 
@@ -68,6 +71,58 @@ QList<RateAnswer> askAtEachRate(CommandContext &context, const QString &device)
     return answers;
 }
 
+// What an exchange got, for a check's detail: "exception 11 (gateway target device failed to
+// respond)", "no reply within 100 ms", "a reply with a wrong CRC".
+QString answerText(const Outcome &o, int timeoutMs)
+{
+    if (o.ok() || o.error->kind != record::ReadError::Kind::Exception)
+        return failureText(o, timeoutMs);
+    const int code = o.error->exceptionCode;
+    const QString name = exceptionName(code);
+    return name.isEmpty() ? QStringLiteral("exception %1").arg(code)
+                          : QStringLiteral("exception %1 (%2)").arg(code).arg(name);
+}
+
+// The stations doctor reads behind a gateway: those of -s, else a floor's 1-15.
+QList<int> stationsToRead(const Invocation &inv)
+{
+    if (inv.stationsGiven)
+        return inv.stations;
+    QList<int> floor;
+    for (int s = 1; s <= 15; ++s)
+        floor << s;
+    return floor;
+}
+
+// The module check behind a Modbus TCP gateway, after an address request that named no
+// station: each station read in turn (register 0), those that answer judging the bus.
+GatewayBusFacts gatewayBus(CommandContext &context, ModbusLine &line, const Outcome &address)
+{
+    const Invocation &inv = context.invocation;
+    GatewayBusFacts facts;
+    facts.port = context.port.name;
+    facts.addressAnswer = answerText(address, inv.timeoutMs);
+    if (address.error->kind == record::ReadError::Kind::Exception)
+        facts.addressException = address.error->exceptionCode;
+    facts.read = stationsToRead(inv);
+    const quint16 first = module::registerOf(module::kQuantities.front()).address;
+    for (const int station : std::as_const(facts.read)) {
+        const Outcome o = line.exchange(Request::read(station, first, 1));
+        if (o.portFailed())
+            break;
+        // A module's exception is an answer; the gateway's own (10, 11) say that none came.
+        const bool moduleAnswered
+            = o.ok()
+              || (o.error->kind == record::ReadError::Kind::Exception
+                  && o.error->exceptionCode != 10 && o.error->exceptionCode != 11);
+        if (moduleAnswered)
+            facts.answering << station;
+        if (context.stop.requested())
+            break;
+    }
+    return facts;
+}
+
 // Writes a check's row; a problem makes the exit status a device error.
 auto checkRowPutter(RowWriter &writer, int &status)
 {
@@ -80,8 +135,34 @@ auto checkRowPutter(RowWriter &writer, int &status)
     };
 }
 
+// echo: the request no station answers, and what came back; false (the module check
+// skipped) when the line did not open.
+template<typename Put> bool echoChecked(CommandContext &context, const Put &put, EchoFrom from)
+{
+    const Invocation &inv = context.invocation;
+    const QByteArray request = unansweredRequest();
+    const ProbeResult echo
+        = sendAndListen(context.port.device, context.baud, request, inv.timeoutMs);
+    if (inv.trace && !echo.failure) {
+        context.console.trace(
+            traceLine(QDateTime::currentDateTime(), TraceDirection::Sent, request));
+        if (!echo.received.isEmpty())
+            context.console.trace(
+                traceLine(QDateTime::currentDateTime(), TraceDirection::Received, echo.received));
+    }
+    if (echo.failure) {
+        put({QStringLiteral("echo"), CheckResult::Problem,
+             QStringLiteral("the port does not open: %1").arg(*echo.failure)});
+        put(skipped(QStringLiteral("module"), QStringLiteral("the port does not open")));
+        return false;
+    }
+    put(echoCheck(request, echo.received, from));
+    return true;
+}
+
 // doctor on a network line: the name resolves, the connection opens (and how long it took),
-// over RFC 2217 the server takes the rate, a module answers. The checks of a device of this
+// over RFC 2217 the server takes the rate, a serial server does not echo, a module answers
+// (behind a Modbus TCP gateway, the stations answer a read). The checks of a device of this
 // computer are skipped, saying why.
 int networkDoctor(CommandContext &context, const line::LineAddress &address)
 {
@@ -94,7 +175,7 @@ int networkDoctor(CommandContext &context, const line::LineAddress &address)
     const bool rfc2217 = address.kind == line::LineAddress::Kind::Rfc2217;
     const QString notHere = QStringLiteral("%1 is %2 on the network, no device of this computer")
                                 .arg(port.where(), output::networkBoxText(address.kind));
-    for (const char *check : {"device", "permission", "holder", "brltty", "latency", "echo"})
+    for (const char *check : {"device", "permission", "holder", "brltty", "latency"})
         put(skipped(QLatin1String(check), notHere));
 
     // name: an address is its own; a name is looked up once.
@@ -111,8 +192,8 @@ int networkDoctor(CommandContext &context, const line::LineAddress &address)
                  QStringLiteral("%1 does not resolve: %2; check the name, or give the box's "
                                 "address")
                      .arg(address.host, info.errorString())});
-            put(skipped(QStringLiteral("connection"), QStringLiteral("the name does not resolve")));
-            put(skipped(QStringLiteral("module"), QStringLiteral("the name does not resolve")));
+            for (const char *check : {"connection", "echo", "module"})
+                put(skipped(QLatin1String(check), QStringLiteral("the name does not resolve")));
             return status;
         }
         QStringList addresses;
@@ -131,6 +212,7 @@ int networkDoctor(CommandContext &context, const line::LineAddress &address)
              QStringLiteral("%1; check that the box is on, its port number, and that no other "
                             "client holds it (many take one at a time)")
                  .arg(*why)});
+        put(skipped(QStringLiteral("echo"), QStringLiteral("no connection")));
         put(skipped(QStringLiteral("module"), QStringLiteral("no connection")));
         return status;
     }
@@ -145,6 +227,15 @@ int networkDoctor(CommandContext &context, const line::LineAddress &address)
                        .arg(address.port)
                        .arg(line.openMs(), 0, 'f', 1)});
     line.close();
+
+    // A serial server passes the bytes to its RS-485 side as they are, where an echo comes
+    // back as from an adapter; a gateway takes the request apart and answers it itself.
+    if (address.kind == line::LineAddress::Kind::ModbusTcp)
+        put(skipped(QStringLiteral("echo"),
+                    QStringLiteral("a Modbus TCP gateway answers each request itself: an echo on "
+                                   "its serial side never comes back")));
+    else if (!echoChecked(context, put, EchoFrom::SerialServer))
+        return status;
 
     if (rfc2217) {
         const QList<RateAnswer> answers = askAtEachRate(context, port.device);
@@ -162,6 +253,8 @@ int networkDoctor(CommandContext &context, const line::LineAddress &address)
     if (o.ok())
         put({QStringLiteral("module"), CheckResult::Ok,
              QStringLiteral("station %1 answers the address request").arg(o.values.first())});
+    else if (address.kind == line::LineAddress::Kind::ModbusTcp && !o.portFailed())
+        put(gatewayModuleCheck(gatewayBus(context, ask, o)));
     else if (o.error->kind == record::ReadError::Kind::Timeout)
         put({QStringLiteral("module"), CheckResult::Problem,
              QStringLiteral("no module answered the address request: check the box's serial "
@@ -171,7 +264,7 @@ int networkDoctor(CommandContext &context, const line::LineAddress &address)
         put({QStringLiteral("module"), CheckResult::Warning,
              QStringLiteral("the address request got %1: several modules answering at once "
                             "(find each with co2ctl scan --stations 1-15), or the box's rate")
-                 .arg(failureText(o, inv.timeoutMs))});
+                 .arg(answerText(o, inv.timeoutMs))});
     return status;
 }
 
@@ -183,7 +276,6 @@ int runDoctor(CommandContext &context)
         if (const auto address = line::parseLineAddress(context.port.device))
             return networkDoctor(context, *address);
     }
-    const Invocation &inv = context.invocation;
     const SystemRoots roots; // the system's own
     const PortTarget &port = context.port;
     const auto writer = rowWriter(context, true);
@@ -246,22 +338,8 @@ int runDoctor(CommandContext &context)
         return status;
     }
 
-    const QByteArray request = unansweredRequest();
-    const ProbeResult echo = sendAndListen(port.device, context.baud, request, inv.timeoutMs);
-    if (inv.trace && !echo.failure) {
-        context.console.trace(
-            traceLine(QDateTime::currentDateTime(), TraceDirection::Sent, request));
-        if (!echo.received.isEmpty())
-            context.console.trace(
-                traceLine(QDateTime::currentDateTime(), TraceDirection::Received, echo.received));
-    }
-    if (echo.failure) {
-        put({QStringLiteral("echo"), CheckResult::Problem,
-             QStringLiteral("the port does not open: %1").arg(*echo.failure)});
-        put(skipped(QStringLiteral("module"), QStringLiteral("the port does not open")));
+    if (!echoChecked(context, put, EchoFrom::Adapter))
         return status;
-    }
-    put(echoCheck(request, echo.received));
 
     const QList<RateAnswer> answers = askAtEachRate(context, port.device);
     if (answers.isEmpty())

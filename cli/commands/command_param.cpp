@@ -1,6 +1,7 @@
 // param get: the calibration parameters, a row each. param set: one parameter of each
 // station read, written, the echo checked, the register read back and shown as param get
-// shows it, with the value it had before (old_value) and what went wrong (error). param
+// shows it, with the value it had before (old_value), what went wrong (error) and what was
+// done (action: a value the module holds already is not written unless --force). param
 // apply: the same for each line of a file.
 
 #include "command_support.h"
@@ -103,14 +104,20 @@ struct Write
     quint16 value = 0;
 };
 
+// The row's last column says what was done: "written" (the write went out), "unchanged"
+// (the module held the value already, nothing was written), or nothing (the value before
+// could not be read, so nothing was sent).
 QStringList writeColumns()
 {
-    return parameterColumns() << QStringLiteral("old_value") << QStringLiteral("error");
+    return parameterColumns() << QStringLiteral("old_value") << QStringLiteral("error")
+                              << QStringLiteral("action");
 }
 
 // A write with its checks: the value before read (a module that does not answer it gets no
-// write), the write and its echo, the register read back. One row whatever happens, its
-// error column saying what went wrong (stderr says it at length); the exit status it gives.
+// write, one that holds the value already none either, unless forced: a register's cells
+// wear with each write), the write and its echo, the register read back. One row whatever
+// happens, its error column saying what went wrong (stderr says it at length); the exit
+// status it gives.
 int writeOne(CommandContext &context, ModbusLine &line, RowWriter &writer, const Write &w,
              ReplyTally &tally)
 {
@@ -119,8 +126,10 @@ int writeOne(CommandContext &context, ModbusLine &line, RowWriter &writer, const
     const module::RegisterInfo &reg = module::registerOf(w.parameter);
     record::Row row{Cell::textOf(record::isoTime(QDateTime::currentDateTime())),
                     Cell::textOf(context.port.name), Cell::number(w.station), Cell::textOf(name)};
-    const auto failed = [&](const Outcome &o, const QString &doing, const record::Row &values) {
-        writer.write(row + values << Cell::textOf(o.error->text()));
+    const Cell written = Cell::textOf(QStringLiteral("written"));
+    const auto failed = [&](const Outcome &o, const QString &doing, const record::Row &values,
+                            const Cell &action) {
+        writer.write(row + values << Cell::textOf(o.error->text()) << action);
         return reportFailure(context, context.port, context.baud, w.station, o, doing);
     };
     const record::Row nothing{Cell{}, Cell{}, Cell{}};
@@ -128,25 +137,33 @@ int writeOne(CommandContext &context, ModbusLine &line, RowWriter &writer, const
     const Outcome before = line.exchange(parameterRead(w.station, w.parameter));
     tally.add(before);
     if (!before.ok())
-        return failed(before, QStringLiteral("reading %1 before writing it").arg(name), nothing);
-    const Cell old = Cell::number(parameterValueText(w.parameter, before.values.first()));
-    const Outcome written = line.exchange(Request::write(w.station, *reg.writeAddress, w.value));
-    tally.add(written);
-    if (!written.ok())
-        return failed(written, QStringLiteral("writing %1").arg(name), {Cell{}, Cell{}, old});
+        return failed(before, QStringLiteral("reading %1 before writing it").arg(name), nothing,
+                      Cell{});
+    const quint16 held = before.values.first();
+    const Cell old = Cell::number(parameterValueText(w.parameter, held));
+    if (held == w.value && !context.invocation.force) {
+        writer.write(row << old << Cell::number(held) << old << Cell{}
+                         << Cell::textOf(QStringLiteral("unchanged")));
+        return ExitOk;
+    }
+    const Outcome echo = line.exchange(Request::write(w.station, *reg.writeAddress, w.value));
+    tally.add(echo);
+    if (!echo.ok())
+        return failed(echo, QStringLiteral("writing %1").arg(name), {Cell{}, Cell{}, old}, written);
     const Outcome readBack = line.exchange(parameterRead(w.station, w.parameter));
     tally.add(readBack);
     if (!readBack.ok())
-        return failed(readBack, QStringLiteral("reading %1 back").arg(name), {Cell{}, Cell{}, old});
+        return failed(readBack, QStringLiteral("reading %1 back").arg(name), {Cell{}, Cell{}, old},
+                      written);
 
     const quint16 raw = readBack.values.first();
     row[0] = Cell::textOf(record::isoTime(QDateTime::currentDateTime()));
     row << Cell::number(parameterValueText(w.parameter, raw)) << Cell::number(raw) << old;
     if (raw == w.value) {
-        writer.write(row << Cell{});
+        writer.write(row << Cell{} << written);
         return ExitOk;
     }
-    writer.write(row << Cell::textOf(QStringLiteral("read-back differs")));
+    writer.write(row << Cell::textOf(QStringLiteral("read-back differs")) << written);
     context.console.error(QStringLiteral("%1: %2 reads back as register %3 after %4 was written")
                               .arg(placeText(context.port, context.baud, w.station), name)
                               .arg(raw)
@@ -213,8 +230,9 @@ int apply(CommandContext &context)
         return ExitUsage;
     }
     const auto planned = commissioning::parseApplyFile(file.readAll());
-    if (const auto *error = std::get_if<commissioning::FileError>(&planned)) {
-        context.console.error(commissioning::errorText(path, *error));
+    if (const auto *errors = std::get_if<commissioning::FileErrors>(&planned)) {
+        for (const commissioning::FileError &error : *errors)
+            context.console.error(commissioning::errorText(path, error));
         return ExitUsage;
     }
     QList<Write> writes;

@@ -4,6 +4,8 @@
 #include "output/cli_messages.h"
 #include "output/console.h"
 
+#include "line/line_address.h"
+
 using namespace cli;
 using namespace exchange;
 using namespace output;
@@ -28,6 +30,10 @@ std::unique_ptr<ModbusLine> openCommandLine(CommandContext &context)
         context.console.error(
             QStringLiteral("%1: cannot open: %2")
                 .arg(context.port.where(), openRefusal(context.port.device, *why)));
+        // A serial device's reason says what to do (missing, the dialout group, its holder);
+        // "Connection refused" does not, and doctor takes a network port apart.
+        if (line::isNetworkAddress(context.port.device))
+            context.console.note(openFailureHint(context.port.name));
         return nullptr;
     }
     return line;
@@ -54,7 +60,9 @@ int reportFailure(CommandContext &context, const PortTarget &port, int baud, int
 
 void sayNextStep(CommandContext &context, const ReplyTally &tally, AskedFor asked)
 {
-    if (const auto hint = nextStepHint(tally, asked, context.port.name))
+    const auto address = line::parseLineAddress(context.port.device);
+    const bool gateway = address && address->kind == line::LineAddress::Kind::ModbusTcp;
+    if (const auto hint = nextStepHint(tally, asked, context.port.name, gateway))
         context.console.note(*hint);
 }
 

@@ -13,7 +13,8 @@
 namespace commands {
 
 // The line to context.port at context.baud with the invocation's time-out and retries,
-// open; or nothing, the reason said on stderr (exit status 3).
+// open; or nothing, the reason said on stderr (for a network port, with the hint to doctor;
+// exit status 3).
 std::unique_ptr<exchange::ModbusLine> openCommandLine(CommandContext &context);
 
 std::unique_ptr<output::RowWriter> rowWriter(CommandContext &context, bool streaming);

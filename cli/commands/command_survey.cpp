@@ -198,6 +198,8 @@ int runSurvey(CommandContext &context)
     const int searchRetries = inv.retriesGiven ? inv.retries : defaultRetries(Command::Scan);
     const SearchResult result
         = searchModules(searchContext, inv.timeoutMs, searchRetries, [](const FoundModule &) {});
+    // A port named that did not open was not surveyed: the record is not whole.
+    const int unopenedStatus = portsNamed(inv) && !result.unopened.isEmpty() ? ExitPort : ExitOk;
     if (result.found.isEmpty() && !labels) {
         if (result.ports == 0) {
             context.console.error(QStringLiteral("survey: no port to scan: none of COM1-COM16 "
@@ -208,7 +210,7 @@ int runSurvey(CommandContext &context)
             return ExitPort;
         if (!result.stopped)
             context.console.error(QStringLiteral("survey: no module answered"));
-        return ExitDevice;
+        return worseStatus(unopenedStatus, ExitDevice);
     }
 
     QStringList columns = surveyColumns();
@@ -218,7 +220,7 @@ int runSurvey(CommandContext &context)
         columns << QStringLiteral("result");
     const auto writer = rowWriter(context, false);
     writer->begin(columns);
-    int status = ExitOk;
+    int status = unopenedStatus;
     QList<record::Row> rows;
     QHash<int, report::Samples> samples;
     QStringList places;
@@ -234,6 +236,7 @@ int runSurvey(CommandContext &context)
 
     ListedPorts listed;
     const QHash<QString, QString> byIds = byIdLinks();
+    const QList<PortTarget> searched = searchPorts(context);
     // The modules of one port at one rate are read together: parameters and a first
     // measurement each, then round after round of measurements, --interval apart.
     for (qsizetype first = 0; first < result.found.size() && !context.stop.requested();) {
@@ -253,9 +256,10 @@ int runSurvey(CommandContext &context)
             status = worseStatus(status, ExitPort);
             continue;
         }
-        // A gateway's rate is its own (0 here): the place is the address alone.
-        places << (head.baud > 0 ? QStringLiteral("%1 at %2").arg(head.port.where()).arg(head.baud)
-                                 : head.port.where());
+        // Named as the rows name it: the port and the device node it leads to. A gateway's
+        // rate is its own (0 here): the place is the address alone.
+        const QString place = portAndNode(head.port.name, head.port.device);
+        places << (head.baud > 0 ? QStringLiteral("%1 at %2").arg(place).arg(head.baud) : place);
         ModuleReader reader(context, line, &status);
         QList<Surveyed> group;
         for (qsizetype i = groupStart; i < end && !context.stop.requested(); ++i) {
@@ -287,9 +291,24 @@ int runSurvey(CommandContext &context)
                               [&](const FoundModule &m) { return labelMatches(l, m); });
             if (answered)
                 continue;
+            // The ports it was looked for on: its own, or every port of the survey, named as
+            // the found rows name theirs (several as a list, as --ports takes them).
+            QStringList names;
+            QStringList nodes;
+            for (const PortTarget &p : searched) {
+                if (l.port.isEmpty() || l.port == p.name || l.port == p.device) {
+                    names << p.name;
+                    nodes << deviceNodeOf(p.device);
+                }
+            }
+            if (names.isEmpty())
+                names << l.port;
+            const QString where = names.join(QLatin1Char(','));
             using record::Cell;
             record::Row row{Cell::textOf(record::isoTime(QDateTime::currentDateTime())),
-                            Cell::textOrEmpty(l.port), Cell{}, Cell{}, Cell::number(l.station)};
+                            Cell::textOrEmpty(where),
+                            Cell::textOrEmpty(nodes.size() == 1 ? nodes.first() : QString()),
+                            Cell{}, Cell::number(l.station)};
             while (row.size() < columns.indexOf(QStringLiteral("error")))
                 row << Cell{};
             row << Cell::textOf(QStringLiteral("missing")) << Cell{} << Cell{}
@@ -297,7 +316,7 @@ int runSurvey(CommandContext &context)
             context.console.error(
                 QStringLiteral("survey: station %1%2 (%3) did not answer")
                     .arg(l.station)
-                    .arg(l.port.isEmpty() ? QString() : QStringLiteral(" on ") + l.port, l.label));
+                    .arg(where.isEmpty() ? QString() : QStringLiteral(" on ") + where, l.label));
             status = worseStatus(status, ExitDevice);
             finish(row);
         }
@@ -309,8 +328,8 @@ int runSurvey(CommandContext &context)
         input.site = inv.site;
         input.operatorName = inv.operatorName;
         if (places.isEmpty()) { // nothing answered: the ports that were searched
-            for (const PortTarget &port : searchPorts(context))
-                places << port.where();
+            for (const PortTarget &port : searched)
+                places << portAndNode(port.name, port.device);
         }
         input.ports = places.join(QStringLiteral(", "));
         input.time = QDateTime::currentDateTime();

@@ -18,8 +18,9 @@ std::optional<File> readFile(CommandContext &context, const QString &path, const
         return std::nullopt;
     }
     const auto parsed = File::parse(file.readAll());
-    if (const auto *error = std::get_if<commissioning::FileError>(&parsed)) {
-        context.console.error(commissioning::errorText(path, *error));
+    if (const auto *errors = std::get_if<commissioning::FileErrors>(&parsed)) {
+        for (const commissioning::FileError &error : *errors)
+            context.console.error(commissioning::errorText(path, error));
         return std::nullopt;
     }
     return std::get<File>(parsed);

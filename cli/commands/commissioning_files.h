@@ -1,8 +1,8 @@
 #pragma once
 
 // The files a command reads besides the bus (--labels, --expect), read before anything is
-// sent: a file that cannot be read, or has a bad line, is said on stderr with its line, and
-// the command ends with exit status 2.
+// sent: a file that cannot be read is said on stderr, one with bad lines each bad line with
+// its number, and the command ends with exit status 2.
 
 #include "commands.h"
 #include "commissioning/expect_file.h"

@@ -206,6 +206,11 @@ QList<PortTarget> searchPorts(CommandContext &context)
     return targets;
 }
 
+bool portsNamed(const Invocation &invocation)
+{
+    return invocation.ports.has_value() || invocation.port.has_value();
+}
+
 QList<int> searchBauds(const Invocation &invocation)
 {
     if (invocation.bauds)
@@ -275,6 +280,10 @@ SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
         loop.exec();
     context.console.endProgress();
     result.stopped = context.stop.requested();
+    for (const auto &search : searches) {
+        if (!search->opened())
+            result.unopened << search->port();
+    }
     return result;
 }
 

@@ -29,10 +29,16 @@ struct FoundModule
 struct SearchResult
 {
     QList<FoundModule> found;
-    int ports = 0;       // ports tried
-    int portsOpened = 0; // of them, those that opened
+    int ports = 0;                        // ports tried
+    int portsOpened = 0;                  // of them, those that opened
+    QList<exchange::PortTarget> unopened; // those that did not, in the order of the ports
     bool stopped = false;
 };
+
+// Whether the ports of the search were named (--ports, -p) rather than every port present:
+// a survey of named ports that leaves one out is no whole record. Of every port present
+// some never open (a /dev/ttyS node without a serial port behind it).
+bool portsNamed(const cli::Invocation &invocation);
 
 // The ports of a scan: --ports, else -p, else every port of COM1-COM16 whose device is
 // present. A device named twice (COM4 linked to the device of COM5) is tried once.

@@ -8,7 +8,7 @@
 //   co2ctl -p COM5 param apply before.csv
 //
 // puts a bus back as it was. Every line is checked before anything is sent, with param
-// set's rules: a value is taken as typed, so an offset of -20 and one of 65516 (the
+// set's rules (each bad line said): a value is taken as typed, so an offset of -20 and one of 65516 (the
 // register's two's complement, as older param get files show it) write the same register.
 
 #include "csv_records.h"
@@ -29,6 +29,6 @@ struct PlannedWrite
     quint16 registerValue{}; // what goes out
 };
 
-std::variant<QList<PlannedWrite>, FileError> parseApplyFile(const QByteArray &text);
+std::variant<QList<PlannedWrite>, FileErrors> parseApplyFile(const QByteArray &text);
 
 } // namespace commissioning

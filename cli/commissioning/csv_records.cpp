@@ -4,20 +4,23 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace commissioning {
 
-std::variant<QList<CsvRecord>, FileError> readCsv(const QByteArray &bytes)
+CsvText readCsv(const QByteArray &bytes, QChar separator)
 {
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 
-    QList<CsvRecord> records;
+    CsvText result;
     CsvRecord record;
     QString field;
     bool quoted = false;     // inside quotes
     bool wasQuoted = false;  // the field under way was quoted (and is closed)
     bool recordOpen = false; // something of the record under way has been read
+    bool spoilt = false;     // the record under way is refused, up to its end
     int line = 1;
     record.line = 1;
 
@@ -30,10 +33,11 @@ std::variant<QList<CsvRecord>, FileError> readCsv(const QByteArray &bytes)
         endField();
         const bool blank
             = record.fields.size() == 1 && record.fields.first().isEmpty() && !recordOpen;
-        if (!blank)
-            records << record;
+        if (!blank && !spoilt)
+            result.records << record;
         record = CsvRecord{};
         recordOpen = false;
+        spoilt = false;
     };
 
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -62,7 +66,9 @@ std::variant<QList<CsvRecord>, FileError> readCsv(const QByteArray &bytes)
             record.line = line;
             continue;
         }
-        if (c == QLatin1Char(',')) {
+        if (spoilt)
+            continue;
+        if (c == separator) {
             endField();
             recordOpen = true;
             continue;
@@ -70,7 +76,9 @@ std::variant<QList<CsvRecord>, FileError> readCsv(const QByteArray &bytes)
         if (wasQuoted) {
             if (c.isSpace())
                 continue;
-            return FileError{line, QStringLiteral("text after a closing quote")};
+            result.errors << FileError{line, QStringLiteral("text after a closing quote")};
+            spoilt = true;
+            continue;
         }
         if (c == QLatin1Char('"') && field.trimmed().isEmpty()) {
             field.clear();
@@ -80,50 +88,112 @@ std::variant<QList<CsvRecord>, FileError> readCsv(const QByteArray &bytes)
         }
         field += c;
     }
-    if (quoted)
-        return FileError{record.line, QStringLiteral("a quote that is never closed")};
+    if (quoted) {
+        result.errors << FileError{record.line, QStringLiteral("a quote that is never closed")};
+        return result;
+    }
     endRecord();
-    return records;
+    return result;
 }
 
-std::variant<CsvTable, FileError> CsvTable::from(const QByteArray &text,
-                                                 const QStringList &required)
+namespace {
+
+// What a header line lacks of the required columns, or nothing when it has them all.
+std::optional<QString> missingColumn(const QStringList &header, const QStringList &required)
 {
-    const auto records = readCsv(text);
-    if (const auto *error = std::get_if<FileError>(&records))
-        return *error;
-    const QList<CsvRecord> &all = std::get<QList<CsvRecord>>(records);
-    if (all.isEmpty())
-        return FileError{0, QStringLiteral("empty; it wants a header line: %1")
-                                .arg(required.join(QLatin1Char(',')))};
+    QStringList names;
+    for (const QString &f : header)
+        names << f.trimmed().toLower();
+    for (const QString &column : required) {
+        if (!names.contains(column))
+            return column;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::variant<CsvTable, FileErrors> CsvTable::from(const QByteArray &text,
+                                                  const QStringList &required)
+{
+    const QString wanted = required.join(QLatin1Char(','));
+    // Commas first; semicolons when the commas give no header that will do.
+    CsvText csv = readCsv(text);
+    QChar separator = QLatin1Char(',');
+    const auto commaMissing = csv.records.isEmpty()
+                                  ? std::optional<QString>()
+                                  : missingColumn(csv.records.first().fields, required);
+    if (commaMissing) {
+        CsvText semicolons = readCsv(text, QLatin1Char(';'));
+        const bool better
+            = !semicolons.records.isEmpty()
+              && (!missingColumn(semicolons.records.first().fields, required)
+                  || semicolons.records.first().fields.size() > csv.records.first().fields.size());
+        if (better) {
+            csv = semicolons;
+            separator = QLatin1Char(';');
+        }
+    }
+    if (csv.records.isEmpty()) {
+        if (!csv.errors.isEmpty())
+            return csv.errors;
+        return FileErrors{{0, QStringLiteral("empty; it wants a header line: %1").arg(wanted)}};
+    }
+
     CsvTable table;
-    const CsvRecord &header = all.first();
+    table.m_separator = separator;
+    const CsvRecord &header = csv.records.first();
+    if (const auto missing = missingColumn(header.fields, required)) {
+        QString why = QStringLiteral("the header line names no column \"%1\" (it wants %2)")
+                          .arg(*missing, wanted);
+        // A separator co2ctl does not read, said as what it is rather than as a missing column.
+        if (header.fields.size() == 1 && header.fields.first().contains(QLatin1Char('\t')))
+            why += QStringLiteral("; its fields are separated by tabs, where co2ctl reads "
+                                  "commas or semicolons: save the file as CSV");
+        return FileErrors{{header.line, why}};
+    }
     for (int i = 0; i < header.fields.size(); ++i) {
         const QString name = header.fields[i].trimmed().toLower();
         if (!name.isEmpty() && table.m_index.contains(name))
-            return FileError{header.line, QStringLiteral("column \"%1\" twice").arg(name)};
+            return FileErrors{{header.line, QStringLiteral("column \"%1\" twice").arg(name)}};
         table.m_index.insert(name, i);
     }
-    for (const QString &column : required) {
-        if (!table.m_index.contains(column))
-            return FileError{header.line,
-                             QStringLiteral("the header line names no column \"%1\" (it wants %2)")
-                                 .arg(column, required.join(QLatin1Char(',')))};
+    table.m_errors = csv.errors;
+    for (qsizetype i = 1; i < csv.records.size(); ++i) {
+        const CsvRecord &row = csv.records[i];
+        if (row.fields.size() != header.fields.size()) {
+            table.m_errors << FileError{row.line,
+                                        QStringLiteral("%1 fields where the header has %2")
+                                            .arg(row.fields.size())
+                                            .arg(header.fields.size())};
+            continue;
+        }
+        table.m_rows << row;
     }
-    for (qsizetype i = 1; i < all.size(); ++i) {
-        if (all[i].fields.size() != header.fields.size())
-            return FileError{all[i].line, QStringLiteral("%1 fields where the header has %2")
-                                              .arg(all[i].fields.size())
-                                              .arg(header.fields.size())};
-        table.m_rows << all[i];
-    }
+    table.m_errors = inLineOrder(table.m_errors);
     return table;
+}
+
+FileErrors inLineOrder(FileErrors errors)
+{
+    std::stable_sort(errors.begin(), errors.end(),
+                     [](const FileError &a, const FileError &b) { return a.line < b.line; });
+    return errors;
 }
 
 QString CsvTable::field(const CsvRecord &row, const QString &column) const
 {
     const int i = m_index.value(column, -1);
     return i < 0 ? QString() : row.fields.value(i).trimmed();
+}
+
+QString CsvTable::numberField(const CsvRecord &row, const QString &column) const
+{
+    QString text = field(row, column);
+    if (m_separator == QLatin1Char(';') && text.count(QLatin1Char(',')) == 1
+        && !text.contains(QLatin1Char('.')))
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
 }
 
 QString errorText(const QString &file, const FileError &error)

@@ -28,26 +28,27 @@ QStringList checkableColumns()
                          QStringLiteral("humidity_rh"), QStringLiteral("illuminance_lux")};
 }
 
-std::variant<ExpectFile, FileError> ExpectFile::parse(const QByteArray &text)
+std::variant<ExpectFile, FileErrors> ExpectFile::parse(const QByteArray &text)
 {
     const auto table = CsvTable::from(
         text, {QStringLiteral("name"), QStringLiteral("min"), QStringLiteral("max")});
-    if (const auto *error = std::get_if<FileError>(&table))
-        return *error;
+    if (const auto *errors = std::get_if<FileErrors>(&table))
+        return *errors;
     const CsvTable &t = std::get<CsvTable>(table);
     const QStringList names = checkableColumns();
     ExpectFile file;
-    for (const CsvRecord &row : t.rows()) {
-        Expectation e;
+    FileErrors errors;
+    // The first thing wrong with a row, or nothing.
+    const auto check = [&](const CsvRecord &row, Expectation &e) -> std::optional<QString> {
         e.line = row.line;
         e.name = t.field(row, QStringLiteral("name"));
         if (!names.contains(e.name))
-            return FileError{row.line, QStringLiteral("\"%1\" is not one of %2")
-                                           .arg(e.name, names.join(QStringLiteral(", ")))};
-        e.minText = t.field(row, QStringLiteral("min"));
-        e.maxText = t.field(row, QStringLiteral("max"));
+            return QStringLiteral("\"%1\" is not one of %2")
+                .arg(e.name, names.join(QStringLiteral(", ")));
+        e.minText = t.numberField(row, QStringLiteral("min"));
+        e.maxText = t.numberField(row, QStringLiteral("max"));
         if (e.minText.isEmpty() && e.maxText.isEmpty())
-            return FileError{row.line, QStringLiteral("%1 has neither min nor max").arg(e.name)};
+            return QStringLiteral("%1 has neither min nor max").arg(e.name);
         for (const auto &[bound, text, which] :
              {std::tuple{&e.min, e.minText, QStringLiteral("min")},
               std::tuple{&e.max, e.maxText, QStringLiteral("max")}}) {
@@ -55,21 +56,29 @@ std::variant<ExpectFile, FileError> ExpectFile::parse(const QByteArray &text)
                 continue;
             *bound = numberOf(text);
             if (!*bound)
-                return FileError{
-                    row.line,
-                    QStringLiteral("%1's %2 \"%3\" is not a number").arg(e.name, which, text)};
+                return QStringLiteral("%1's %2 \"%3\" is not a number").arg(e.name, which, text);
         }
         if (e.min && e.max && *e.min > *e.max)
-            return FileError{row.line, QStringLiteral("%1's min %2 is above its max %3")
-                                           .arg(e.name, e.minText, e.maxText)};
+            return QStringLiteral("%1's min %2 is above its max %3")
+                .arg(e.name, e.minText, e.maxText);
         for (const Expectation &before : std::as_const(file.m_expectations)) {
             if (before.name == e.name)
-                return FileError{row.line, QStringLiteral("%1 is expected on line %2 already")
-                                               .arg(e.name)
-                                               .arg(before.line)};
+                return QStringLiteral("%1 is expected on line %2 already")
+                    .arg(e.name)
+                    .arg(before.line);
         }
-        file.m_expectations << e;
+        return std::nullopt;
+    };
+    for (const CsvRecord &row : t.rows()) {
+        Expectation e;
+        if (const auto why = check(row, e))
+            errors << FileError{row.line, *why};
+        else
+            file.m_expectations << e;
     }
+    errors = inLineOrder(t.errors() + errors);
+    if (!errors.isEmpty())
+        return errors;
     return file;
 }
 

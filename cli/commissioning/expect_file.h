@@ -36,7 +36,7 @@ struct Expectation
 class ExpectFile
 {
 public:
-    static std::variant<ExpectFile, FileError> parse(const QByteArray &text);
+    static std::variant<ExpectFile, FileErrors> parse(const QByteArray &text);
 
     const QList<Expectation> &expectations() const { return m_expectations; }
 

@@ -1,14 +1,17 @@
 #include "label_file.h"
 
+#include <algorithm>
+
 namespace commissioning {
 
-std::variant<LabelFile, FileError> LabelFile::parse(const QByteArray &text)
+std::variant<LabelFile, FileErrors> LabelFile::parse(const QByteArray &text)
 {
     const auto table = CsvTable::from(text, {QStringLiteral("station"), QStringLiteral("label")});
-    if (const auto *error = std::get_if<FileError>(&table))
-        return *error;
+    if (const auto *errors = std::get_if<FileErrors>(&table))
+        return *errors;
     const CsvTable &t = std::get<CsvTable>(table);
     LabelFile file;
+    FileErrors errors;
     for (const CsvRecord &row : t.rows()) {
         StationLabel entry;
         entry.line = row.line;
@@ -16,23 +19,34 @@ std::variant<LabelFile, FileError> LabelFile::parse(const QByteArray &text)
         entry.label = t.field(row, QStringLiteral("label"));
         const QString station = t.field(row, QStringLiteral("station"));
         const auto n = stationNumber(station);
-        if (!n)
-            return FileError{row.line, QStringLiteral("station \"%1\" is not 1-247").arg(station)};
+        if (!n) {
+            errors << FileError{row.line,
+                                QStringLiteral("station \"%1\" is not 1-247").arg(station)};
+            continue;
+        }
         entry.station = *n;
-        if (entry.label.isEmpty())
-            return FileError{row.line, QStringLiteral("station %1 has no label").arg(*n)};
-        for (const StationLabel &before : std::as_const(file.m_labels)) {
-            if (before.station == entry.station && before.port == entry.port)
-                return FileError{
-                    row.line,
-                    QStringLiteral("station %1%2 is labelled on line %3 "
-                                   "already")
-                        .arg(*n)
-                        .arg(entry.port.isEmpty() ? QString() : QStringLiteral(" on ") + entry.port)
-                        .arg(before.line)};
+        if (entry.label.isEmpty()) {
+            errors << FileError{row.line, QStringLiteral("station %1 has no label").arg(*n)};
+            continue;
+        }
+        const auto before = std::find_if(
+            file.m_labels.cbegin(), file.m_labels.cend(), [&](const StationLabel &b) {
+                return b.station == entry.station && b.port == entry.port;
+            });
+        if (before != file.m_labels.cend()) {
+            errors << FileError{
+                row.line,
+                QStringLiteral("station %1%2 is labelled on line %3 already")
+                    .arg(*n)
+                    .arg(entry.port.isEmpty() ? QString() : QStringLiteral(" on ") + entry.port)
+                    .arg(before->line)};
+            continue;
         }
         file.m_labels << entry;
     }
+    errors = inLineOrder(t.errors() + errors);
+    if (!errors.isEmpty())
+        return errors;
     return file;
 }
 

@@ -28,7 +28,7 @@ struct StationLabel
 class LabelFile
 {
 public:
-    static std::variant<LabelFile, FileError> parse(const QByteArray &text);
+    static std::variant<LabelFile, FileErrors> parse(const QByteArray &text);
 
     const QList<StationLabel> &labels() const { return m_labels; }
     // The entry for a station found on a port, named as the user named it or by its device;

@@ -256,22 +256,49 @@ CheckLine latencyCheck(const LatencyFacts &f)
                     .arg(file));
 }
 
-CheckLine echoCheck(const QByteArray &sent, const QByteArray &received)
+CheckLine windowsLatencyCheck(const WindowsLatencyFacts &f)
 {
+    if (!f.ftdi || !f.timerMs)
+        return line("latency", CheckResult::Ok,
+                    QStringLiteral("%1 is not on FTDI's driver: no latency timer").arg(f.comName));
+    if (*f.timerMs <= 1)
+        return line("latency", CheckResult::Ok,
+                    QStringLiteral("the latency timer of %1 is %2 ms").arg(f.comName).arg(*f.timerMs));
+    return line("latency", CheckResult::Warning,
+                QStringLiteral("the FTDI latency timer of %1 is %2 ms: the adapter holds what it "
+                               "receives up to that long, which adds to every exchange. In Device "
+                               "Manager: %1's Properties, Port Settings, Advanced, Latency Timer "
+                               "(msec) 1 (administrator rights; it takes effect once the adapter "
+                               "is plugged in again)")
+                    .arg(f.comName)
+                    .arg(*f.timerMs));
+}
+
+CheckLine echoCheck(const QByteArray &sent, const QByteArray &received, EchoFrom from)
+{
+    const bool server = from == EchoFrom::SerialServer;
     if (received.isEmpty())
         return line("echo", CheckResult::Ok,
                     QStringLiteral("nothing came back to a request no station answers (%1): the "
-                                   "adapter does not echo")
-                        .arg(hexBytes(sent)));
+                                   "%2 does not echo")
+                        .arg(hexBytes(sent),
+                             server ? QStringLiteral("serial server") : QStringLiteral("adapter")));
     if (received.contains(sent))
         return line("echo", CheckResult::Problem,
-                    QStringLiteral("the adapter sent back the request it wrote (%1 came back): "
-                                   "every reply then arrives behind a copy of its request and "
-                                   "reads as garbled. Switch the echo off (many RS-485 adapters "
-                                   "have a jumper or switch for it, often marked ECHO or RE), or "
-                                   "use an adapter that switches direction by itself and does not "
-                                   "echo")
-                        .arg(hexBytes(received)));
+                    server ? QStringLiteral("the serial server sent back the request it was given "
+                                            "(%1 came back): its RS-485 side echoes, and every "
+                                            "reply then arrives behind a copy of its request and "
+                                            "reads as garbled. Switch the echo off in the "
+                                            "server's serial settings (often called echo or "
+                                            "local echo) or with its RS-485 jumper or switch")
+                                 .arg(hexBytes(received))
+                           : QStringLiteral("the adapter sent back the request it wrote (%1 came "
+                                            "back): every reply then arrives behind a copy of its "
+                                            "request and reads as garbled. Switch the echo off "
+                                            "(many RS-485 adapters have a jumper or switch for it, "
+                                            "often marked ECHO or RE), or use an adapter that "
+                                            "switches direction by itself and does not echo")
+                                 .arg(hexBytes(received)));
     return line("echo", CheckResult::Warning,
                 QStringLiteral("%1 %2 came back to a request no station answers (%3): noise on the "
                                "line, or a device that answers the broadcast station 0. Check the "
@@ -318,6 +345,42 @@ CheckLine moduleCheck(int portBaud, const QList<RateAnswer> &answers)
                                "module has power, the wiring (A to A, B to B; swapping them does "
                                "no harm), and that the adapter is the one the module is on")
                     .arg(rates.join(QLatin1String(", "))));
+}
+
+CheckLine gatewayModuleCheck(const GatewayBusFacts &f)
+{
+    const QString read = cli::numberListText(f.read);
+    if (!f.answering.isEmpty()) {
+        const QString meaning
+            = f.addressException == 10
+                  ? QStringLiteral("the gateway routes no unit 250, where the address request "
+                                   "goes, to its bus")
+              : f.addressException == 11 || f.addressException == 0
+                  ? QStringLiteral("through a gateway it reaches every module of the bus at once, "
+                                   "and with several there their answers collide, which the "
+                                   "gateway reports as no answer")
+                  : QStringLiteral("the gateway does not pass the module's own address request "
+                                   "on");
+        return line(
+            "module", CheckResult::Ok,
+            QStringLiteral("%1 %2 %3 a read (stations %4 read), so the bus is reached; "
+                           "the address request got %5: %6")
+                .arg(f.answering.size() == 1 ? QStringLiteral("station")
+                                             : QStringLiteral("stations"),
+                     cli::numberListText(f.answering),
+                     f.answering.size() == 1 ? QStringLiteral("answers") : QStringLiteral("answer"),
+                     read, f.addressAnswer, meaning));
+    }
+    return line("module", CheckResult::Problem,
+                QStringLiteral("no module answered the address request (%1) nor a read of "
+                               "stations %2: check %3the gateway's serial side (its rate, 8N1, "
+                               "the wiring A to A, B to B) and that the modules have power; to "
+                               "find their stations: co2ctl scan --ports %4 --stations 1-247")
+                    .arg(f.addressAnswer, read,
+                         f.addressException == 10
+                             ? QStringLiteral("which units the gateway routes to its bus, ")
+                             : QString(),
+                         shellWord(f.port)));
 }
 
 bool udevRulesName(const QString &rules, const QString &vidPid)

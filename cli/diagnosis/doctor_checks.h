@@ -5,6 +5,8 @@
 // for a warning or a problem, what to do. Pure functions, so that every case is checked in a
 // table; the advice names real commands and the real /sys paths.
 
+#include "list_syntax.h"
+
 #include "ports/port_access.h"
 
 #include <QByteArray>
@@ -105,8 +107,21 @@ struct LatencyFacts
 };
 CheckLine latencyCheck(const LatencyFacts &facts);
 
-// echo: what came back to a request no station answers.
-CheckLine echoCheck(const QByteArray &sent, const QByteArray &received);
+// On Windows: an FTDI adapter's LatencyTimer from the Device Parameters of its FTDIBUS entry,
+// found by the COM name it has there.
+struct WindowsLatencyFacts
+{
+    QString comName;            // "COM5"
+    bool ftdi = false;          // an entry of FTDI's driver has that PortName
+    std::optional<int> timerMs; // its LatencyTimer
+};
+CheckLine windowsLatencyCheck(const WindowsLatencyFacts &facts);
+
+// echo: what came back to a request no station answers, through an adapter of this computer
+// or a serial server on the network (rtu+tcp://, rfc2217://), whose RS-485 side can echo too.
+enum class EchoFrom { Adapter, SerialServer };
+CheckLine echoCheck(const QByteArray &sent, const QByteArray &received,
+                    EchoFrom from = EchoFrom::Adapter);
 
 // module: the address request at each rate tried, the port's own first.
 struct RateAnswer
@@ -116,6 +131,21 @@ struct RateAnswer
     int station = 0; // for Station
 };
 CheckLine moduleCheck(int portBaud, const QList<RateAnswer> &answers);
+
+// module, behind a Modbus TCP gateway. The address request goes to unit 250, which the
+// gateway passes to its bus, where every module answers it at once: one module's answer comes
+// back, several collide and the gateway answers exception 11 (or says nothing within the
+// time-out); a gateway that routes only some units answers exception 10. So the address
+// request cannot judge a bus of several modules there: reading its stations does.
+struct GatewayBusFacts
+{
+    QString port;             // as named, for the scan to suggest
+    QString addressAnswer;    // what the address request got, for people: "exception 11 (...)"
+    int addressException = 0; // the exception code it got, 0 for none
+    QList<int> read;          // the stations read
+    QList<int> answering;     // of them, those that answered (a reply or a module's exception)
+};
+CheckLine gatewayModuleCheck(const GatewayBusFacts &facts);
 
 // A check that could not run, and why.
 CheckLine skipped(const QString &check, const QString &why);

@@ -1,9 +1,10 @@
 #pragma once
 
 // doctor's echo check on the wire: a request that no station answers goes out, and whatever
-// comes back within a while is gathered. An adapter that echoes sends the request itself back.
-// The serial line directly, not the exchange layer: that would take the bytes apart as a reply
-// and keep them to itself.
+// comes back within a while is gathered. An adapter that echoes sends the request itself back,
+// and so does the RS-485 side of a serial server reached through rtu+tcp:// or rfc2217://.
+// The byte line directly, not the exchange layer: the master would take the bytes apart as a
+// reply and keep them to itself.
 
 #include <QByteArray>
 #include <QString>
@@ -14,12 +15,13 @@ namespace diagnosis {
 
 struct ProbeResult
 {
-    std::optional<QString> failure; // the port did not open, or failed: why, for people
+    std::optional<QString> failure; // the line did not open, or failed: why, for people
     QByteArray received;
 };
 
-// Opens device at baud (8N1), writes bytes, gathers what arrives until waitMs after they have
-// had time to go out at that rate, and closes the port.
+// Opens the line to device (a device path, rtu+tcp:// or rfc2217://) at baud, 8N1, writes
+// bytes, gathers what arrives until waitMs after they have had time to go out at that rate,
+// and closes the line.
 ProbeResult sendAndListen(const QString &device, int baud, const QByteArray &bytes, int waitMs);
 
 // The request no station answers: a read of the first measurement register sent to the

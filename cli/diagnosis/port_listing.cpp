@@ -80,7 +80,7 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, cons
         if (!target.problem.isEmpty()) {
             // A COMn file that stands for nothing: shown where it is and why, as the window's
             // tool tip shows it, so that it is found before a command says it cannot open.
-            ListedPort entry{{name}, QDir(settings).filePath(name), {}, PortAccess::Missing, {}};
+            ListedPort entry{{name}, target.file, {}, PortAccess::Missing, {}};
             entry.adapter.description = target.problem;
             addFileEntry(entry);
             continue;

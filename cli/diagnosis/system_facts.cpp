@@ -8,14 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#ifdef Q_OS_UNIX
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace diagnosis {
-#endif
 
 namespace {
 
@@ -25,20 +18,6 @@ QString readText(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll());
-}
-
-// Where a link leads, as the link says (a /proc fd link: "/dev/ttyUSB0", "socket:[1234]").
-QString linkText(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    char buffer[4096];
-    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
-    if (n <= 0)
-        return {};
-    return QFile::decodeName(QByteArray(buffer, n));
-#else
-    return QFileInfo(path).symLinkTarget();
-#endif
 }
 
 // The N of /dev/pts/N, or -1.
@@ -53,7 +32,7 @@ int terminalIndex(const QString &deviceNode)
 bool holdsMaster(const QString &processDir, const QStringList &fds, int index)
 {
     for (const QString &fd : fds) {
-        if (!linkText(processDir + QStringLiteral("/fd/") + fd).endsWith(QLatin1String("ptmx")))
+        if (!rawLinkText(processDir + QStringLiteral("/fd/") + fd).endsWith(QLatin1String("ptmx")))
             continue;
         const QString info = readText(processDir + QStringLiteral("/fdinfo/") + fd);
         static const QRegularExpression ttyIndex(QStringLiteral("(?m)^tty-index:\\s*(\\d+)\\s*$"));
@@ -64,18 +43,6 @@ bool holdsMaster(const QString &processDir, const QStringList &fds, int index)
     return false;
 }
 
-#ifdef Q_OS_UNIX
-QString modeText(mode_t mode)
-{
-    QString text = S_ISCHR(mode)   ? QStringLiteral("c")
-                   : S_ISDIR(mode) ? QStringLiteral("d")
-                                   : QStringLiteral("-");
-    const char *letters = "rwxrwxrwx";
-    for (int bit = 0; bit < 9; ++bit)
-        text += (mode & (0400 >> bit)) ? QLatin1Char(letters[bit]) : QLatin1Char('-');
-    return text;
-}
-#endif
 
 } // namespace
 
@@ -104,7 +71,7 @@ QHash<QString, QList<Holder>> deviceHoldersOf(const QStringList &deviceNodes,
             = fdDir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         QStringList held;
         for (const QString &fd : fds) {
-            const QString target = linkText(fdDir.filePath(fd));
+            const QString target = rawLinkText(fdDir.filePath(fd));
             if (deviceNodes.contains(target) && !held.contains(target))
                 held << target;
         }
@@ -191,53 +158,6 @@ LatencyFacts latencyFacts(const QString &sysRoot, const QString &deviceNode)
     const int ms = readText(dir + QStringLiteral("/latency_timer")).trimmed().toInt(&ok);
     if (facts.usbSerial && ok)
         facts.timerMs = ms;
-    return facts;
-}
-
-PermissionFacts permissionFacts(const QString &deviceNode, int accessError)
-{
-    PermissionFacts facts;
-    facts.device = deviceNode;
-    facts.accessError = accessError;
-#ifdef Q_OS_UNIX
-    facts.root = ::geteuid() == 0;
-    gid_t userGid = ::getgid();
-    if (const passwd *pw = ::getpwuid(::getuid())) {
-        facts.user = QString::fromLocal8Bit(pw->pw_name);
-        userGid = pw->pw_gid;
-    } else {
-        facts.user = QString::number(::getuid());
-    }
-    struct stat status
-    {};
-    if (::stat(QFile::encodeName(deviceNode).constData(), &status) != 0)
-        return facts;
-    facts.mode = modeText(status.st_mode);
-    const passwd *owner = ::getpwuid(status.st_uid);
-    facts.owner = owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(status.st_uid);
-    const group *gr = ::getgrgid(status.st_gid);
-    facts.group = gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(status.st_gid);
-
-    // The group database: what the next login gets.
-    int count = 64;
-    std::vector<gid_t> groups(std::size_t(count), 0);
-    const QByteArray user = facts.user.toLocal8Bit();
-    if (::getgrouplist(user.constData(), userGid, groups.data(), &count) < 0) {
-        groups.resize(std::size_t(count));
-        ::getgrouplist(user.constData(), userGid, groups.data(), &count);
-    }
-    groups.resize(std::size_t(qMax(count, 0)));
-    facts.userInGroup = std::find(groups.begin(), groups.end(), status.st_gid) != groups.end();
-
-    // This login's groups.
-    const int n = ::getgroups(0, nullptr);
-    std::vector<gid_t> session(std::size_t(qMax(n, 0)), 0);
-    if (n > 0)
-        ::getgroups(n, session.data());
-    facts.sessionInGroup
-        = ::getegid() == status.st_gid
-          || std::find(session.begin(), session.end(), status.st_gid) != session.end();
-#endif
     return facts;
 }
 

@@ -47,4 +47,13 @@ LatencyFacts latencyFacts(const QString &sysRoot, const QString &deviceNode);
 // the group database, and in this login. accessError: access(2)'s answer for read and write.
 PermissionFacts permissionFacts(const QString &deviceNode, int accessError);
 
+// On Windows: the FTDI latency timer of the adapter Windows calls comName, from the registry
+// (HKLM\SYSTEM\CurrentControlSet\Enum\FTDIBUS\<id>\0000\Device Parameters). Elsewhere
+// nothing is found.
+WindowsLatencyFacts windowsLatencyFacts(const QString &comName);
+
+// Where a link leads, as the link says ("/dev/ttyUSB0", or a /proc fd link's "socket:[1234]",
+// which leads nowhere); empty when path is no link.
+QString rawLinkText(const QString &path);
+
 } // namespace diagnosis

@@ -5,6 +5,7 @@
 #include "stop_request.h"
 
 #include "line/line_address.h"
+#include "line/serial_device.h"
 
 using namespace cli;
 using namespace commands;
@@ -97,6 +98,17 @@ bool ReturningLine::lookForDevice()
                                                           m_context.invocation.retries},
                                              m_context.trace);
     if (const auto why = line->open()) {
+        // A device that is not there after all (a port the system still lists, as Wine does
+        // for a COM port whose terminal has gone) has not come back.
+        const QString missing
+            = line::serialOpenFailureText({line::SerialOpenFailure::Kind::Missing, {}});
+        if (!m_network && *why == missing) {
+            m_context.console.progress(
+                QStringLiteral("waiting for %1 to come back (%2 s)")
+                    .arg(m_identity.byId.isEmpty() ? m_identity.path : m_identity.byId)
+                    .arg(awaySeconds));
+            return false;
+        }
         // Just plugged in, a device may still be refused for a moment (udev has not given it
         // its group yet, ModemManager probes it): said once, tried again at the next look.
         if (m_network && *why != m_lastRefusal)
@@ -108,7 +120,7 @@ bool ReturningLine::lookForDevice()
             m_context.console.error(
                 QStringLiteral("%1: back, but it does not open: %2; trying "
                                "again")
-                    .arg(placeText({m_port.name, *where}, m_context.baud), *why));
+                    .arg(placeText({m_port.name, *where, {}}, m_context.baud), *why));
         m_lastRefusal = *why;
         return false;
     }

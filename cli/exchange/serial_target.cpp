@@ -20,9 +20,7 @@ PortTarget portTarget(const PortName &port, const ComMapping &mapping)
         const ComTarget target = mapping.target(port.comNumber);
         PortTarget result{port.text(), target.device, {}};
         if (!target.problem.isEmpty())
-            result.unmapped
-                = QStringLiteral("its file %1: %2")
-                      .arg(QDir(mapping.toolDir()).filePath(port.text()), target.problem);
+            result.unmapped = QStringLiteral("its file %1: %2").arg(target.file, target.problem);
         return result;
     }
     return {port.path, port.path, {}};

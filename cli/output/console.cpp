@@ -1,21 +1,6 @@
 #include "console.h"
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-
 namespace output {
-#endif
-
-bool isTerminal(std::FILE *stream)
-{
-#ifdef Q_OS_WIN
-    return _isatty(_fileno(stream)) != 0;
-#else
-    return ::isatty(::fileno(stream)) != 0;
-#endif
-}
 
 Console::Console(std::FILE *out, std::FILE *err, bool errIsTerminal, bool quiet)
     : m_out(out)

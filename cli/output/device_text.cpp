@@ -12,6 +12,12 @@ QString deviceNodeOf(const QString &path)
     return node.isEmpty() ? path : node;
 }
 
+QString portAndNode(const QString &name, const QString &path)
+{
+    const QString node = deviceNodeOf(path);
+    return node.isEmpty() || node == name ? name : QStringLiteral("%1 (%2)").arg(name, node);
+}
+
 QString networkBoxText(line::LineAddress::Kind kind)
 {
     switch (kind) {

@@ -15,6 +15,10 @@ namespace output {
 // network address).
 QString deviceNodeOf(const QString &path);
 
+// A port as the rows of scan and survey show it, in one text: the name as given and, when it
+// leads elsewhere, the device node of the device column: "COM5 (/dev/ttyUSB0)", "tcp://...".
+QString portAndNode(const QString &name, const QString &path);
+
 // The box a network address names: "a Modbus TCP gateway or device", "a serial server in raw
 // mode", "a serial server with RFC 2217 control"; empty for a serial device.
 QString networkBoxText(line::LineAddress::Kind kind);

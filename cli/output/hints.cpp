@@ -19,7 +19,12 @@ void ReplyTally::add(const Outcome &outcome)
     }
     switch (outcome.error->kind) {
     case Kind::Exception:
-        ++good;
+        if (outcome.error->exceptionCode == 11)
+            ++gatewayHeardNothing;
+        else if (outcome.error->exceptionCode == 10)
+            ++gatewayNoPath;
+        else
+            ++good;
         break;
     case Kind::Timeout:
         ++silent;
@@ -33,7 +38,8 @@ void ReplyTally::add(const Outcome &outcome)
     }
 }
 
-std::optional<QString> nextStepHint(const ReplyTally &tally, AskedFor asked, const QString &port)
+std::optional<QString> nextStepHint(const ReplyTally &tally, AskedFor asked, const QString &port,
+                                    bool behindGateway)
 {
     if (tally.good > 0)
         return std::nullopt;
@@ -49,11 +55,44 @@ std::optional<QString> nextStepHint(const ReplyTally &tally, AskedFor asked, con
                               "sends or from a line that is not right; to check it: co2ctl "
                               "doctor -p %1")
             .arg(word);
+    // Through a gateway the address request reaches every module of the bus at once.
+    if (tally.gatewayNoPath > 0 && asked == AskedFor::Address)
+        return QStringLiteral("hint: the gateway routes no unit 250, where the address request "
+                              "goes, to its bus; --stations finds the modules behind it: %1")
+            .arg(scan);
+    if (tally.gatewayHeardNothing > 0 && asked == AskedFor::Address)
+        return QStringLiteral("hint: through a gateway the address request is answered only on "
+                              "a bus of one module (several answer at once, their answers "
+                              "collide, and the gateway hears none); --stations finds each: %1")
+            .arg(scan);
+    if (tally.gatewayNoPath > 0)
+        return QStringLiteral("hint: the gateway routes no such unit to its bus (which units it "
+                              "passes on is set in the gateway); to find the stations behind "
+                              "it: %1")
+            .arg(scan);
+    if (tally.gatewayHeardNothing > 0)
+        return QStringLiteral("hint: the gateway heard nothing from the station: a wrong station, "
+                              "or a gateway set to another rate than its modules, is as silent as "
+                              "a missing module; to find the stations behind it: %1")
+            .arg(scan);
+    if (tally.silent > 0 && behindGateway)
+        return QStringLiteral("hint: behind a gateway, silence is a gateway that waits longer for "
+                              "its bus than co2ctl waits for it (set its response time-out below "
+                              "--timeout) or a station that does not answer; to find the stations "
+                              "behind it: %1")
+            .arg(scan);
     if (tally.silent > 0)
         return QStringLiteral("hint: a wrong rate or station is as silent as a missing module; "
                               "to find the modules on the port at every rate: %1")
             .arg(scan);
     return std::nullopt;
+}
+
+QString openFailureHint(const QString &port)
+{
+    return QStringLiteral("hint: doctor checks the port step by step and says what to do: "
+                          "co2ctl doctor -p %1")
+        .arg(shellWord(port));
 }
 
 namespace {

@@ -17,9 +17,13 @@ namespace output {
 // What a command's exchanges came to.
 struct ReplyTally
 {
-    int good = 0;    // a reply as asked, or an exception (a module is there and answered)
+    int good = 0;    // a reply as asked, or a module's exception (a module is there and answered)
     int silent = 0;  // no reply in time
     int garbled = 0; // a wrong CRC, or a reply of the wrong station, function or length
+    // A Modbus TCP gateway's own exceptions, which say that no module answered: 11, it heard
+    // nothing from the station; 10, it has no path to it.
+    int gatewayHeardNothing = 0;
+    int gatewayNoPath = 0;
 
     void add(const exchange::Outcome &outcome);
 };
@@ -28,9 +32,17 @@ enum class AskedFor { Registers, Address };
 
 // "hint: ..." when nothing answered well: for silence, the scan that finds the port's
 // modules at any rate; for garbled replies, doctor, which finds an echoing adapter; for a
-// garbled address answer, the stations to read, since several modules answered at once.
-// Nothing when a reply was good, or when the port alone failed (that has its own words).
-std::optional<QString> nextStepHint(const ReplyTally &tally, AskedFor asked, const QString &port);
+// garbled address answer, the stations to read, since several modules answered at once;
+// for a gateway that heard nothing or has no path, what that means there and the scan that
+// finds the stations behind it. Nothing when a reply was good, or when the port alone
+// failed (that has its own words). behindGateway: the port is a Modbus TCP gateway, where
+// silence is also a gateway that waits longer for its bus than co2ctl waits for it.
+std::optional<QString> nextStepHint(const ReplyTally &tally, AskedFor asked, const QString &port,
+                                    bool behindGateway = false);
+
+// "hint: ..." after a network port that did not open (a connection refused, a name that does
+// not resolve, no answer in time): doctor, which checks the port step by step.
+QString openFailureHint(const QString &port);
 
 // The name of names nearest to typed (a slip of one or two letters, a missing or an extra
 // one), for "did you mean read?"; nothing when none is near.

@@ -2,10 +2,8 @@
 
 #include "bus_log.h"
 
+#include "line/short_pause.h"
 #include "modbus/mbap.h"
-
-#include <chrono>
-#include <thread>
 
 namespace bus {
 
@@ -95,8 +93,7 @@ void Master::beginTry()
             m_timer.start(int((left - kSleepBelowNs / 2) / 1'000'000));
             return;
         }
-        if (left > 0)
-            std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+        line::pauseShortly(left);
     }
     send();
 }

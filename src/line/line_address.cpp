@@ -36,6 +36,24 @@ bool looksLikeIpv4(const QString &host)
     return digitsAndDots.match(host).hasMatch();
 }
 
+// The scheme a text without "://" begins with, when it begins like an address: one of ours
+// followed by ':' or '/' ("rtu+tcp//host:4001", "tcp:host"), or any name of two letters or
+// more followed by ":/" ("udp:/host"; one letter is a Windows drive, "C:/"). A device path
+// does not begin so: "/dev/...", "COM5", "build/COM4".
+QString mistypedScheme(const QString &text)
+{
+    if (text.contains(QLatin1String("://")))
+        return {};
+    for (const Scheme &s : kSchemes) {
+        const QLatin1String name(s.name);
+        if (text.size() > name.size() && text.startsWith(name, Qt::CaseInsensitive)
+            && (text[name.size()] == u':' || text[name.size()] == u'/'))
+            return text.left(name.size());
+    }
+    static const QRegularExpression anyScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+):/"));
+    return anyScheme.match(text).captured(1);
+}
+
 std::optional<LineAddress> refuse(const QString &text, const QString &why, QString *error)
 {
     if (error)
@@ -61,7 +79,7 @@ QString LineAddress::text() const
 
 bool isNetworkAddress(const QString &text)
 {
-    return text.contains(QLatin1String("://"));
+    return text.contains(QLatin1String("://")) || !mistypedScheme(text).isEmpty();
 }
 
 QString lineAddressForms()
@@ -79,6 +97,8 @@ std::optional<LineAddress> parseLineAddress(const QString &text, QString *error)
             *error = QStringLiteral("no port given");
         return std::nullopt;
     }
+    if (const QString scheme = mistypedScheme(text); !scheme.isEmpty())
+        return refuse(text, QStringLiteral("no '://' after '%1'").arg(scheme), error);
     if (!isNetworkAddress(text)) {
         LineAddress serial;
         serial.device = text;

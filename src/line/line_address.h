@@ -7,7 +7,9 @@
 //   rtu+tcp://HOST:PORT    a serial server in raw mode: RTU frames through a TCP stream
 //   rfc2217://HOST:PORT    a serial server with Telnet COM-port control
 //
-// HOST is a name, an IPv4 address or an IPv6 address in brackets ("[fe80::1]"). Whatever has
+// HOST is a name, an IPv4 address or an IPv6 address in brackets ("[fe80::1]"). A text that
+// begins like a scheme ("rtu+tcp//host:4001", "tcp:host", "udp:/host") is a mistyped address,
+// refused with the forms, never a device path that then "does not exist". Whatever else has
 // no "://" is a device path and is taken as it is.
 
 #include <QString>
@@ -33,7 +35,8 @@ struct LineAddress
 
 inline constexpr quint16 kModbusTcpPort = 502;
 
-// Whether text is meant as a network address (it has a scheme), right or wrong.
+// Whether text is meant as a network address (it has a scheme, or begins like one), right or
+// wrong.
 bool isNetworkAddress(const QString &text);
 
 // The three forms in one line, for messages and help.

@@ -1,5 +1,7 @@
 #include "com_mapping.h"
 
+#include "com_device.h"
+
 #include "line/line_address.h"
 
 #include <QDir>
@@ -12,10 +14,13 @@ namespace {
 constexpr qint64 kLongestAddressFile = 1024;
 constexpr qsizetype kShownText = 60;
 
+} // namespace
+
 // The address a COMn file holds, or why it holds none.
-ComTarget addressFile(const QString &path)
+ComTarget addressFileTarget(const QString &path)
 {
     ComTarget target;
+    target.file = path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         target.problem = file.errorString();
@@ -38,7 +43,10 @@ ComTarget addressFile(const QString &path)
     return target;
 }
 
-} // namespace
+QString addressFileName(int commPort)
+{
+    return QStringLiteral("COM%1-address.txt").arg(commPort);
+}
 
 ComMapping::ComMapping(QString toolDir)
     : m_toolDir(std::move(toolDir))
@@ -48,30 +56,15 @@ ComTarget ComMapping::target(int commPort) const
 {
     if (commPort < 1)
         return {};
-    const QString entry = QDir(m_toolDir).filePath(QStringLiteral("COM%1").arg(commPort));
-    const QFileInfo info(entry);
-    // A link names a device; a plain file holds an address (on every system: a bus behind a
-    // gateway is reached the same way from Windows).
-    if (!info.isSymLink() && info.isFile())
-        return addressFile(entry);
-#ifdef Q_OS_WIN
-    return {QStringLiteral("COM%1").arg(commPort)};
-#else
-    if (info.isSymLink() || info.exists())
-        return {entry};
-    struct Range
-    {
-        int first, last;
-        const char *prefix;
-    };
-    static constexpr Range ranges[]
-        = {{1, 4, "/dev/ttyS"}, {5, 12, "/dev/ttyUSB"}, {13, 16, "/dev/ttyACM"}};
-    for (const Range &r : ranges) {
-        if (commPort >= r.first && commPort <= r.last)
-            return {QLatin1String(r.prefix) + QString::number(commPort - r.first)};
-    }
-    return {};
-#endif
+    const QDir settings(m_toolDir);
+    if (auto entry = comEntryTarget(settings, commPort))
+        return *entry;
+    const QString addressFile = settings.filePath(addressFileName(commPort));
+    if (QFileInfo(addressFile).isFile())
+        return addressFileTarget(addressFile);
+    ComTarget system;
+    system.device = systemComDevice(commPort);
+    return system;
 }
 
 bool ComMapping::isPresent(int commPort, ListedPorts &listed) const

@@ -2,14 +2,18 @@
 
 // Which device a port number ("COM4" is 4) stands for on this machine.
 //
-// An entry named COMn in the tool's settings folder (settings_dir.h) comes first: a symbolic
-// link to a device, or a small text file holding a network address (tcp://HOST[:PORT],
-// rtu+tcp://HOST:PORT or rfc2217://HOST:PORT, line/line_address.h) for a bus behind a
-// gateway or serial server. A file whose text is no such address stands for nothing: a port
-// that would open something else than the operator meant is worse than none.
+// The tool's settings folder (settings_dir.h) comes first. A small text file named
+// COMn-address.txt holds a network address (tcp://HOST[:PORT], rtu+tcp://HOST:PORT or
+// rfc2217://HOST:PORT, line/line_address.h) for a bus behind a gateway or serial server, on
+// every system. On Linux an entry named COMn itself comes before it: a symbolic link to a
+// device, or a text file holding an address as COMn-address.txt does (on Windows COM1-COM9
+// are names of devices, not files, hence the other name). A file whose text is no such
+// address stands for nothing: a port that would open something else than the operator meant
+// is worse than none.
 //
 // Without an entry: on Windows COMn is the system's COMn; on Linux COM1-COM4 = /dev/ttyS0-3
-// (the PC's own ports), COM5-COM12 = /dev/ttyUSB0-7, COM13-COM16 = /dev/ttyACM0-3.
+// (the PC's own ports), COM5-COM12 = /dev/ttyUSB0-7, COM13-COM16 = /dev/ttyACM0-3
+// (com_device_posix.cpp, com_device_win.cpp).
 
 #include "port_access.h"
 
@@ -24,7 +28,16 @@ struct ComTarget
     // with it, for people. device is then empty.
     QString fileText;
     QString problem;
+    // The file of the settings folder the address was read from (or was to be), else empty.
+    QString file;
 };
+
+// The name of the file that gives COMn a network address on every system: "COM5-address.txt".
+QString addressFileName(int commPort);
+
+// The highest COM number a port name may have: Linux's mapping knows sixteen, Windows numbers
+// its ports up to 255.
+int lastComNumber();
 
 class ComMapping
 {

@@ -66,6 +66,9 @@ private:
     std::optional<QList<ports::SerialPortInfo>> m_ports;
 };
 
+// The report for an error number: its access, and the system's words for it.
+PortAccessReport refusedAccess(int error);
+
 // What stands in the way of opening a device, from the error number an open (or access(2))
 // gives: ENOENT, ENXIO, ENODEV and the like are Missing, EACCES and EPERM NoPermission,
 // EBUSY InUse (a port held exclusively), anything else Failed. 0 is Ok.

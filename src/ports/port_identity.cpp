@@ -34,7 +34,7 @@ std::optional<QString> whereNow(const PortIdentity &identity)
             return identity.path;
         return adapter;
     }
-    if (QFileInfo::exists(identity.path))
+    if (devicePresent(identity.path))
         return identity.path;
     return std::nullopt;
 }

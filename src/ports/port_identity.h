@@ -37,3 +37,7 @@ struct PortIdentity
 // for it), else the device the name leads to; the old path alone, leading to another adapter,
 // is not it. Without one, the path, once it leads to a device again.
 std::optional<QString> whereNow(const PortIdentity &identity);
+
+// Whether a device is there now: its path leads to a node (Linux), the system lists the COM
+// port (Windows: port_identity_win.cpp).
+bool devicePresent(const QString &path);

@@ -1,26 +1,6 @@
 #include "csv_recorder.h"
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace record {
-
-void syncFileData(QFile &file)
-{
-    const int fd = file.handle();
-    if (fd < 0)
-        return;
-#if defined(Q_OS_WIN)
-    _commit(fd);
-#elif defined(Q_OS_DARWIN)
-    ::fsync(fd);
-#else
-    ::fdatasync(fd);
-#endif
-}
 
 CsvRecorder::CsvRecorder()
     : m_syncer(syncFileData)

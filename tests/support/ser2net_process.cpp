@@ -60,21 +60,35 @@ bool Ser2netProcess::start()
 {
     m_rfc2217Port = freeLoopbackPort();
     m_rawPort = freeLoopbackPort();
+    // The README's example as it stands, on this test's device, rate and loopback ports: a
+    // configuration a user copies is one the tests have run.
+    QFile example(QStringLiteral(CO2_SER2NET_EXAMPLE));
+    if (!example.open(QIODevice::ReadOnly)) {
+        qWarning("the ser2net example %s: %s", CO2_SER2NET_EXAMPLE,
+                 qPrintable(example.errorString()));
+        return false;
+    }
+    QString text = QString::fromUtf8(example.readAll());
+    const QList<std::pair<QString, QString>> ours{
+        {QStringLiteral("/dev/ttyUSB0,9600n81"),
+         QStringLiteral("%1,%2n81").arg(m_device).arg(m_baud)},
+        {QStringLiteral("telnet(rfc2217),tcp,4002"),
+         QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1").arg(m_rfc2217Port)},
+        {QStringLiteral("accepter: tcp,4001"),
+         QStringLiteral("accepter: tcp,127.0.0.1,%1").arg(m_rawPort)},
+    };
+    for (const auto &[theirs, mine] : ours) {
+        if (!text.contains(theirs)) {
+            qWarning("the ser2net example no longer holds \"%s\"", qPrintable(theirs));
+            return false;
+        }
+        text.replace(theirs, mine);
+    }
     const QString config = QDir(m_dir).filePath(QStringLiteral("ser2net.yaml"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QString connector = QStringLiteral("serialdev,%1,%2n81,local").arg(m_device).arg(m_baud);
-    file.write(QStringLiteral("connection: &rfc2217\n"
-                              "  accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
-                              "  connector: %3\n"
-                              "connection: &raw\n"
-                              "  accepter: tcp,127.0.0.1,%2\n"
-                              "  connector: %3\n")
-                   .arg(m_rfc2217Port)
-                   .arg(m_rawPort)
-                   .arg(connector)
-                   .toUtf8());
+    file.write(text.toUtf8());
     file.close();
     m_process.setArguments({QStringLiteral("-n"), QStringLiteral("-c"), config,
                             QStringLiteral("-P"),

@@ -24,8 +24,8 @@ QuitOnSignals::QuitOnSignals(QObject *parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_socket) != 0)
         qFatal("co2sim: socketpair failed");
-    m_notifier = new QSocketNotifier(g_socket[1], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [] { QCoreApplication::quit(); });
+    auto *notifier = new QSocketNotifier(g_socket[1], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [] { QCoreApplication::quit(); });
 
     struct sigaction action = {};
     action.sa_handler = onSignal;

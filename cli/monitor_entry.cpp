@@ -1,0 +1,15 @@
+#include "monitor_entry.h"
+
+#include "monitor/monitor_service.h"
+
+#include "ports/com_mapping.h"
+
+namespace cli {
+
+int runMonitorCommand(const Invocation &inv, output::Console &console, StopRequest &stop,
+                      const ComMapping &mapping)
+{
+    return monitor::runMonitor(inv.configFile, inv.checkOnly, console, stop, mapping);
+}
+
+} // namespace cli

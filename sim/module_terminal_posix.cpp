@@ -1,0 +1,7 @@
+#include "module_simulator.h"
+
+std::unique_ptr<ModuleTerminal> makeModuleTerminal(const SimOptions &options,
+                                                   SimulatedModules &modules, QString *)
+{
+    return std::make_unique<ModuleSimulator>(options, modules);
+}

@@ -1,0 +1,383 @@
+// A serial port on Windows: \\.\COMn, read by a thread of its own.
+//
+// The reader blocks in ReadFile with COMMTIMEOUTS {0, 0, kReadPollMs}: the read ends once the
+// bytes asked for have come, or after kReadPollMs with what has come (often nothing). It asks
+// for the bytes still missing to the read wake threshold, so that a whole reply ends one read,
+// as VMIN does on Linux. The handle is overlapped although the reader waits on each read: on a
+// handle opened for synchronous I/O Windows runs one operation at a time, and a write from the
+// event loop's thread would wait for the reader's read to end. WaitCommEvent is not used: Wine
+// cancels it at once on a pseudo-terminal, where the tests run.
+//
+// A pulled adapter shows as a failure of ReadFile, WriteFile or ClearCommError (drivers differ
+// in the error: 5, 6, 22, 31, 121, 995, 1167, 1617...); some give none and only time out, which
+// the exchange layer reports as silence.
+
+#include "serial_device.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <windows.h>
+
+namespace line {
+
+namespace {
+
+constexpr DWORD kReadPollMs = 50;
+constexpr DWORD kWriteTimeoutMs = 1000;
+constexpr int kMostInOneRead = 4096;
+
+QString systemText(DWORD error)
+{
+    wchar_t *text = nullptr;
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                         | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0,
+                                     nullptr);
+    QString words = n ? QString::fromWCharArray(text, int(n)).trimmed() : QString();
+    if (text)
+        ::LocalFree(text);
+    if (words.endsWith(QLatin1Char('.')))
+        words.chop(1);
+    return words.isEmpty() ? QStringLiteral("Windows error %1").arg(error)
+                           : QStringLiteral("%1 (Windows error %2)").arg(words).arg(error);
+}
+
+SerialOpenFailure failureOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_UNIT:
+    case ERROR_INVALID_NAME:
+        return {SerialOpenFailure::Kind::Missing, {}};
+    case ERROR_ACCESS_DENIED: // what Windows answers for a port another program has open
+    case ERROR_SHARING_VIOLATION: // what Wine may answer for it
+    case ERROR_BUSY:
+        return {SerialOpenFailure::Kind::InUse,
+                QStringLiteral("Windows does not say which program; %1").arg(systemText(error))};
+    default:
+        return {SerialOpenFailure::Kind::Other, systemText(error)};
+    }
+}
+
+// "COM5" is opened as \\.\COM5, the only form that reaches COM10 and above.
+std::wstring systemPathOf(const QString &device)
+{
+    const QString path = device.startsWith(QLatin1String("\\\\")) ? device
+                                                                     : QStringLiteral("\\\\.\\") + device;
+    return path.toStdWString();
+}
+
+bool configure(HANDLE handle, int baud, DWORD *error)
+{
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!::GetCommState(handle, &dcb)) {
+        *error = ::GetLastError();
+        return false;
+    }
+    dcb.BaudRate = DWORD(baud);
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    // DTR and RTS on and left so: some adapters power their RS-485 driver from them, and RTS
+    // toggling is the adapter's business, never ours.
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    if (!::SetCommState(handle, &dcb)) {
+        *error = ::GetLastError();
+        return false;
+    }
+    return true;
+}
+
+class WinSerialDevice final : public SerialDevice
+{
+public:
+    WinSerialDevice(HANDLE handle, Events events, QObject *context)
+        : m_handle(handle)
+        , m_events(std::move(events))
+        , m_relay(new QObject)
+    {
+        m_relay->moveToThread(context->thread());
+        m_readDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_writeDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_reader = std::thread([this] { readLoop(); });
+    }
+
+    ~WinSerialDevice() override { release(); }
+
+    bool setBaudRate(int baud) override
+    {
+        DWORD error = 0;
+        return m_handle != INVALID_HANDLE_VALUE && configure(m_handle, baud, &error);
+    }
+
+    qint64 write(const QByteArray &bytes) override
+    {
+        if (m_handle == INVALID_HANDLE_VALUE)
+            return -1;
+        OVERLAPPED ov{};
+        ov.hEvent = m_writeDone;
+        ::ResetEvent(m_writeDone);
+        DWORD written = 0;
+        BOOL ok = ::WriteFile(m_handle, bytes.constData(), DWORD(bytes.size()), &written, &ov);
+        DWORD error = ok ? 0 : ::GetLastError();
+        if (!ok && error == ERROR_IO_PENDING) {
+            ok = ::GetOverlappedResult(m_handle, &ov, &written, TRUE);
+            error = ok ? 0 : ::GetLastError();
+        }
+        if (!ok) {
+            fail(systemText(error));
+            return -1;
+        }
+        return qint64(written);
+    }
+
+    QByteArray readAll() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_target = std::max(0, m_target - int(m_received.size()));
+        return std::exchange(m_received, {});
+    }
+
+    qint64 bytesAvailable() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_received.size();
+    }
+
+    // What the reader holds or is reading goes too: its read is ended and the system's buffer
+    // emptied while it waits, so that nothing from before comes after.
+    void discardInput() override
+    {
+        if (m_handle == INVALID_HANDLE_VALUE)
+            return;
+        std::unique_lock lock(m_mutex);
+        m_received.clear();
+        m_target = 0;
+        ++m_epoch;
+        holdReader(lock);
+        ::PurgeComm(m_handle, PURGE_RXCLEAR);
+        m_held = false;
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    void setReadWakeThreshold(int bytes) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_target = int(m_received.size()) + std::clamp(bytes, 1, kMostInOneRead);
+        // A read under way for more than is now wanted would wait past the reply: it starts
+        // again.
+        if (m_reading && m_readingFor > m_target - int(m_received.size())) {
+            holdReader(lock);
+            m_held = false;
+            lock.unlock();
+            m_changed.notify_all();
+        }
+    }
+
+private:
+    // Ends the reader's read and waits until it stands still (lock held throughout but for the
+    // wait); the caller lets it go again.
+    void holdReader(std::unique_lock<std::mutex> &lock)
+    {
+        m_held = true;
+        if (m_reading)
+            ::CancelIoEx(m_handle, &m_readOv);
+        m_changed.wait_for(lock, std::chrono::milliseconds(500), [this] { return !m_reading; });
+    }
+
+    void readLoop()
+    {
+        char buffer[kMostInOneRead];
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_held || m_stopping; });
+            if (m_stopping)
+                return;
+            const int want = std::clamp(m_target - int(m_received.size()), 1, kMostInOneRead);
+            const quint64 epoch = m_epoch;
+            m_readOv = OVERLAPPED{};
+            m_readOv.hEvent = m_readDone;
+            ::ResetEvent(m_readDone);
+            m_reading = true;
+            m_readingFor = want;
+            lock.unlock();
+
+            DWORD got = 0;
+            BOOL ok = ::ReadFile(m_handle, buffer, DWORD(want), &got, &m_readOv);
+            DWORD error = ok ? 0 : ::GetLastError();
+            if (!ok && error == ERROR_IO_PENDING) {
+                ok = ::GetOverlappedResult(m_handle, &m_readOv, &got, TRUE);
+                error = ok ? 0 : ::GetLastError();
+            }
+            COMSTAT status{};
+            DWORD lineErrors = 0;
+            DWORD clearError = 0;
+            if (ok && got == 0 && !::ClearCommError(m_handle, &lineErrors, &status))
+                clearError = ::GetLastError(); // a time-out: is the port still there?
+
+            lock.lock();
+            m_reading = false;
+            const bool ours = m_held || m_stopping; // a read we ended ourselves
+            if (got > 0 && epoch == m_epoch) {
+                m_received.append(buffer, int(got));
+                if (!m_notifying) {
+                    m_notifying = true;
+                    report([this] { onArrived(); });
+                }
+            }
+            lock.unlock();
+            m_changed.notify_all();
+            const DWORD failure = !ok ? error : clearError;
+            if (failure != 0 && !(ours && failure == ERROR_OPERATION_ABORTED)) {
+                if (m_stopping)
+                    return;
+                const QString reason = systemText(failure);
+                report([this, reason] { fail(reason); });
+                return;
+            }
+        }
+    }
+
+    // Runs what on the event loop's thread, unless this device is gone by then.
+    template<typename What> void report(What what)
+    {
+        QMetaObject::invokeMethod(
+            m_relay,
+            [alive = std::weak_ptr<bool>(m_alive), what] {
+                if (alive.lock())
+                    what();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void onArrived()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_notifying = false;
+            if (m_received.isEmpty())
+                return;
+        }
+        if (const auto arrived = m_events.bytesArrived)
+            arrived(); // last: it may close and delete this device
+    }
+
+    // Closed at the first failure and said once; the callback may delete this device.
+    void fail(const QString &reason)
+    {
+        if (m_handle == INVALID_HANDLE_VALUE)
+            return;
+        release();
+        if (const auto failed = m_events.failed)
+            failed(reason);
+    }
+
+    void release()
+    {
+        if (m_handle == INVALID_HANDLE_VALUE)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            if (m_reading)
+                ::CancelIoEx(m_handle, &m_readOv);
+        }
+        m_changed.notify_all();
+        if (m_reader.joinable())
+            m_reader.join();
+        ::CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+        ::CloseHandle(m_readDone);
+        ::CloseHandle(m_writeDone);
+        // Reports still on their way find this device gone; the relay goes once they are
+        // through (this may run inside one of them).
+        m_alive.reset();
+        m_relay->deleteLater();
+        m_relay = nullptr;
+        m_received.clear();
+    }
+
+    HANDLE m_handle;
+    Events m_events;
+    QObject *m_relay; // lives on the event loop's thread: the reader's reports go through it
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    HANDLE m_readDone = nullptr;
+    HANDLE m_writeDone = nullptr;
+    std::thread m_reader;
+
+    mutable std::mutex m_mutex; // guards all below
+    std::condition_variable m_changed;
+    QByteArray m_received; // read and not yet taken
+    int m_target = 1;      // m_received's size at which the reader need not read on at once
+    quint64 m_epoch = 0;   // a discard's number: a read begun before it brings nothing
+    OVERLAPPED m_readOv{};
+    bool m_reading = false;
+    int m_readingFor = 0;
+    bool m_held = false;
+    bool m_stopping = false;
+    bool m_notifying = false;
+};
+
+} // namespace
+
+std::unique_ptr<SerialDevice> openSerialDevice(const QString &device, int baud,
+                                               SerialDevice::Events events, QObject *context,
+                                               SerialOpenFailure *failure)
+{
+    const auto refuse = [&](SerialOpenFailure why) {
+        if (failure)
+            *failure = std::move(why);
+        return nullptr;
+    };
+    const HANDLE handle = ::CreateFileW(systemPathOf(device).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return refuse(failureOf(::GetLastError()));
+
+    DWORD error = 0;
+    if (!configure(handle, baud, &error)) {
+        ::CloseHandle(handle);
+        return refuse({SerialOpenFailure::Kind::Other,
+                       QStringLiteral("the port refuses %1 baud, 8N1 (%2)")
+                           .arg(baud)
+                           .arg(systemText(error))});
+    }
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = 0;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = kReadPollMs;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
+    if (!::SetCommTimeouts(handle, &timeouts)) {
+        error = ::GetLastError();
+        ::CloseHandle(handle);
+        return refuse({SerialOpenFailure::Kind::Other, systemText(error)});
+    }
+    ::SetupComm(handle, 4096, 4096);
+    ::PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    return std::make_unique<WinSerialDevice>(handle, std::move(events), context);
+}
+
+} // namespace line
