@@ -8,15 +8,17 @@
 # the option, over which a reinstall keeps the user's comm.set and after which a file of the
 # user's outlives the uninstaller; and the PATH helper on the forms a Path can take.
 #
-#   tst_windows_package.sh SOURCE_DIR EXE_DIR VERSION
+#   tst_windows_package.sh SOURCE_DIR EXE_DIR QT_PREFIX VERSION
 #
-# EXE_DIR holds co2tool.exe, co2ctl.exe and co2sim.exe; the Windows Qt is scripts/windows-qt's
-# ($CO2_WINDOWS_QT). VERSION is the project's (project() in CMakeLists.txt): the downloads'
-# version is the build's, which begins with it. Needs no display.
+# EXE_DIR holds co2tool.exe, co2ctl.exe and co2sim.exe (scripts/windows-build), QT_PREFIX is the
+# Windows Qt they were built with (scripts/windows-qt). VERSION is the project's (project() in
+# CMakeLists.txt): the downloads' version is the build's, which begins with it. The downloads
+# are made into a scratch folder: the build's own are left alone. Needs no display.
 set -euo pipefail
 top=$1
 exe_dir=$2
-project_version=$3
+qt=$3
+project_version=$4
 
 scratch=$(mktemp -d)
 export WINEPREFIX=$scratch/prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
@@ -37,7 +39,7 @@ cross=x86_64-w64-mingw32
 
 step "scripts/windows-package $exe_dir"
 start=$SECONDS
-made=$("$top/scripts/windows-package" "$exe_dir" "" "$scratch/out") \
+made=$("$top/scripts/windows-package" "$exe_dir" "$qt" "$scratch/out") \
     || { echo "$made"; fail "scripts/windows-package failed"; }
 echo "$made" | grep '^windows-package: '
 echo "($((SECONDS - start)) s)"
@@ -54,7 +56,7 @@ echo "zip $(du -k --apparent-size "$zip" | cut -f1) KiB, installer $(du -k --app
 # --- the zip ------------------------------------------------------------------------------
 
 step "the zip's files"
-folder=co2tool-$version-win64
+folder=co2tool
 expected=$(printf "$folder/%s\n" co2tool.exe co2ctl.exe co2sim.exe comm.set \
     Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll platforms/qwindows.dll \
     styles/qwindowsvistastyle.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
@@ -220,7 +222,7 @@ rm -rf "$instdir"
 # --- the PATH helper on the forms a Path takes --------------------------------------------
 
 step "path_entry.exe"
-helper=$scratch/out/work/path_entry.exe
+helper=$scratch/out/package-work/path_entry.exe
 folder_win='C:\Programs\co2tool'
 # before (TYPE VALUE, or "-" for no value) | after add | add's status | after remove | its status
 while IFS='|' read -r before after_add add_status after_remove remove_status; do
