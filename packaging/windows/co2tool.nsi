@@ -10,7 +10,8 @@
 ;               Delete and RMDir lines: the uninstaller removes what was installed, and
 ;               nothing the user put beside it
 ;   HELPER      path_entry.exe (path_entry.c), which edits the user's Path
-;   ICON        the installer's icon; SIZE_KB the installed size; OUTFILE the installer
+;   ICON        the installer's icon (the window's, src/app/icons/co2tool.ico)
+;   SIZE_KB     the installed size, in KiB; OUTFILE the installer to make
 ;
 ; Silent with /S; /PATH also puts co2ctl on PATH (silent or not), /D=FOLDER (last, unquoted)
 ; installs elsewhere. The uninstaller is silent with /S too.
