@@ -5,10 +5,9 @@
 ; Made by scripts/windows-package, which assembles the portable folder first and passes:
 ;   VERSION     the build's version (co2tool 1.0.0+git20261216.58.abc1234)
 ;   VERSION4    the same as four numbers, for the file's version resource (1.0.0.0)
-;   STAGE       the portable folder, installed as it is
-;   FILES       the generated list of its files (File lines), and UNFILES the matching
-;               Delete and RMDir lines: the uninstaller removes what was installed, and
-;               nothing the user put beside it
+;   FILES       the generated list of the portable folder's files (File lines), and UNFILES
+;               the matching Delete and RMDir lines: the uninstaller removes what was
+;               installed, and nothing the user put beside it
 ;   HELPER      path_entry.exe (path_entry.c), which edits the user's Path
 ;   ICON        the installer's icon (the window's, src/app/icons/co2tool.ico)
 ;   SIZE_KB     the installed size, in KiB; OUTFILE the installer to make
