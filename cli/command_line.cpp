@@ -162,6 +162,10 @@ Options monitorOptions()
         {QStringLiteral("check"),
          QStringLiteral("Read the configuration, say what the monitor would do, and end: exit "
                         "status 0, or 2 with every mistake found.")},
+        {QStringLiteral("probe"),
+         QStringLiteral("With --check: also connect to the broker and open each bus once, reading "
+                        "each station, and say what was reached; nothing is published (exit "
+                        "status 1 when a station was silent, 3 when something was not reached).")},
     };
 }
 
@@ -372,6 +376,9 @@ std::optional<CommandLineExit> readMonitor(const QCommandLineParser &p, Invocati
     }
     inv.configFile = p.value(QStringLiteral("config"));
     inv.checkOnly = p.isSet(QStringLiteral("check"));
+    inv.probe = p.isSet(QStringLiteral("probe"));
+    if (inv.probe && !inv.checkOnly)
+        return usageError(QStringLiteral("--probe goes with --check"));
     return std::nullopt;
 }
 

@@ -4,7 +4,7 @@
 //
 //   co2ctl [-p PORT] [-b BAUD] [-s STATIONS] [--timeout MS] [--retries N]
 //          [--format table|csv|json] [--trace] [--quiet] COMMAND ...
-//   co2ctl monitor --config FILE [--check]
+//   co2ctl monitor --config FILE [--check [--probe]]
 //
 // The options before the command may also follow it. A pure function of the arguments:
 // the command to run with every value checked and every default filled in, or what to
@@ -81,6 +81,7 @@ struct Invocation
     // monitor
     QString configFile;
     bool checkOnly = false; // --check: read the configuration, say what it would do, end
+    bool probe = false; // --check --probe: and what it reaches (broker, buses), publishing nothing
 };
 
 // What to print instead of running a command, and the exit status.

@@ -40,10 +40,10 @@ QString programDescription()
         "           other programs on it, brltty, the FTDI latency timer, an echoing adapter\n"
         "           or serial server and whether a module answers at any rate; each line\n"
         "           says what to do\n"
-        "  monitor  --config FILE [--check]\n"
+        "  monitor  --config FILE [--check [--probe]]\n"
         "           poll every bus of a building side by side, publish each reading to an\n"
         "           MQTT broker (with Home Assistant discovery) and serve Prometheus metrics,\n"
-        "           until SIGTERM or Ctrl-C\n"
+        "           until SIGTERM or Ctrl-C; SIGHUP reads the configuration again\n"
         "\n"
         "LISTs and STATIONS are items and ranges: 1,3,5 or 1-15 or COM1-COM4,/dev/ttyUSB0.");
 }

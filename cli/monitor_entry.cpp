@@ -9,7 +9,7 @@ namespace cli {
 int runMonitorCommand(const Invocation &inv, output::Console &console, StopRequest &stop,
                       const ComMapping &mapping)
 {
-    return monitor::runMonitor(inv.configFile, inv.checkOnly, console, stop, mapping);
+    return monitor::runMonitor(inv.configFile, inv.checkOnly, inv.probe, console, stop, mapping);
 }
 
 } // namespace cli

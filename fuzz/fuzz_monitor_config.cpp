@@ -21,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (b.port.isEmpty() || b.stations.isEmpty())
                 __builtin_trap();
         }
-        Q_UNUSED(monitor::describeConfig(reading.config));
+        // Each port as written, as a path or address would be taken.
+        const monitor::TargetOf asWritten = [](const QString &port) {
+            return exchange::PortTarget{port, port, {}};
+        };
+        Q_UNUSED(monitor::sharedPorts(reading.config, asWritten));
+        Q_UNUSED(monitor::describeConfig(reading.config, asWritten));
     }
     return 0;
 }

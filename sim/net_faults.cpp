@@ -15,3 +15,10 @@ ReplyFate replyFate(int replyNumber, const NetFaults &faults)
         return {true, 0};
     return {false, hits(faults.lateEvery, replyNumber) ? faults.lateMs : 0};
 }
+
+int idleLimitMs(const NetFaults &faults)
+{
+    if (faults.idleMs >= 0)
+        return faults.idleMs;
+    return faults.oneClient ? kOneClientIdleMs : 0;
+}

@@ -2,6 +2,8 @@
 
 #include "sim_logging.h"
 
+#include "keep_alive.h"
+
 #include <QTcpSocket>
 
 #include <cmath>
@@ -55,8 +57,11 @@ void NetListener::onNewConnection()
             socket->disconnectFromHost();
             continue;
         }
+        if (m_options.netFaults.oneClient)
+            keepAlive(*socket);
         auto *session = new NetSession(
             socket, m_address.form, m_options.baud, m_options.netFaults.closeAfter,
+            idleLimitMs(m_options.netFaults),
             [this](NetSession *s, const NetRequest &r) { enqueue(s, r); }, this);
         qCDebug(lcSim) << address() << "client" << session->peer() << "connected";
         m_sessions.append(session);

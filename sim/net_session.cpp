@@ -4,8 +4,10 @@
 
 #include <QTcpSocket>
 
+#include <utility>
+
 NetSession::NetSession(QTcpSocket *socket, ListenAddress::Form form, int baud, int requestLimit,
-                       RequestSink sink, QObject *parent)
+                       int idleMs, RequestSink sink, QObject *parent)
     : QObject(parent)
     , m_socket(socket)
     , m_form(form)
@@ -29,14 +31,35 @@ NetSession::NetSession(QTcpSocket *socket, ListenAddress::Form form, int baud, i
     connect(m_socket, &QTcpSocket::readyRead, this, &NetSession::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         qCDebug(lcSim) << "client" << m_peer << "went away";
-        emit closed(this);
+        ended();
     });
+    if (idleMs > 0) {
+        m_idleTimer.setSingleShot(true);
+        m_idleTimer.setInterval(idleMs);
+        connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+            qCDebug(lcSim) << "client" << m_peer << "silent for" << m_idleTimer.interval()
+                           << "ms: disconnected";
+            m_socket->abort();
+            ended();
+        });
+        m_idleTimer.start();
+    }
+}
+
+void NetSession::ended()
+{
+    if (std::exchange(m_ended, true))
+        return;
+    m_idleTimer.stop();
+    emit closed(this);
 }
 
 NetSession::~NetSession() = default;
 
 void NetSession::onReadyRead()
 {
+    if (m_idleTimer.interval() > 0 && !m_ended)
+        m_idleTimer.start();
     if (m_form == ListenAddress::Form::ModbusTcp) {
         m_mbapStream += m_socket->readAll();
         while (!m_closing) {

@@ -41,8 +41,9 @@ class NetSession : public QObject
 public:
     using RequestSink = std::function<void(NetSession *, const NetRequest &)>;
 
-    // Takes socket over. baud: the configured line rate (0: unpaced).
-    NetSession(QTcpSocket *socket, ListenAddress::Form form, int baud, int requestLimit,
+    // Takes socket over. baud: the configured line rate (0: unpaced). idleMs: a client that
+    // sends nothing for this long is disconnected (0: never).
+    NetSession(QTcpSocket *socket, ListenAddress::Form form, int baud, int requestLimit, int idleMs,
                RequestSink sink, QObject *parent = nullptr);
     ~NetSession() override;
 
@@ -65,6 +66,7 @@ private:
     void write(const QByteArray &bytes);
     void flush();
     void closeWhenDone();
+    void ended();
 
     struct Held
     {
@@ -85,6 +87,8 @@ private:
     int m_done = 0;
     QList<Held> m_held;
     QTimer m_heldTimer;
+    QTimer m_idleTimer;
     QElapsedTimer m_clock;
     bool m_closing = false;
+    bool m_ended = false; // closed() said
 };

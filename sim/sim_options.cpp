@@ -250,7 +250,15 @@ void addSimOptions(QCommandLineParser &parser)
          QStringLiteral("N")},
         {QStringLiteral("one-client"),
          QStringLiteral("Serve one client at a time, as a serial server set to one connection: "
-                        "a second connection is closed at once while the first is open.")},
+                        "a second connection is closed at once while the first is open. The "
+                        "slot of a client that vanished is freed: TCP keep-alive finds a host "
+                        "gone from the network within about 25 s, and a client silent for "
+                        "--idle-timeout (a minute unless given) is disconnected.")},
+        {QStringLiteral("idle-timeout"),
+         QStringLiteral("Disconnect a client that has sent nothing for MS milliseconds, as a "
+                        "serial server's inactivity time-out does (0: never; the default, "
+                        "except with --one-client)."),
+         QStringLiteral("MS")},
     });
 }
 
@@ -281,6 +289,7 @@ std::optional<SimOptions> readSimOptions(const QCommandLineParser &parser, QStri
                     && r.read("gateway-timeout", 1, 600'000, &o.gatewayTimeoutMs)
                     && r.read("net-drop-every", 1, kMany, &o.netFaults.dropEvery)
                     && r.read("net-close-after", 1, kMany, &o.netFaults.closeAfter)
+                    && r.read("idle-timeout", 0, 86'400'000, &o.netFaults.idleMs)
                     && readFixed(parser, o, error) && readSplit(parser, o, error)
                     && readLate(parser, o, error) && readListen(parser, o, error)
                     && readGatewayUnits(parser, o, error);

@@ -40,6 +40,7 @@ public:
     QByteArray readAll() override { return std::exchange(m_input, {}); }
     qint64 bytesAvailable() const override { return m_input.size(); }
     void discardInput() override { m_input.clear(); }
+    void setReadWakeThreshold(int bytes) override { wakeThreshold = bytes; }
     QString describe() const override { return QStringLiteral("fake"); }
 
     void feed(const QByteArray &bytes)
@@ -56,6 +57,7 @@ public:
     QList<QByteArray> written;
     QList<qint64> writtenAtNs;
     QElapsedTimer clock;
+    int wakeThreshold = 0; // the last the master asked for
 
 private:
     bool m_mbap;
@@ -113,6 +115,16 @@ struct Rig
             return QStringLiteral("none");
         return summary(*outcome);
     }
+    // Runs the event loop until a call queued now has run. The master hands an outcome over
+    // through the event loop, queued when it decides: one decided before this call has
+    // reached the test by the time it returns.
+    [[nodiscard]] bool runQueuedCalls()
+    {
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            &fake, [&ran] { ran = true; }, Qt::QueuedConnection);
+        return QTest::qWaitFor([&ran] { return ran; }, 2000);
+    }
 
     FakeLine fake;
     bus::Master master;
@@ -140,7 +152,10 @@ private slots:
         const QByteArray reply = rtu("010308019A09C417700064");
         rig.fake.feed(reply.first(3));
         rig.fake.feed(reply.mid(3, 6));
-        QTest::qWait(5);
+        // The master has framed the nine bytes: it asks to be woken when the last four can be
+        // there, and has decided nothing.
+        QCOMPARE(rig.fake.wakeThreshold, 4);
+        QVERIFY(rig.runQueuedCalls());
         QVERIFY(!rig.outcome); // not before its last byte
         rig.fake.feed(reply.mid(9));
         QCOMPARE(rig.waitOutcome(), QStringLiteral("ok 410,2500,6000,100"));
@@ -205,10 +220,11 @@ private slots:
         const QByteArray late = rtu("010308019A09C417700064");
         rig.fake.feed(late);
         rig.start(kRead4);
-        QTest::qWait(20);
-        QVERIFY(!rig.outcome);
+        QTRY_COMPARE(rig.fake.written.size(), 2);
         QCOMPARE(rig.traced.at(1), QStringLiteral("< %1 (drained: came after its time)")
                                        .arg(QString::fromLatin1(late.toHex().toUpper())));
+        QVERIFY(rig.runQueuedCalls());
+        QVERIFY(!rig.outcome);
         rig.fake.feed(rtu("0103080001000200030004"));
         QCOMPARE(rig.waitOutcome(), QStringLiteral("ok 1,2,3,4"));
     }
@@ -237,7 +253,7 @@ private slots:
         const quint16 firstId = quint16(quint8(first[0]) << 8 | quint8(first[1]));
 
         rig.start(kRead4);
-        QTest::qWait(20);
+        QVERIFY(rig.runQueuedCalls());
         QCOMPARE(rig.fake.written.size(), 1); // held back for the late answer
         rig.fake.feed(modbus::mbapRequest(firstId, 1, hex("0308 0001 0002 0003 0004")));
         QCOMPARE(rig.fake.written.size(), 2); // which sends it at once
@@ -250,7 +266,10 @@ private slots:
         // The first request's reply once more (a gateway that repeats itself), then the
         // second's.
         rig.fake.feed(modbus::mbapRequest(firstId, 1, hex("0308 0001 0002 0003 0004")));
-        QTest::qWait(5);
+        QVERIFY2(rig.traced.last().endsWith(
+                     QStringLiteral("(late: transaction %1, dropped)").arg(firstId)),
+                 qPrintable(rig.traced.last()));
+        QVERIFY(rig.runQueuedCalls());
         QVERIFY(!rig.outcome);
         rig.fake.feed(modbus::mbapRequest(secondId, 1, hex("0308 019A 09C4 1770 0064")));
         QCOMPARE(rig.waitOutcome(), QStringLiteral("ok 410,2500,6000,100"));

@@ -135,6 +135,9 @@ private slots:
         QCOMPARE(run.configFile, QStringLiteral("/etc/co2tool/m.ini"));
         QVERIFY(!run.checkOnly);
         QVERIFY(invocation(QStringLiteral("--check monitor --config m.ini")).checkOnly);
+        const Invocation probe
+            = invocation(QStringLiteral("monitor --config m.ini --check --probe"));
+        QVERIFY(probe.checkOnly && probe.probe);
     }
 
     void param()
@@ -244,6 +247,8 @@ private slots:
                                                   << "monitor wants --config FILE";
         QTest::newRow("monitor's option elsewhere") << "read --config m.ini"
                                                     << "unknown option 'config'";
+        QTest::newRow("a probe without --check") << "monitor --config m.ini --probe"
+                                                 << "--probe goes with --check";
         QTest::newRow("monitor with a port") << "-p COM5 monitor --config m.ini"
                                              << "monitor takes no -p: each bus's port, rate";
         QTest::newRow("monitor with a time-out") << "monitor --config m.ini --timeout 500"

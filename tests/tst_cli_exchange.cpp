@@ -16,7 +16,7 @@ Q_DECLARE_METATYPE(exchange::ReplyFacts)
 
 namespace {
 
-using Kind = record::ReadError::Kind;
+using Kind = modbus::ExchangeError::Kind;
 using End = ReplyFacts::End;
 using Fault = ReplyFacts::Fault;
 

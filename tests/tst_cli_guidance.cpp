@@ -15,23 +15,23 @@ namespace {
 
 Outcome outcomeOf(const char *kind)
 {
-    using Kind = record::ReadError::Kind;
+    using Kind = modbus::ExchangeError::Kind;
     const QByteArray k(kind);
     Outcome o;
     if (k == "good")
         o.values = {1};
     else if (k == "timeout")
-        o.error = record::ReadError{Kind::Timeout, 0};
+        o.error = modbus::ExchangeError{Kind::Timeout, 0};
     else if (k == "crc")
-        o.error = record::ReadError{Kind::Crc, 0};
+        o.error = modbus::ExchangeError{Kind::Crc, 0};
     else if (k == "malformed")
-        o.error = record::ReadError{Kind::Malformed, 0};
+        o.error = modbus::ExchangeError{Kind::Malformed, 0};
     else if (k == "exception")
-        o.error = record::ReadError{Kind::Exception, 2};
+        o.error = modbus::ExchangeError{Kind::Exception, 2};
     else if (k.startsWith("gateway exception "))
-        o.error = record::ReadError{Kind::Exception, k.mid(18).toInt()};
+        o.error = modbus::ExchangeError{Kind::Exception, k.mid(18).toInt()};
     else
-        o.error = record::ReadError{Kind::Disconnected, 0};
+        o.error = modbus::ExchangeError{Kind::Disconnected, 0};
     return o;
 }
 

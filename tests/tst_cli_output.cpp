@@ -22,7 +22,7 @@ record::Row readingRow(int co2, const char *error = nullptr)
     r.port = QStringLiteral("COM4");
     r.station = 12;
     if (error)
-        r.error = record::ReadError{record::ReadError::Kind::Timeout, 0};
+        r.error = modbus::ExchangeError{modbus::ExchangeError::Kind::Timeout, 0};
     else
         r.measurement = module::measurementFrom(0, {quint16(co2), 2350, 4512, 300});
     return record::readingRow(r);

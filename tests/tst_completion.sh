@@ -111,6 +111,9 @@ co2ctl param set _                          |alarm coefficient offset
 co2ctl param set offset _                   |
 co2ctl param set offset -- -                |
 co2ctl monitor --c_                          |--check --config
+co2ctl monitor --_                           |--check --config --help --probe --quiet --version
+co2ctl monitor --config m.ini --p_           |--probe
+co2ctl monitor -_                            |--check --config --help --probe --quiet --version -h
 co2ctl doctor -p _                          |COM1 COM10 COM11 COM12 COM13 COM14 COM15 COM16 COM2 COM3 COM4 COM5 COM6 COM7 COM8 COM9 rfc2217:// rtu+tcp:// tcp://
 co2ctl -p rt_                               |rtu+tcp://
 co2ctl address r                            |

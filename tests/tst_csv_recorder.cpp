@@ -2,6 +2,7 @@
 #include "modbus/frame.h"
 #include "record/csv_recorder.h"
 #include "record/reply_reading.h"
+#include "timers_due.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -88,7 +89,7 @@ private slots:
     {
         const Reading r
             = readingOf(modbus::withCrc(QByteArray::fromHex("020308019A09C4177000 64")));
-        QCOMPARE(r.error, ReadError{ReadError::Kind::Malformed});
+        QCOMPARE(r.error, modbus::ExchangeError{modbus::ExchangeError::Kind::Malformed});
         QCOMPARE(r.measurement.textOf(module::Quantity::Temperature), QStringLiteral("25.00"));
         QVERIFY(readingOf(QByteArray::fromHex("010308019A09C4177000649ADF")).measurement.isEmpty());
     }
@@ -187,7 +188,8 @@ private slots:
             ++syncs;
             sizeAtSync = file.size();
         });
-        recorder.setSyncDelay(100);
+        const int delayMs = 100;
+        recorder.setSyncDelay(delayMs);
         QVERIFY(!recorder.start(path));
         const QByteArray reply = modbus::withCrc(QByteArray::fromHex("010308019A09C4177000 64"));
         for (int i = 0; i < 3; ++i)
@@ -195,12 +197,13 @@ private slots:
         QCOMPARE(syncs, 0);
         QTRY_COMPARE(syncs, 1);
         QCOMPARE(sizeAtSync, contentOf(path).size()); // all three lines in it
-        QTest::qWait(300);
-        QCOMPARE(syncs, 1); // nothing new, no sync
+        // Nothing new, no sync: one armed again would have come by twice the delay.
+        QVERIFY(runTimersDueWithin(2 * delayMs));
+        QCOMPARE(syncs, 1);
         QVERIFY(!recorder.write(readingOf(reply)));
         recorder.stop(); // at once, not a delay later
         QCOMPARE(syncs, 2);
-        QTest::qWait(200);
+        QVERIFY(runTimersDueWithin(2 * delayMs));
         QCOMPARE(syncs, 2);
     }
 };

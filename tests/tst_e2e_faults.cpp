@@ -94,8 +94,7 @@ private slots:
         // Every byte that came is either in the trace or still waits (read, or still with the
         // terminal driver below the wake threshold): none is lost or made up.
         const auto shown = [&] { return rig.text("txtState").size() / 3; };
-        const auto waiting
-            = [&] { return rig.port.bytesAvailable() + rig.port.bytesWaitingInTheSystem(); };
+        const auto waiting = [&] { return rig.port.bytesAvailable(); };
         // The driver may hold the whole reply a moment before the window is woken for it.
         QTRY_COMPARE(shown() + waiting(), qint64(arrived));
         QTRY_VERIFY2(rig.text("txtState").startsWith(trace), qPrintable(rig.text("txtState")));
@@ -195,7 +194,6 @@ private slots:
         queryAndTake(rig);
         // The first run ends: the window goes, and with the process its port.
         rig.window.reset();
-        rig.port.close();
 
         QVERIFY(QFile::remove(rig.commSetPath()));
         if (garbage.isEmpty()) {

@@ -69,7 +69,6 @@ private slots:
 
         // The tool closed and started again (its port closes as the process ends).
         rig.window.reset();
-        rig.port.close();
         rig.open();
         QCOMPARE(rig.w<QComboBox>("Combo1")->currentText(), QStringLiteral("COM7"));
         QCOMPARE(rig.w<QComboBox>("Combo2")->currentText(), QStringLiteral("9600"));

@@ -17,8 +17,8 @@ declare -A allowed=(
     [record]="modbus module"
     [line]=""
     [ports]="line"
-    [bus]="modbus module record line"
-    [link]="modbus ports line"
+    [bus]="modbus module line"
+    [link]="modbus ports line bus"
     [app]="modbus module measure device record ports line link"
     [cli]="modbus module measure device record ports line bus"
 )

@@ -9,6 +9,7 @@
 
 using namespace module;
 
+// Catches the module's description and the window's frames, texts and values drifting apart.
 // The module description against what the window already sends and shows: the same frames,
 // the same texts, the same values.
 class tst_module : public QObject
@@ -16,17 +17,14 @@ class tst_module : public QObject
     Q_OBJECT
 
 private slots:
-    void layout()
+    // registerOf() and quantityAt() take a register by its place in the table: a row out of
+    // order would be read as another register (temperature and humidity, both in hundredths,
+    // would swap names and nothing else). Scales and write addresses show in the texts and
+    // frames below.
+    void tableInAddressOrder()
     {
         for (int i = 0; i < kRegisterCount; ++i)
             QCOMPARE(kRegisters[i].address, quint16(i));
-        for (const Quantity q : kQuantities)
-            QVERIFY(!registerOf(q).writeAddress);
-        for (const Parameter p : kParameters)
-            QCOMPARE(*registerOf(p).writeAddress, quint16(0x0A00 + registerOf(p).address));
-        QCOMPARE(scaleOf(registerOf(Quantity::Temperature)), 100);
-        QCOMPARE(scaleOf(registerOf(Parameter::Coefficient)), 10000);
-        QCOMPARE(scaleOf(registerOf(Parameter::Alarm)), 1);
     }
 
     // A reply as the window decodes it (start 0, every register in its box) and as the

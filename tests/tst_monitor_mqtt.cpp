@@ -178,9 +178,16 @@ public:
     }
     QProcess &process() { return m_process; }
     void signal(int sig) { ::kill(pid_t(m_process.processId()), sig); }
+    // All it wrote on stderr so far.
+    const QByteArray &err()
+    {
+        m_err += m_process.readAllStandardError();
+        return m_err;
+    }
 
 private:
     QProcess m_process;
+    QByteArray m_err;
 };
 
 QByteArray scrape(int port)
@@ -420,6 +427,9 @@ private slots:
         QCOMPARE(refused.exitCode, 3);
         QVERIFY2(refused.err.contains("refused") && refused.err.contains("not authori"),
                  refused.err.constData());
+        // Said once, by the monitor, not again by the library's logging category.
+        QCOMPARE(refused.err.count("refused"), 1);
+        QVERIFY(!refused.err.contains("co2.mqtt"));
         QVERIFY(!refused.err.contains("nope"));
 
         Subscriber sub(broker.port(), {QStringLiteral("-u"), QStringLiteral("building"),
@@ -572,15 +582,296 @@ private slots:
         }
     }
 
+    // --check: a line for the broker, the endpoint and each bus; the rate only where this end
+    // sets it; a serial device that is not there is a warning (an adapter may be plugged in
+    // later), not a mistake.
     void checkSaysWhatItWouldDo()
     {
-        const QString path
-            = configFile(QStringLiteral("check.ini"), "[bus.lab]\nport = COM5\nstations = 1-15\n");
+        const QString path = configFile(
+            QStringLiteral("check.ini"),
+            "[bus.lab]\nport = COM5\nstations = 1-15\n"
+            "[bus.gw]\nport = tcp://127.0.0.1:1502\nstations = 3\nretries = 2\n"
+            "[bus.later]\nport = /dev/serial/by-id/usb-co2tool-test-absent-if00-port0\n"
+            "stations = 1\n");
         const CtlRun run = CtlProcess::run({QStringLiteral("monitor"), QStringLiteral("--config"),
                                             path, QStringLiteral("--check")});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.out.contains("bus lab: COM5 at 9600, stations 1,2,3"), run.out.constData());
+        QVERIFY2(run.out.contains("bus lab: COM5 (/dev/ttyUSB0) at 9600, stations 1,2,3"),
+                 run.out.constData());
+        QVERIFY(run.out.contains("time-out 300 ms, 1 retry\n"));
+        QVERIFY2(run.out.contains("bus gw: tcp://127.0.0.1:1502, stations 3, a round every "
+                                  "10000 ms, time-out 300 ms, 2 retries\n"),
+                 run.out.constData());
         QVERIFY(run.out.contains("mqtt: mqtt://127.0.0.1:1883"));
+        QVERIFY2(
+            run.err.contains("co2ctl: monitor: warning: " + path.toUtf8()
+                             + ":9: port: /dev/serial/by-id/usb-co2tool-test-absent-if00-port0 "
+                               "is not there now"),
+            run.err.constData());
+    }
+
+    // Two buses on one port: refused at --check, naming both sections.
+    void checkRefusesTwoBusesOnOnePort()
+    {
+        const QString path = configFile(QStringLiteral("shared.ini"),
+                                        "[bus.north]\nport = COM5\nstations = 1-3\n"
+                                        "[bus.south]\nport = COM5\nstations = 4-6\n");
+        const CtlRun run = CtlProcess::run({QStringLiteral("monitor"), QStringLiteral("--config"),
+                                            path, QStringLiteral("--check")});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(path.toUtf8()
+                                  + ":5: port: [bus.south] and [bus.north] (line 1) are on one "
+                                    "port, COM5"),
+                 run.err.constData());
+    }
+
+    // A labels file's mistake is said with the file's line, under the key that names it.
+    void checkReadsTheRooms()
+    {
+        configFile(QStringLiteral("bad-rooms.csv"), "station,label\n1,Room 1\n300,Room 3\n");
+        const QString path
+            = configFile(QStringLiteral("rooms-bad.ini"), "[bus.a]\nport = COM5\nstations = 1-3\n"
+                                                          "labels = bad-rooms.csv\n");
+        const CtlRun run = CtlProcess::run({QStringLiteral("monitor"), QStringLiteral("--config"),
+                                            path, QStringLiteral("--check")});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(path.toUtf8() + ":4: labels: ")
+                     && run.err.contains("bad-rooms.csv line 3: station \"300\" is not 1-247"),
+                 run.err.constData());
+
+        configFile(QStringLiteral("rooms.csv"),
+                   "station,label\n1,Room 2.01 reception\n2,Room 2.02\n9,Store\n");
+        const QString good
+            = configFile(QStringLiteral("rooms-good.ini"), "[bus.a]\nport = COM5\nstations = 1-3\n"
+                                                           "labels = rooms.csv\n");
+        const CtlRun ok = CtlProcess::run({QStringLiteral("monitor"), QStringLiteral("--config"),
+                                           good, QStringLiteral("--check")});
+        QCOMPARE(ok.exitCode, 0);
+        QVERIFY2(ok.out.contains("rooms from rooms.csv (2 of its stations)"), ok.out.constData());
+        QVERIFY2(ok.err.contains("rooms.csv names station 9, which [bus.a] does not poll"),
+                 ok.err.constData());
+    }
+
+    // --check --probe: the broker and each bus reached, each station read once, nothing
+    // published; what is not reached is said, with exit status 3.
+    void probe()
+    {
+        Broker broker(m_dir.path(), freePort());
+        QVERIFY(broker.start());
+        SimProcess sim(m_dir.path(), QStringLiteral("busProbe"),
+                       {QStringLiteral("--station"), QStringLiteral("1-2")});
+        QVERIFY(sim.start());
+        const int closedPort = freePort();
+        const auto run = [&](const QString &name, int brokerPort) {
+            return CtlProcess::run(
+                {QStringLiteral("monitor"), QStringLiteral("--config"),
+                 configFile(name,
+                            "[mqtt]\nbroker = mqtt://127.0.0.1:" + QByteArray::number(brokerPort)
+                                + "\nclient_id = test-probe\n[metrics]\nlisten = 127.0.0.1:"
+                                + QByteArray::number(freePort()) + "\n"
+                                + bus(QStringLiteral("a"), sim.linkPath(), "1-3")
+                                + "[bus.gone]\nport = tcp://127.0.0.1:"
+                                + QByteArray::number(closedPort) + "\nstations = 1\n"),
+                 QStringLiteral("--check"), QStringLiteral("--probe")});
+        };
+        Subscriber sub(broker.port());
+        const CtlRun reached = run(QStringLiteral("probe.ini"), broker.port());
+        QCOMPARE(reached.exitCode, 3); // the gateway of bus gone is not there
+        QVERIFY2(
+            reached.out.contains("probe mqtt: mqtt://127.0.0.1:" + QByteArray::number(broker.port())
+                                 + ": connected, login accepted; nothing published\n"),
+            reached.out.constData());
+        QVERIFY2(reached.out.contains("probe bus a: " + sim.linkPath().toUtf8()
+                                      + " at 9600: open; answered 1-2, silent 3\n"),
+                 reached.out.constData());
+        QVERIFY2(reached.out.contains("probe bus gone: tcp://127.0.0.1:"
+                                      + QByteArray::number(closedPort) + ": cannot open: "),
+                 reached.out.constData());
+        QVERIFY(reached.out.contains(": free to listen on\n"));
+        // Nothing published: a marker sent after the probe is the first message there is.
+        QCOMPARE(QProcess::execute(QStringLiteral("mosquitto_pub"),
+                                   {QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                                    QStringLiteral("-p"), QString::number(broker.port()),
+                                    QStringLiteral("-t"), QStringLiteral("marker"),
+                                    QStringLiteral("-m"), QStringLiteral("after the probe")}),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!sub.on(QStringLiteral("marker")).isEmpty(), 5000);
+        QCOMPARE(sub.messages().size(), 1);
+
+        const CtlRun unreached = run(QStringLiteral("probe-away.ini"), closedPort);
+        QCOMPARE(unreached.exitCode, 3);
+        QVERIFY2(unreached.out.contains("probe mqtt: mqtt://127.0.0.1:"
+                                        + QByteArray::number(closedPort) + ": not reached: "),
+                 unreached.out.constData());
+    }
+
+    // SIGHUP: a bus whose polling did not change goes on, a removed one stops and its
+    // stations go offline, a new one starts, rooms are picked up; a configuration with a
+    // mistake is refused with its file, line and key, and the monitor goes on as it was.
+    void reload()
+    {
+        Broker broker(m_dir.path(), freePort());
+        QVERIFY(broker.start());
+        SimProcess simA(m_dir.path(), QStringLiteral("busRA"),
+                        {QStringLiteral("--station"), QStringLiteral("1")});
+        SimProcess simB(m_dir.path(), QStringLiteral("busRB"),
+                        {QStringLiteral("--station"), QStringLiteral("2")});
+        SimProcess simC(m_dir.path(), QStringLiteral("busRC"),
+                        {QStringLiteral("--station"), QStringLiteral("3")});
+        QVERIFY(simA.start());
+        QVERIFY(simB.start());
+        QVERIFY(simC.start());
+        const int metricsPort = freePort();
+        const QByteArray head
+            = "[mqtt]\nbroker = mqtt://127.0.0.1:" + QByteArray::number(broker.port())
+              + "\nclient_id = test-reload\n[metrics]\nlisten = 127.0.0.1:"
+              + QByteArray::number(metricsPort) + "\n";
+        const QString config = configFile(QStringLiteral("reload.ini"),
+                                          head + bus(QStringLiteral("a"), simA.linkPath(), "1")
+                                              + bus(QStringLiteral("b"), simB.linkPath(), "2"));
+        Subscriber sub(broker.port());
+        Monitor monitor;
+        QVERIFY(monitor.start(config));
+        QTRY_VERIFY_WITH_TIMEOUT(sub.on(QStringLiteral("co2tool/b/2/state")).size() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sub.on(QStringLiteral("co2tool/a/1/state")).size() >= 2, 10000);
+
+        // The same file with a mistake: refused, and the buses go on.
+        configFile(QStringLiteral("reload.ini"),
+                   head + bus(QStringLiteral("a"), simA.linkPath(), "1") + "colour = red\n");
+        monitor.signal(SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.err().contains("not reloaded"), 10000);
+        QVERIFY2(monitor.err().contains(config.toUtf8() + ":12: colour: not a key of [bus.a]"),
+                 monitor.err().constData());
+        const auto statesOfB = sub.on(QStringLiteral("co2tool/b/2/state")).size();
+        QTRY_VERIFY_WITH_TIMEOUT(sub.on(QStringLiteral("co2tool/b/2/state")).size() > statesOfB + 2,
+                                 10000);
+
+        // Bus b goes, bus c comes, bus a gets its rooms and polls on.
+        configFile(QStringLiteral("reload-rooms.csv"), "station,label\n1,Room 2.01 reception\n");
+        configFile(QStringLiteral("reload.ini"),
+                   head + bus(QStringLiteral("a"), simA.linkPath(), "1")
+                       + "labels = reload-rooms.csv\n"
+                       + bus(QStringLiteral("c"), simC.linkPath(), "3"));
+        monitor.signal(SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.err().contains("co2ctl: monitor: reloaded"), 10000);
+        QVERIFY2(monitor.err().contains("stopped bus b;"), monitor.err().constData());
+        QVERIFY(monitor.err().contains("; started bus c: " + simC.linkPath().toUtf8()));
+        QVERIFY(monitor.err().contains("bus a: rooms from reload-rooms.csv"));
+        QVERIFY(!monitor.err().contains("restarted"));
+        QTRY_COMPARE_WITH_TIMEOUT(sub.last(QStringLiteral("co2tool/b/2/availability")),
+                                  QByteArray("offline"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sub.on(QStringLiteral("co2tool/c/3/state")).isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QJsonDocument::fromJson(
+                sub.last(QStringLiteral("homeassistant/sensor/co2tool_a_1/co2/config")))
+                .object()[QStringLiteral("device")]
+                .toObject()[QStringLiteral("name")]
+                .toString(),
+            QStringLiteral("Room 2.01 reception"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            scrape(metricsPort)
+                .contains("co2tool_up{bus=\"a\",station=\"1\",room=\"Room 2.01 reception\"} 1\n"),
+            5000);
+        QVERIFY(!scrape(metricsPort).contains("bus=\"b\""));
+
+        // Bus a was never stopped: its states came a round apart throughout.
+        const auto states = sub.on(QStringLiteral("co2tool/a/1/state"));
+        QVERIFY(states.size() >= 5);
+        for (qsizetype i = 1; i < states.size(); ++i) {
+            const auto time = [&](qsizetype j) {
+                return QDateTime::fromString(QJsonDocument::fromJson(states[j].payload)
+                                                 .object()[QStringLiteral("time")]
+                                                 .toString(),
+                                             Qt::ISODateWithMs);
+            };
+            QVERIFY2(
+                time(i - 1).msecsTo(time(i)) < 1000,
+                qPrintable(QStringLiteral("a gap of %1 ms").arg(time(i - 1).msecsTo(time(i)))));
+        }
+
+        // A new metrics address that cannot be listened on refuses the reload whole: the
+        // endpoint stays where it was.
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost));
+        QByteArray moved = head;
+        moved.replace("listen = 127.0.0.1:" + QByteArray::number(metricsPort),
+                      "listen = 127.0.0.1:" + QByteArray::number(taken.serverPort()));
+        configFile(QStringLiteral("reload.ini"),
+                   moved + bus(QStringLiteral("a"), simA.linkPath(), "1"));
+        monitor.signal(SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.err().count("not reloaded") == 2, 10000);
+        QVERIFY2(monitor.err().contains("cannot listen on 127.0.0.1:"
+                                        + QByteArray::number(taken.serverPort()) + " for /metrics"),
+                 monitor.err().constData());
+        QVERIFY(scrape(metricsPort).contains("co2tool_up{bus=\"c\",station=\"3\"}"));
+        monitor.signal(SIGTERM);
+        QVERIFY(monitor.process().waitForFinished(10000));
+        QCOMPARE(monitor.process().exitCode(), 0);
+    }
+
+    // What the monitor says of itself: what it serves, the broker there and back, one line
+    // for each thing.
+    void ownLines()
+    {
+        const int port = freePort();
+        SimProcess sim(m_dir.path(), QStringLiteral("busL"),
+                       {QStringLiteral("--station"), QStringLiteral("4")});
+        QVERIFY(sim.start());
+        const int metricsPort = freePort();
+        const QString config
+            = configFile(QStringLiteral("lines.ini"),
+                         "[mqtt]\nbroker = mqtt://127.0.0.1:" + QByteArray::number(port)
+                             + "\nclient_id = test-lines\n[metrics]\nlisten = 127.0.0.1:"
+                             + QByteArray::number(metricsPort) + "\n"
+                             + bus(QStringLiteral("l"), sim.linkPath(), "4"));
+        Monitor monitor;
+        QVERIFY(monitor.start(config));
+        // The broker is not there at start: said once, as such.
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.err().contains("cannot reach the broker"), 10000);
+        QVERIFY2(
+            monitor.err().contains("co2ctl: monitor: 1 bus, 1 station; broker mqtt://127.0.0.1:"
+                                   + QByteArray::number(port) + "; metrics on http://127.0.0.1:"
+                                   + QByteArray::number(metricsPort) + "/metrics\n"),
+            monitor.err().constData());
+        QVERIFY(monitor.err().contains("co2ctl: monitor: bus l: " + sim.linkPath().toUtf8()
+                                       + " at 9600, stations 4\n"));
+        Broker broker(m_dir.path(), port);
+        QVERIFY(broker.start());
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.err().contains("connected to the broker"), 15000);
+        // Its bus's line goes away: a word for what happened, not the system's "Unknown error".
+        sim.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.err().contains("the device is gone"), 10000);
+        broker.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.err().contains("lost the broker"), 10000);
+        QVERIFY(broker.start());
+        QTRY_COMPARE_WITH_TIMEOUT(monitor.err().count("connected to the broker"), 2, 15000);
+        monitor.signal(SIGTERM);
+        QVERIFY(monitor.process().waitForFinished(10000));
+        const QByteArray err = monitor.err();
+        QVERIFY(!err.contains("Unknown error"));
+        QVERIFY(!err.contains("went away"));
+        QCOMPARE(err.count("cannot reach the broker"), 1);
+        QCOMPARE(err.count("lost the broker"), 1);
+        QVERIFY(!err.contains("co2.mqtt"));
+    }
+
+    // The metrics address taken: one line that says why, in words.
+    void metricsAddressTaken()
+    {
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost));
+        const QString config = configFile(QStringLiteral("taken.ini"),
+                                          "[mqtt]\nbroker =\n[metrics]\nlisten = 127.0.0.1:"
+                                              + QByteArray::number(taken.serverPort())
+                                              + "\n[bus.t]\nport = /dev/null\nstations = 1\n");
+        const CtlRun run
+            = CtlProcess::run({QStringLiteral("monitor"), QStringLiteral("--config"), config});
+        QCOMPARE(run.exitCode, 3);
+        QCOMPARE(run.errLines().size(), 1);
+        QVERIFY2(run.err.contains("co2ctl: monitor: cannot listen on 127.0.0.1:"
+                                  + QByteArray::number(taken.serverPort()) + " for /metrics: "),
+                 run.err.constData());
+        QVERIFY(!run.err.contains("QHostAddress"));
     }
 };
 

@@ -9,9 +9,12 @@
 #include "monitor/monitor_config.h"
 #include "monitor/mqtt_messages.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimeZone>
 
@@ -45,6 +48,61 @@ const QByteArray kGood = "; a building\n"
 module::Measurement measurement(quint16 co2, quint16 t, quint16 h, quint16 lux)
 {
     return module::measurementFrom(0, {co2, t, h, lux});
+}
+
+// What /metrics serves when every kind of series is there: the metric names (a histogram's
+// with their _bucket, _sum and _count) and the label names, beside those Prometheus adds to
+// every series it scrapes (instance, job).
+struct Served
+{
+    QSet<QString> metrics;
+    QSet<QString> labels{QStringLiteral("instance"), QStringLiteral("job")};
+};
+
+Served servedByMetrics()
+{
+    Figures f;
+    f.version = QStringLiteral("1.0");
+    f.mqttConnected = true;
+    f.buses.append({QStringLiteral("lab"), true, {}});
+    f.buses[0].times.add(0.02);
+    StationFigures s;
+    s.bus = QStringLiteral("lab");
+    s.station = 1;
+    s.room = QStringLiteral("Room 2.01");
+    s.up = true;
+    s.last = measurement(450, 2350, 4500, 300);
+    s.lastReadingMs = 1'700'000'000'000;
+    f.stations = {s};
+    Served served;
+    static const QRegularExpression type(QStringLiteral("^# TYPE (\\S+) (\\S+)$"),
+                                         QRegularExpression::MultilineOption);
+    static const QRegularExpression label(QStringLiteral("[{,]([a-z_]+)=\""));
+    const QString text = QString::fromUtf8(metricsText(f));
+    for (auto m = type.globalMatch(text); m.hasNext();) {
+        const auto t = m.next();
+        served.metrics << t.captured(1);
+        if (t.captured(2) == QLatin1String("histogram")) {
+            for (const char *end : {"_bucket", "_sum", "_count"})
+                served.metrics << t.captured(1) + QLatin1String(end);
+        }
+    }
+    for (auto m = label.globalMatch(text); m.hasNext();)
+        served.labels << m.next().captured(1);
+    return served;
+}
+
+// Every PromQL query of the dashboard: its panels' (rows' included) and its variables'.
+void dashboardQueries(const QJsonArray &panels, QStringList &queries, QStringList &shown)
+{
+    for (const QJsonValue &p : panels) {
+        const QJsonObject panel = p.toObject();
+        for (const QJsonValue &t : panel[QStringLiteral("targets")].toArray()) {
+            queries << t.toObject()[QStringLiteral("expr")].toString();
+            shown << t.toObject()[QStringLiteral("legendFormat")].toString();
+        }
+        dashboardQueries(panel[QStringLiteral("panels")].toArray(), queries, shown);
+    }
 }
 
 } // namespace
@@ -114,8 +172,7 @@ private slots:
         QTest::newRow("unknown section") << bus + "[mqqt]\n"
                                          << 4 << ""
                                          << "[mqqt] is not a section";
-        QTest::newRow("bad bus name") << QByteArray("[bus.a b]\nport=COM1\nstations=1\n")
-                                      << 1 << ""
+        QTest::newRow("bad bus name") << QByteArray("[bus.a b]\nport=COM1\nstations=1\n") << 1 << ""
                                       << "letters, digits";
         QTest::newRow("section twice") << bus + bus << 4 << ""
                                        << "[bus.a] is given twice";
@@ -127,12 +184,12 @@ private slots:
         QTest::newRow("baud") << bus + "baud = 1200\n"
                               << 4 << "baud"
                               << "4800, 9600, 14400 or 19200";
-        QTest::newRow("stations range") << QByteArray("[bus.a]\nport = COM1\nstations = 1-300\n")
-                                        << 3 << "stations"
-                                        << "outside 1-247";
-        QTest::newRow("stations falling") << QByteArray("[bus.a]\nport = COM1\nstations = 5-2\n")
-                                          << 3 << "stations"
-                                          << "runs backwards";
+        QTest::newRow("stations range")
+            << QByteArray("[bus.a]\nport = COM1\nstations = 1-300\n") << 3 << "stations"
+            << "outside 1-247";
+        QTest::newRow("stations falling")
+            << QByteArray("[bus.a]\nport = COM1\nstations = 5-2\n") << 3 << "stations"
+            << "runs backwards";
         QTest::newRow("interval") << bus + "interval = fast\n"
                                   << 4 << "interval"
                                   << "wants 100-86400000 ms, not \"fast\"";
@@ -142,18 +199,15 @@ private slots:
         QTest::newRow("retries") << bus + "retries = -1\n"
                                  << 4 << "retries"
                                  << "wants 0-10";
-        QTest::newRow("port") << QByteArray("[bus.a]\nport = COM99\nstations = 1\n")
-                              << 2 << "port"
+        QTest::newRow("port") << QByteArray("[bus.a]\nport = COM99\nstations = 1\n") << 2 << "port"
                               << "COM";
         QTest::newRow("port, an address mistyped")
             << QByteArray("[bus.a]\nport = rtu+tcp//127.0.0.1:35020\nstations = 1\n") << 2
             << "port"
             << "rtu+tcp://HOST:PORT";
-        QTest::newRow("no port") << QByteArray("[bus.a]\nstations = 1\n")
-                                 << 1 << "port"
+        QTest::newRow("no port") << QByteArray("[bus.a]\nstations = 1\n") << 1 << "port"
                                  << "names no port";
-        QTest::newRow("no stations") << QByteArray("[bus.a]\nport = COM1\n")
-                                     << 1 << "stations"
+        QTest::newRow("no stations") << QByteArray("[bus.a]\nport = COM1\n") << 1 << "stations"
                                      << "names no stations";
         QTest::newRow("no bus") << QByteArray("[mqtt]\n") << 0 << ""
                                 << "nothing to poll";
@@ -203,6 +257,109 @@ private slots:
         QCOMPARE(r.errors.size(), 3);
         QCOMPARE(errorText(QStringLiteral("m.ini"), r.errors[1]),
                  QStringLiteral("m.ini:5: timeout: wants 10-60000 ms, not \"1\""));
+    }
+
+    void labelsKey()
+    {
+        const ConfigReading r = readConfig(
+            "[bus.a]\nport = COM1\nstations = 1-3\nlabels = rooms.csv ; the floor's rooms\n", {});
+        QCOMPARE(r.errors, QList<ConfigError>{});
+        QCOMPARE(r.config.buses[0].labels, QStringLiteral("rooms.csv"));
+        QCOMPARE(r.config.buses[0].labelsLine, 4);
+        QCOMPARE(r.config.buses[0].portLine, 2);
+    }
+
+    // Two buses on one serial line are refused, naming both sections; buses behind one Modbus
+    // TCP gateway are not (it queues its clients' requests).
+    void sharedPorts_data()
+    {
+        QTest::addColumn<QByteArray>("buses");
+        QTest::addColumn<QString>("said"); // empty: no mistake
+        QTest::addColumn<int>("line");
+        const auto two = [](const char *a, const char *b) {
+            return QByteArray("[bus.first]\nport = ") + a
+                   + "\nstations = 1\n[bus.second]\nport = " + b + "\nstations = 2\n";
+        };
+        QTest::newRow("one COM") << two("COM5", "COM5")
+                                 << "[bus.second] and [bus.first] (line 1) are on one port, COM5"
+                                 << 5;
+        QTest::newRow("a COM and its device")
+            << two("COM5", "/dev/ttyUSB0")
+            << "[bus.second] and [bus.first] (line 1) are on one port, COM5 (/dev/ttyUSB0 leads "
+               "there too)"
+            << 5;
+        QTest::newRow("one serial server")
+            << two("rtu+tcp://10.0.0.5:4001", "rtu+tcp://10.0.0.5:4001") << "are on one port" << 5;
+        QTest::newRow("one RFC 2217 server")
+            << two("rfc2217://[::1]:4002", "rfc2217://[::1]:4002") << "are on one port" << 5;
+        QTest::newRow("one gateway") << two("tcp://10.0.0.5", "tcp://10.0.0.5:502") << "" << 0;
+        QTest::newRow("two devices") << two("COM5", "COM6") << "" << 0;
+        QTest::newRow("two servers")
+            << two("rtu+tcp://10.0.0.5:4001", "rtu+tcp://10.0.0.5:4002") << "" << 0;
+    }
+
+    void sharedPorts()
+    {
+        QFETCH(QByteArray, buses);
+        QFETCH(QString, said);
+        QFETCH(int, line);
+        const ConfigReading r = readConfig(buses, {});
+        QCOMPARE(r.errors, QList<ConfigError>{});
+        // COM5 stands for /dev/ttyUSB0 here, COM6 for /dev/ttyUSB1.
+        const TargetOf target = [](const QString &port) {
+            if (port == QLatin1String("COM5"))
+                return exchange::PortTarget{port, QStringLiteral("/dev/ttyUSB0"), {}};
+            if (port == QLatin1String("COM6"))
+                return exchange::PortTarget{port, QStringLiteral("/dev/ttyUSB1"), {}};
+            return exchange::PortTarget{port, port, {}};
+        };
+        const QList<ConfigError> errors = monitor::sharedPorts(r.config, target);
+        if (said.isEmpty()) {
+            QCOMPARE(errors, QList<ConfigError>{});
+            return;
+        }
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].line, line);
+        QCOMPARE(errors[0].key, QStringLiteral("port"));
+        QVERIFY2(errors[0].message.contains(said), qPrintable(errors[0].message));
+    }
+
+    // --check's line for a bus: the rate only where this end sets it, retries counted right.
+    void describeBuses_data()
+    {
+        QTest::addColumn<QByteArray>("bus");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("serial") << QByteArray("port = COM5\nstations = 1-3\n")
+                                << "bus a: COM5 at 9600, stations 1,2,3, a round every 10000 ms, "
+                                   "time-out 300 ms, 1 retry";
+        QTest::newRow("gateway") << QByteArray("port = tcp://10.0.0.5\nstations = 4\nretries = 2\n")
+                                 << "bus a: tcp://10.0.0.5, stations 4, a round every 10000 ms, "
+                                    "time-out 300 ms, 2 retries";
+        QTest::newRow("raw server")
+            << QByteArray("port = rtu+tcp://10.0.0.5:4001\nstations = 4\nretries = 0\n")
+            << "bus a: rtu+tcp://10.0.0.5:4001, stations 4, a round every 10000 ms, time-out 300 "
+               "ms, 0 retries";
+        QTest::newRow("rfc2217") << QByteArray(
+            "port = rfc2217://10.0.0.5:4002\nstations = 4\nbaud = "
+            "19200\n") << "bus a: rfc2217://10.0.0.5:4002 at 19200, stations 4";
+    }
+
+    void describeBuses()
+    {
+        QFETCH(QByteArray, bus);
+        QFETCH(QString, line);
+        const ConfigReading r = readConfig("[bus.a]\n" + bus, {});
+        QCOMPARE(r.errors, QList<ConfigError>{});
+        const QStringList lines = describeConfig(r.config, [](const QString &port) {
+            return exchange::PortTarget{port, port, {}};
+        });
+        QVERIFY2(lines.last().startsWith(line), qPrintable(lines.last()));
+    }
+
+    void stationsInShort()
+    {
+        QCOMPARE(stationsText({1, 2, 3, 7, 9, 10}), QStringLiteral("1-3,7,9-10"));
+        QCOMPARE(stationsText({5}), QStringLiteral("5"));
     }
 
     void addresses_data()
@@ -290,8 +447,11 @@ private slots:
         QFETCH(QString, deviceClass);
         QFETCH(QString, unit);
         QFETCH(QString, jsonKey);
-        const QList<Message> messages = discoveryMessages(
-            QStringLiteral("homeassistant"), QStringLiteral("co2tool"), QStringLiteral("lab"), 3);
+        const QList<Message> messages
+            = discoveryMessages(QStringLiteral("homeassistant"), QStringLiteral("co2tool"),
+                                {QStringLiteral("lab"), 3, {}},
+                                {QStringLiteral("co2tool"), QStringLiteral("1.2.0"),
+                                 QStringLiteral("https://example.org/co2tool")});
         QCOMPARE(messages.size(), 4);
         const Message &m = messages[index];
         QCOMPARE(m.topic,
@@ -300,6 +460,16 @@ private slots:
         const QJsonObject c = QJsonDocument::fromJson(m.payload).object();
         QCOMPARE(c[QStringLiteral("unique_id")].toString(),
                  QStringLiteral("co2tool_lab_3_") + object);
+        // Home Assistant 2026.4 no longer reads object_id; the entity id is suggested whole,
+        // in the sensor domain.
+        QVERIFY(!c.contains(QStringLiteral("object_id")));
+        QCOMPARE(c[QStringLiteral("default_entity_id")].toString(),
+                 QStringLiteral("sensor.co2tool_lab_3_") + object);
+        const QJsonObject origin = c[QStringLiteral("origin")].toObject();
+        QCOMPARE(origin[QStringLiteral("name")].toString(), QStringLiteral("co2tool"));
+        QCOMPARE(origin[QStringLiteral("sw_version")].toString(), QStringLiteral("1.2.0"));
+        QCOMPARE(origin[QStringLiteral("support_url")].toString(),
+                 QStringLiteral("https://example.org/co2tool"));
         QCOMPARE(c[QStringLiteral("state_topic")].toString(),
                  QStringLiteral("co2tool/lab/3/state"));
         QCOMPARE(c[QStringLiteral("value_template")].toString(),
@@ -319,6 +489,147 @@ private slots:
                  QStringLiteral("co2tool_lab_3"));
         QVERIFY(device[QStringLiteral("name")].toString().contains(QStringLiteral("lab")));
         QVERIFY(!device[QStringLiteral("model")].toString().isEmpty());
+        QVERIFY(!device.contains(QStringLiteral("suggested_area")));
+    }
+
+    // A station its bus's labels file names is a device named after its room, suggested for
+    // that room's area; its ids stay the bus's and station's, so that a renamed room keeps
+    // its entities and their history.
+    void discoveryOfARoom()
+    {
+        const QList<Message> messages = discoveryMessages(
+            QStringLiteral("ha"), QStringLiteral("site"),
+            {QStringLiteral("Floor-2"), 7, QStringLiteral("Room 2.01 reception")}, {});
+        QCOMPARE(messages.first().topic, QStringLiteral("ha/sensor/co2tool_Floor-2_7/co2/config"));
+        const QJsonObject c = QJsonDocument::fromJson(messages.first().payload).object();
+        const QJsonObject device = c[QStringLiteral("device")].toObject();
+        QCOMPARE(device[QStringLiteral("name")].toString(), QStringLiteral("Room 2.01 reception"));
+        QCOMPARE(device[QStringLiteral("suggested_area")].toString(),
+                 QStringLiteral("Room 2.01 reception"));
+        QCOMPARE(device[QStringLiteral("model")].toString(),
+                 QStringLiteral("CO2 module on bus Floor-2, station 7"));
+        QCOMPARE(c[QStringLiteral("unique_id")].toString(),
+                 QStringLiteral("co2tool_Floor-2_7_co2"));
+        // An entity id is lower case, letters, digits and single underscores.
+        QCOMPARE(c[QStringLiteral("default_entity_id")].toString(),
+                 QStringLiteral("sensor.co2tool_floor_2_7_co2"));
+        QCOMPARE(c[QStringLiteral("origin")].toObject()[QStringLiteral("name")].toString(),
+                 QStringLiteral("co2tool"));
+    }
+
+    void entityIds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("slug");
+        QTest::newRow("as it is") << "co2tool_lab_3_co2"
+                                  << "co2tool_lab_3_co2";
+        QTest::newRow("upper case") << "co2tool_LAB_3"
+                                    << "co2tool_lab_3";
+        QTest::newRow("dash") << "co2tool_floor-2_3"
+                              << "co2tool_floor_2_3";
+        QTest::newRow("runs") << "co2tool_a__-_b"
+                              << "co2tool_a_b";
+        QTest::newRow("ends") << "_-a-_"
+                              << "a";
+    }
+
+    void entityIds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, slug);
+        QCOMPARE(entityIdSlug(text), slug);
+    }
+
+    // The shipped Grafana dashboard and Prometheus alerting rules ask only for what the
+    // monitor's /metrics serves: a renamed metric or label would leave a panel empty or an
+    // alert silent, with nothing to say so.
+    void examplesAskForWhatIsServed_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("dashboard") << QStringLiteral("co2tool-dashboard.json");
+        QTest::newRow("alerts") << QStringLiteral("co2tool-alerts.yml");
+    }
+
+    void examplesAskForWhatIsServed()
+    {
+        QFETCH(QString, file);
+        QFile f(QStringLiteral(CO2_SOURCE_DIR "/docs/examples/") + file);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        const QByteArray content = f.readAll();
+        QStringList queries;
+        QStringList shown; // texts that show labels: legends, annotations
+        if (file.endsWith(QLatin1String(".json"))) {
+            QJsonParseError error;
+            const QJsonObject dashboard = QJsonDocument::fromJson(content, &error).object();
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            dashboardQueries(dashboard[QStringLiteral("panels")].toArray(), queries, shown);
+            for (const QJsonValue &v : dashboard[QStringLiteral("templating")]
+                                           .toObject()[QStringLiteral("list")]
+                                           .toArray())
+                queries << v.toObject()[QStringLiteral("query")]
+                               .toObject()[QStringLiteral("query")]
+                               .toString();
+        } else {
+            // expr: QUERY, or expr: | and the lines indented under it.
+            const QStringList lines = QString::fromUtf8(content).split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const QString line = lines[i];
+                const qsizetype at = line.indexOf(QLatin1String("expr:"));
+                if (line.contains(QLatin1String("summary:"))
+                    || line.contains(QLatin1String("description:")))
+                    shown << line;
+                if (at < 0 || line.trimmed().startsWith(QLatin1Char('#')))
+                    continue;
+                QString expr = line.mid(at + 5).trimmed();
+                if (expr == QLatin1String("|")) {
+                    expr.clear();
+                    while (i + 1 < lines.size()
+                           && lines[i + 1].indexOf(QRegularExpression(QStringLiteral("\\S"))) > at)
+                        expr += lines[++i] + QLatin1Char(' ');
+                }
+                queries << expr;
+            }
+        }
+        QVERIFY(queries.size() >= 7);
+
+        const Served served = servedByMetrics();
+        static const QRegularExpression metric(QStringLiteral("\\bco2tool_[a-z0-9_]+"));
+        static const QRegularExpression matcher(
+            QStringLiteral("([a-z_]+)\\s*(?:=~|!~|!=|=)\\s*\""));
+        static const QRegularExpression grouping(
+            QStringLiteral("\\b(?:by|without)\\s*\\(([^)]*)\\)"));
+        static const QRegularExpression labelValues(
+            QStringLiteral("label_values\\([^,]*,\\s*([a-z_]+)\\)"));
+        static const QRegularExpression shownLabel(
+            QStringLiteral("\\{\\{\\s*(?:\\$labels\\.)?([a-z_]+)\\s*\\}\\}"));
+        for (const QString &q : std::as_const(queries)) {
+            QVERIFY2(metric.match(q).hasMatch(), qPrintable(QStringLiteral("no metric in: ") + q));
+            for (auto m = metric.globalMatch(q); m.hasNext();) {
+                const QString name = m.next().captured(0);
+                QVERIFY2(served.metrics.contains(name),
+                         qPrintable(QStringLiteral("%1 is not served (in: %2)").arg(name, q)));
+            }
+            QStringList labels;
+            for (auto m = matcher.globalMatch(q); m.hasNext();)
+                labels << m.next().captured(1);
+            for (auto m = grouping.globalMatch(q); m.hasNext();) {
+                for (const QString &l : m.next().captured(1).split(QLatin1Char(',')))
+                    labels << l.trimmed();
+            }
+            for (auto m = labelValues.globalMatch(q); m.hasNext();)
+                labels << m.next().captured(1);
+            for (const QString &l : std::as_const(labels))
+                QVERIFY2(served.labels.contains(l),
+                         qPrintable(QStringLiteral("label %1 is not served (in: %2)").arg(l, q)));
+        }
+        for (const QString &text : std::as_const(shown)) {
+            for (auto m = shownLabel.globalMatch(text); m.hasNext();) {
+                const QString l = m.next().captured(1);
+                QVERIFY2(
+                    served.labels.contains(l) || l == QLatin1String("value"),
+                    qPrintable(QStringLiteral("label %1 is not served (in: %2)").arg(l, text)));
+            }
+        }
     }
 
     void metricsOfAStationNeverHeard()
@@ -358,6 +669,25 @@ private slots:
         QVERIFY(
             text.contains("co2tool_exchange_duration_seconds_bucket{bus=\"lab\",le=\"+Inf\"} 2\n"));
         QVERIFY(text.contains("co2tool_build_info{version=\"1.0\"} 1\n"));
+    }
+
+    // A labelled station's series carry its room, escaped as the format wants.
+    void metricsOfARoom()
+    {
+        Figures f;
+        StationFigures s;
+        s.bus = QStringLiteral("lab");
+        s.station = 3;
+        s.room = QStringLiteral("Room \"Elbe\" 2.01");
+        s.up = true;
+        s.last = measurement(450, 2350, 4500, 300);
+        f.buses.append({QStringLiteral("lab"), true, {}});
+        f.stations = {s};
+        const QByteArray text = metricsText(f);
+        QVERIFY(text.contains(
+            "co2tool_up{bus=\"lab\",station=\"3\",room=\"Room \\\"Elbe\\\" 2.01\"} 1\n"));
+        QVERIFY(text.contains(
+            "co2tool_co2_ppm{bus=\"lab\",station=\"3\",room=\"Room \\\"Elbe\\\" 2.01\"} 450\n"));
     }
 
     void http_data()

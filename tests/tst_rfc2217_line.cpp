@@ -1,5 +1,6 @@
 #include "line/rfc2217_line.h"
 #include "line/tcp_line.h"
+#include "timers_due.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -11,7 +12,8 @@ using line::LineAddress;
 namespace {
 
 // An RFC 2217 server of the test's own, on loopback, with the answers a test wants: it takes
-// COM-port control or refuses it, and confirms the rate asked for, or one of its own.
+// COM-port control or refuses it, and confirms the rate asked for, or one of its own. Each
+// connection is a session of its own.
 class ComPortServer : public QObject
 {
 public:
@@ -23,6 +25,9 @@ public:
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             m_peer = m_server.nextPendingConnection();
+            m_received.clear();
+            m_answeredControl = false;
+            m_answeredRate = false;
             connect(m_peer, &QTcpSocket::readyRead, this, [this] { onBytes(); });
         });
     }
@@ -113,7 +118,10 @@ private slots:
         server.peer()->close();
         QVERIFY(failed.wait());
         QVERIFY(!rfc->isOpen());
-        QTest::qWait(50);
+        // It opens again, and the new session's confirmation comes after anything the end of
+        // the old one could still have queued: the failure was said once.
+        rfc->open({19200, 3000});
+        QVERIFY(opened.wait());
         QCOMPARE(failed.count(), 1);
     }
 
@@ -140,13 +148,16 @@ private slots:
         auto rfc = lineTo(server.port());
         QSignalSpy failed(rfc.get(), &line::ByteLine::openFailed);
         QSignalSpy opened(rfc.get(), &line::ByteLine::opened);
-        rfc->open({19200, 300});
+        const int timeoutMs = 300;
+        rfc->open({19200, timeoutMs});
         QVERIFY(failed.wait());
         const QString text = failed.at(0).at(0).toString();
         QVERIFY2(
             text.startsWith(QStringLiteral("127.0.0.1 port %1: %2").arg(server.port()).arg(reason)),
             qPrintable(text));
-        QTest::qWait(400);
+        // Said once: the time-outs of the connect and of the negotiation, the last things an
+        // open arms, have had their turn.
+        QVERIFY(runTimersDueWithin(timeoutMs + timeoutMs / 10));
         QCOMPARE(failed.count(), 1);
         QCOMPARE(opened.count(), 0);
         QVERIFY(!rfc->isOpen());

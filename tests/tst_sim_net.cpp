@@ -350,6 +350,42 @@ private slots:
         QCOMPARE(received, kReply);
     }
 
+    // A one-client box frees the slot of a client that vanished without closing (a process
+    // hung, a host gone): a client silent for the idle time-out is disconnected, and the next
+    // is served; a client that keeps talking stays.
+    void oneClientFreesAVanishedSlot()
+    {
+        Sim sim(QStringLiteral("tcp://127.0.0.1:0"), {"--one-client", "--idle-timeout", "1500"});
+        QVERIFY(sim.process.start());
+
+        // A client that talks more often than the time-out keeps its connection: each of its
+        // requests, sent until well past it, is answered.
+        Client talking;
+        QVERIFY(talking.connectTo(sim.process.listenAddress()));
+        QSignalSpy talkingClosed(&talking.socket, &QTcpSocket::disconnected);
+        QElapsedTimer clock;
+        clock.start();
+        int answered = 0;
+        while (clock.elapsed() < 2500) {
+            talking.socket.write(kMbapQuery);
+            QTRY_COMPARE(talking.received.size(), (answered + 1) * kMbapReply.size());
+            ++answered;
+            QTest::qWait(400);
+        }
+        QVERIFY(talkingClosed.isEmpty());
+        QCOMPARE(talking.received, kMbapReply.repeated(answered));
+
+        // It falls silent without closing: the box disconnects it after the time-out.
+        QVERIFY(talkingClosed.wait(10'000));
+        QVERIFY(clock.elapsed() >= 2500 + 1000);
+
+        // The slot is free: the next client is served at once.
+        Client next;
+        QVERIFY(next.connectTo(sim.process.listenAddress()));
+        next.socket.write(kMbapQuery);
+        QTRY_COMPARE(next.received, kMbapReply);
+    }
+
     // What co2sim refuses to start with: a wrong address (2), a port already taken (1); the
     // message names the address.
     void refusals()

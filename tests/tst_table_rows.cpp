@@ -104,7 +104,7 @@ private slots:
         Reading r{QDateTime(QDate(2026, 12, 16), QTime(9, 15, 2, 125), QTimeZone(3600)), "COM4", 1,
                   module::measurementFrom(quint32(start), registers), std::nullopt};
         if (failed)
-            r.error = ReadError{ReadError::Kind::Crc};
+            r.error = modbus::ExchangeError{modbus::ExchangeError::Kind::Crc};
         QCOMPARE(csvHeader(readingColumns()),
                  QByteArray("time,port,station,co2_ppm,temperature_c,humidity_rh,"
                             "illuminance_lux,error\r\n"));
@@ -114,11 +114,11 @@ private slots:
 
     void errorTexts()
     {
-        using K = ReadError::Kind;
-        QCOMPARE(ReadError{K::Timeout}.text(), "timeout");
-        QCOMPARE((ReadError{K::Exception, 2}.text()), "exception 2");
-        QCOMPARE(ReadError{K::Malformed}.text(), "malformed");
-        QCOMPARE(ReadError{K::Disconnected}.text(), "disconnected");
+        using K = modbus::ExchangeError::Kind;
+        QCOMPARE(modbus::ExchangeError{K::Timeout}.text(), "timeout");
+        QCOMPARE((modbus::ExchangeError{K::Exception, 2}.text()), "exception 2");
+        QCOMPARE(modbus::ExchangeError{K::Malformed}.text(), "malformed");
+        QCOMPARE(modbus::ExchangeError{K::Disconnected}.text(), "disconnected");
     }
 };
 

@@ -1,4 +1,5 @@
 #include "line/tcp_line.h"
+#include "timers_due.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -106,10 +107,12 @@ private slots:
         QTest::addColumn<bool>("closedLoopbackPort");
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("refused, IPv4") << "127.0.0.1" << true << 3000 << "Connection refused";
-        QTest::newRow("refused, IPv6") << "::1" << true << 3000 << "Connection refused";
+        // A refusal on loopback and the resolver's answer come at once; the test then waits
+        // out the connect time-out, which is kept short for that.
+        QTest::newRow("refused, IPv4") << "127.0.0.1" << true << 1000 << "Connection refused";
+        QTest::newRow("refused, IPv6") << "::1" << true << 1000 << "Connection refused";
         QTest::newRow("unknown name")
-            << "nowhere.test" << false << 3000 << "the name does not resolve (Host not found)";
+            << "nowhere.test" << false << 1000 << "the name does not resolve (Host not found)";
         QTest::newRow("no answer in time")
             << "slow.test" << false << 200 << "no connection within 200 ms";
     }
@@ -135,7 +138,8 @@ private slots:
         QCOMPARE(
             text,
             QStringLiteral("cannot connect to %1 port %2: %3").arg(host).arg(port).arg(reason));
-        QTest::qWait(50);
+        // Said once: the connect time-out, the last thing an open arms, has had its turn.
+        QVERIFY(runTimersDueWithin(timeoutMs + timeoutMs / 10));
         QCOMPARE(failed.count(), 1);
         QCOMPARE(opened.count(), 0);
         QVERIFY(!tcp.isOpen());
@@ -160,25 +164,35 @@ private slots:
                  qPrintable(failed.at(0).at(0).toString()));
         QVERIFY(!tcp.isOpen());
         QCOMPARE(tcp.write("x"), -1);
-        QTest::qWait(50);
-        QCOMPARE(failed.count(), 1);
 
         tcp.open({});
         QVERIFY(opened.wait());
         QCOMPARE(opened.count(), 2);
+        // Said once: the new connection's answer came after anything the old one's end could
+        // still have queued.
+        QCOMPARE(failed.count(), 1);
     }
 
     // A close while the connect is under way: nothing follows, and nothing is left connected.
+    // A second line's open, started after the close, connects after the first one's would
+    // have; then the first one's connect time-out passes.
     void closeCutsOffAnOpen()
     {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        TcpLine tcp(address(LineAddress::Kind::ModbusTcp, "127.0.0.1", server.serverPort()));
+        const LineAddress at
+            = address(LineAddress::Kind::ModbusTcp, "127.0.0.1", server.serverPort());
+        TcpLine tcp(at);
         QSignalSpy opened(&tcp, &line::ByteLine::opened);
         QSignalSpy failed(&tcp, &line::ByteLine::openFailed);
-        tcp.open({});
+        const int timeoutMs = 300;
+        tcp.open({9600, timeoutMs});
         tcp.close();
-        QTest::qWait(100);
+        TcpLine marker(at);
+        QSignalSpy markerOpened(&marker, &line::ByteLine::opened);
+        marker.open({});
+        QVERIFY(markerOpened.wait());
+        QVERIFY(runTimersDueWithin(timeoutMs + timeoutMs / 10));
         QCOMPARE(opened.count() + failed.count(), 0);
         QVERIFY(!tcp.isOpen());
     }

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 
+// Catches a control nudged, resized, renamed, added or put in another container in Designer.
 // The window's layout: every control at its place and size in its container, a client area
 // that keeps its size, and captions that fit their boxes in the faces the window uses.
 class tst_window_layout : public QObject
@@ -25,6 +26,8 @@ class tst_window_layout : public QObject
         return control->pos() - origin;
     }
 
+    // The form's table of places, which is not the .ui's geometry restated: a picture box's
+    // children are placed from the inside of its border, where the .ui counts from its corner.
     struct Place
     {
         const char *name;

@@ -15,9 +15,19 @@ class tst_window_repaint : public QObject
 {
     Q_OBJECT
 
+    // What the X server shows of the window once the repaints it has asked for are done. The
+    // calls the last step queued run first (a button is repainted after its release from
+    // one); then the update request the window posted for what changed paints it and sends
+    // it to the X server. The grab is a request on the same connection, which the X server
+    // answers only after drawing what came before it.
     static QImage onScreen(QWidget &window)
     {
-        QTest::qWait(30); // the repaint goes out, the X server takes it
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            &window, [&ran] { ran = true; }, Qt::QueuedConnection);
+        if (!QTest::qWaitFor([&ran] { return ran; }, 5000))
+            return {};
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         return window.screen()
             ->grabWindow(window.winId())
             .toImage()

@@ -61,7 +61,7 @@ QList<RateAnswer> askAtEachRate(CommandContext &context, const QString &device)
         if (o.ok()) {
             a.kind = RateAnswer::Kind::Station;
             a.station = o.values.first();
-        } else if (o.error->kind != record::ReadError::Kind::Timeout) {
+        } else if (o.error->kind != modbus::ExchangeError::Kind::Timeout) {
             a.kind = RateAnswer::Kind::Garbled;
         }
         answers << a;
@@ -75,7 +75,7 @@ QList<RateAnswer> askAtEachRate(CommandContext &context, const QString &device)
 // respond)", "no reply within 100 ms", "a reply with a wrong CRC".
 QString answerText(const Outcome &o, int timeoutMs)
 {
-    if (o.ok() || o.error->kind != record::ReadError::Kind::Exception)
+    if (o.ok() || o.error->kind != modbus::ExchangeError::Kind::Exception)
         return failureText(o, timeoutMs);
     const int code = o.error->exceptionCode;
     const QString name = exceptionName(code);
@@ -102,7 +102,7 @@ GatewayBusFacts gatewayBus(CommandContext &context, ModbusLine &line, const Outc
     GatewayBusFacts facts;
     facts.port = context.port.name;
     facts.addressAnswer = answerText(address, inv.timeoutMs);
-    if (address.error->kind == record::ReadError::Kind::Exception)
+    if (address.error->kind == modbus::ExchangeError::Kind::Exception)
         facts.addressException = address.error->exceptionCode;
     facts.read = stationsToRead(inv);
     const quint16 first = module::registerOf(module::kQuantities.front()).address;
@@ -113,7 +113,7 @@ GatewayBusFacts gatewayBus(CommandContext &context, ModbusLine &line, const Outc
         // A module's exception is an answer; the gateway's own (10, 11) say that none came.
         const bool moduleAnswered
             = o.ok()
-              || (o.error->kind == record::ReadError::Kind::Exception
+              || (o.error->kind == modbus::ExchangeError::Kind::Exception
                   && o.error->exceptionCode != 10 && o.error->exceptionCode != 11);
         if (moduleAnswered)
             facts.answering << station;
@@ -255,7 +255,7 @@ int networkDoctor(CommandContext &context, const line::LineAddress &address)
              QStringLiteral("station %1 answers the address request").arg(o.values.first())});
     else if (address.kind == line::LineAddress::Kind::ModbusTcp && !o.portFailed())
         put(gatewayModuleCheck(gatewayBus(context, ask, o)));
-    else if (o.error->kind == record::ReadError::Kind::Timeout)
+    else if (o.error->kind == modbus::ExchangeError::Kind::Timeout)
         put({QStringLiteral("module"), CheckResult::Problem,
              QStringLiteral("no module answered the address request: check the box's serial "
                             "side (its rate, 8N1, the wiring A to A, B to B) and that the module "

@@ -94,7 +94,7 @@ int runRead(CommandContext &context)
             reading.port = context.port.name;
             reading.station = station;
             if (line.away()) {
-                reading.error = record::ReadError{record::ReadError::Kind::Disconnected, 0};
+                reading.error = modbus::ExchangeError{modbus::ExchangeError::Kind::Disconnected, 0};
                 writer->write(labelled(record::readingRow(reading), station));
                 stats[station].addMissed();
                 status = worseStatus(status, ExitDevice);

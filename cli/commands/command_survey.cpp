@@ -50,7 +50,7 @@ struct Surveyed
     FoundModule module;
     record::Row head; // time to the last parameter
     QList<module::Measurement> samples;
-    std::optional<record::ReadError> firstError;
+    std::optional<modbus::ExchangeError> firstError;
 };
 
 // Reads a module's registers, saying what fails on stderr (a failed port once).

@@ -97,7 +97,7 @@ private:
     {
         if (answer.ok()) {
             found(answer.values.first(), QStringLiteral("address"));
-        } else if (answer.error->kind == record::ReadError::Kind::Crc
+        } else if (answer.error->kind == modbus::ExchangeError::Kind::Crc
                    && m_plan.stations.isEmpty()) {
             m_context.console.error(QStringLiteral("%1: a garbled answer to the address request, "
                                                    "as when several modules answer at once; "
@@ -127,7 +127,8 @@ private:
             // those say that no module answered it.
             const bool gatewaySilence
                 = !o.ok() && o.error->exceptionCode >= 10 && o.error->exceptionCode <= 11;
-            if (o.ok() || (o.error->kind == record::ReadError::Kind::Exception && !gatewaySilence))
+            if (o.ok()
+                || (o.error->kind == modbus::ExchangeError::Kind::Exception && !gatewaySilence))
                 found(station, QStringLiteral("read"));
             afterExchange(o);
         });

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <memory>
+
 using namespace output;
 
 namespace exchange {
@@ -28,28 +30,37 @@ ModbusLine::~ModbusLine()
 
 std::optional<QString> ModbusLine::open()
 {
-    QElapsedTimer clock;
-    clock.start();
     std::optional<QString> failure;
     bool answered = false;
     QEventLoop wait;
-    const auto opened = connect(m_line.get(), &line::ByteLine::opened, &wait, [&] {
+    startOpen([&](const std::optional<QString> &f) {
+        failure = f;
         answered = true;
         wait.quit();
     });
-    const auto refused
-        = connect(m_line.get(), &line::ByteLine::openFailed, &wait, [&](const QString &reason) {
-              failure = reason;
-              answered = true;
-              wait.quit();
-          });
-    m_line->open(line::LineOptions{m_settings.baud, m_settings.connectTimeoutMs});
     if (!answered)
         wait.exec();
-    disconnect(opened);
-    disconnect(refused);
-    m_openMs = double(clock.nsecsElapsed()) / 1e6;
     return failure;
+}
+
+void ModbusLine::startOpen(Opened done)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    // Both answers share one end: whichever comes first takes the other's connection down.
+    auto connections
+        = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
+    auto finish = [this, clock, connections, done](const std::optional<QString> &failure) {
+        disconnect(connections->first);
+        disconnect(connections->second);
+        m_openMs = double(clock->nsecsElapsed()) / 1e6;
+        done(failure);
+    };
+    connections->first
+        = connect(m_line.get(), &line::ByteLine::opened, this, [finish] { finish(std::nullopt); });
+    connections->second = connect(m_line.get(), &line::ByteLine::openFailed, this,
+                                  [finish](const QString &reason) { finish(reason); });
+    m_line->open(line::LineOptions{m_settings.baud, m_settings.connectTimeoutMs});
 }
 
 void ModbusLine::close()

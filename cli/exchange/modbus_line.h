@@ -57,6 +57,10 @@ public:
     // not, for people (a network line's reason names host and port). The event loop runs
     // meanwhile. openMs() is how long it took.
     std::optional<QString> open();
+    // The same without waiting: done gets the answer later, from the event loop, so that a
+    // program serving several lines goes on with the others while one connects.
+    using Opened = std::function<void(const std::optional<QString> &failure)>;
+    void startOpen(Opened done);
     void close();
     bool isOpen() const;
     double openMs() const { return m_openMs; }

@@ -4,7 +4,10 @@
 #include "monitor_log.h"
 
 #include "exchange/modbus_line.h"
+#include "line/line_address.h"
 #include "module/registers.h"
+
+#include <QFileInfo>
 
 using namespace exchange;
 
@@ -17,6 +20,20 @@ Request measurementRequest(int station)
 {
     return Request::read(station, module::registerOf(module::kQuantities.front()).address,
                          quint16(module::kQuantityCount));
+}
+
+// What the system says when a serial port fails is often little help ("Unknown error" for a
+// pseudo-terminal whose program ended, or for a USB adapter pulled out): a device that is no
+// longer there is said to be gone.
+QString failureText(const QString &reason, const PortTarget &port)
+{
+    if (!port.device.isEmpty() && !line::isNetworkAddress(port.device)
+        && !QFileInfo::exists(port.device))
+        return QStringLiteral("the device is gone (an adapter pulled out, or the program behind "
+                              "a pseudo-terminal ended)");
+    if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
+        return QStringLiteral("the device reported an error the system does not name");
+    return reason;
 }
 
 } // namespace
@@ -53,12 +70,19 @@ void BusPoller::stop()
     m_stopped = true;
     m_roundTimer.stop();
     m_reopenTimer.stop();
+    // The port is free at once, for a bus that takes it over after a reload.
+    if (m_line)
+        m_line->close();
 }
 
 void BusPoller::openLine()
 {
     if (m_stopped)
         return;
+    if (m_port.device.isEmpty()) {
+        refused(QStringLiteral("%1 stands for no device").arg(m_port.name));
+        return;
+    }
     // A fresh line each time: nothing of the failed one's state carries over.
     m_line = std::make_unique<ModbusLine>(
         LineSettings{m_port.device, m_config.baud, m_config.timeoutMs, m_config.retries});
@@ -67,30 +91,43 @@ void BusPoller::openLine()
         if (!m_busy)
             lineFailed(reason);
     });
-    const auto refusal
-        = m_port.device.isEmpty()
-              ? std::optional<QString>(QStringLiteral("%1 stands for no device").arg(m_port.name))
-              : m_line->open();
-    if (refusal) {
-        m_line.reset();
-        m_pauseMs = nextPauseMs(m_pauseMs);
-        qCDebug(lcMonitor).noquote() << "bus" << m_config.name << "did not open:" << *refusal;
-        m_reopenTimer.start(m_pauseMs);
-        emit lineAway(*refusal, m_pauseMs);
-        return;
-    }
+    m_line->startOpen([this](const std::optional<QString> &failure) {
+        if (!failure) {
+            opened();
+            return;
+        }
+        // Deleted later: this runs inside the line's own signal.
+        m_line.release()->deleteLater();
+        refused(*failure);
+    });
+}
+
+void BusPoller::opened()
+{
     qCDebug(lcMonitor).noquote() << "bus" << m_config.name << "open on" << m_port.where();
-    m_pauseMs = 0;
-    emit lineOpened();
+    m_proven = false;
+    if (m_stopped)
+        return;
     // The first round at once; later ones keep time from here.
     m_nextRoundMs = m_clock.elapsed();
     startRound();
 }
 
-void BusPoller::lineFailed(const QString &reason)
+void BusPoller::refused(const QString &reason)
+{
+    m_pauseMs = nextPauseMs(m_pauseMs);
+    qCDebug(lcMonitor).noquote() << "bus" << m_config.name << "did not open:" << reason;
+    if (m_stopped)
+        return;
+    m_reopenTimer.start(m_pauseMs);
+    emit lineAway(reason, m_pauseMs);
+}
+
+void BusPoller::lineFailed(const QString &systemReason)
 {
     if (!m_line)
         return;
+    const QString reason = failureText(systemReason, m_port);
     m_line->close();
     // Deleted later: this may run inside the line's own signal or callback.
     m_line.release()->deleteLater();
@@ -125,12 +162,19 @@ void BusPoller::next()
     m_busy = true;
     m_line->start(measurementRequest(station), [this, station](const Outcome &outcome) {
         m_busy = false;
+        if (m_stopped)
+            return;
         const QDateTime time = QDateTime::currentDateTime();
         emit exchanged(station, outcome, time);
         if (outcome.portFailed()) {
             lineFailed(outcome.detail.isEmpty() ? QStringLiteral("the line failed")
                                                 : outcome.detail);
             return;
+        }
+        if (!m_proven) {
+            m_proven = true;
+            m_pauseMs = 0;
+            emit lineOpened();
         }
         next();
     });

@@ -9,7 +9,10 @@
 //
 // A line that fails (an adapter pulled out, a gateway gone) is closed; the bus reports it,
 // and tries to open it again after 1 s, then after pauses doubling to a minute, while the
-// other buses go on.
+// other buses go on. Opening never waits: a gateway slow to accept holds up no other bus.
+// The pauses start again from 1 s only once the line has carried an exchange: a gateway that
+// accepts connections and drops them at once (one that serves one client, and has one) is
+// tried at the growing pauses, not every second.
 
 #include "monitor_config.h"
 
@@ -42,10 +45,15 @@ public:
     bool lineOpen() const;
 
     void start();
-    // No exchange starts after this; the one under way ends by itself.
+    // No exchange starts after this, and the line closes; the exchange under way ends by
+    // itself, unheard.
     void stop();
 
+    // Takes the settings that do not change how the bus polls (its rooms).
+    void setConfig(const BusConfig &config) { m_config = config; }
+
 signals:
+    // The line opened and carried its first exchange.
     void lineOpened();
     // The line did not open, or failed; the next attempt follows after pauseMs.
     void lineAway(const QString &reason, int pauseMs);
@@ -55,6 +63,8 @@ signals:
 
 private:
     void openLine();
+    void opened();
+    void refused(const QString &reason);
     void lineFailed(const QString &reason);
     void startRound();
     void next();
@@ -70,6 +80,7 @@ private:
     qsizetype m_nextStation = -1; // -1: no round under way
     bool m_busy = false;          // an exchange is under way
     bool m_stopped = false;
+    bool m_proven = false; // the line open now has carried an exchange
     int m_pauseMs = 0;
 };
 

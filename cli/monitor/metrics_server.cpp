@@ -61,13 +61,19 @@ MetricsServer::MetricsServer(Source source, QObject *parent)
 
 MetricsServer::~MetricsServer() = default;
 
-int MetricsServer::listen(const QHostAddress &address, int port)
+std::optional<QString> MetricsServer::listen(const QHostAddress &address, int port)
 {
     if (!m_server->listen(address, quint16(port))) {
-        qCWarning(lcMetrics) << "cannot listen on" << address << port << m_server->errorString();
-        return 0;
+        qCDebug(lcMetrics).noquote()
+            << "cannot listen on" << address.toString() << port << ":" << m_server->errorString();
+        return m_server->errorString();
     }
-    return m_server->serverPort();
+    return std::nullopt;
+}
+
+int MetricsServer::port() const
+{
+    return m_server->isListening() ? m_server->serverPort() : 0;
 }
 
 void MetricsServer::onConnection()
@@ -83,8 +89,8 @@ void MetricsServer::onConnection()
             if (end < 0 && head.size() < kLongestHead)
                 return; // more to come
             socket->setProperty("answered", true);
-            qCDebug(lcMetrics) << "request from" << socket->peerAddress()
-                               << head.left(head.indexOf("\r\n"));
+            qCDebug(lcMetrics).noquote() << "request from" << socket->peerAddress().toString()
+                                         << head.left(head.indexOf("\r\n"));
             socket->write(httpAnswer(end < 0 ? QByteArray() : head.left(end + 2), m_source));
             socket->disconnectFromHost();
         });

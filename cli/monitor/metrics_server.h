@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class QTcpServer;
 
@@ -30,8 +31,11 @@ public:
     explicit MetricsServer(Source source, QObject *parent = nullptr);
     ~MetricsServer() override;
 
-    // The port listened on (the one asked for, or a free one for 0); 0 when it could not.
-    int listen(const QHostAddress &address, int port);
+    // Listens on address and port (0: a free one); nothing, or why not for people ("The
+    // bound address is already in use").
+    std::optional<QString> listen(const QHostAddress &address, int port);
+    // The port listened on; 0 when not listening.
+    int port() const;
 
 private:
     void onConnection();

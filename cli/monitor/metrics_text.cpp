@@ -44,7 +44,11 @@ public:
 
 QByteArray stationLabels(const StationFigures &s)
 {
-    return "bus=\"" + labelValue(s.bus) + "\",station=\"" + QByteArray::number(s.station) + '"';
+    QByteArray labels
+        = "bus=\"" + labelValue(s.bus) + "\",station=\"" + QByteArray::number(s.station) + '"';
+    if (!s.room.isEmpty())
+        labels += ",room=\"" + labelValue(s.room) + '"';
+    return labels;
 }
 
 QByteArray busLabel(const QString &bus)
@@ -61,20 +65,20 @@ const char *resultLabel(ExchangeResult result)
     return labels[int(result)];
 }
 
-ExchangeResult resultOf(const std::optional<record::ReadError> &error)
+ExchangeResult resultOf(const std::optional<modbus::ExchangeError> &error)
 {
     if (!error)
         return ExchangeResult::Ok;
     switch (error->kind) {
-    case record::ReadError::Kind::Timeout:
+    case modbus::ExchangeError::Kind::Timeout:
         return ExchangeResult::Timeout;
-    case record::ReadError::Kind::Crc:
+    case modbus::ExchangeError::Kind::Crc:
         return ExchangeResult::Crc;
-    case record::ReadError::Kind::Exception:
+    case modbus::ExchangeError::Kind::Exception:
         return ExchangeResult::Exception;
-    case record::ReadError::Kind::Malformed:
+    case modbus::ExchangeError::Kind::Malformed:
         return ExchangeResult::Malformed;
-    case record::ReadError::Kind::Disconnected:
+    case modbus::ExchangeError::Kind::Disconnected:
         break;
     }
     return ExchangeResult::Disconnected;
@@ -97,9 +101,12 @@ QByteArray metricsText(const Figures &figures)
     Writer w;
     w.family("co2tool_build_info", "gauge", "The monitor's version; always 1.");
     w.sample("co2tool_build_info", "version=\"" + labelValue(figures.version) + '"', "1");
-    w.family("co2tool_mqtt_connected", "gauge",
-             "1 while the monitor is connected to its MQTT broker.");
-    w.sample("co2tool_mqtt_connected", {}, figures.mqttConnected ? "1" : "0");
+    // A monitor without a broker has no such series, so that an alert on it stays quiet.
+    if (figures.mqttConnected) {
+        w.family("co2tool_mqtt_connected", "gauge",
+                 "1 while the monitor is connected to its MQTT broker.");
+        w.sample("co2tool_mqtt_connected", {}, *figures.mqttConnected ? "1" : "0");
+    }
 
     w.family("co2tool_bus_line_open", "gauge",
              "1 while the bus's line (port or connection) is open.");

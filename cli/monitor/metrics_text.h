@@ -2,13 +2,14 @@
 
 // The monitor's figures and their Prometheus text (exposition format 0.0.4). Names follow
 // Prometheus's practice: a co2tool_ prefix, base units in the name (_celsius, _seconds,
-// _ratio from 0 to 1), counters ending in _total; labels bus and station.
+// _ratio from 0 to 1), counters ending in _total; labels bus and station, and room for a
+// station its bus's labels file names (the room's label as it is written there).
 //
 // A station that never answered has co2tool_up 0 and no value series, rather than zeros
 // that a graph would take for readings.
 
+#include "modbus/exchange_error.h"
 #include "module/measurement.h"
-#include "record/reading.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,7 +24,7 @@ namespace monitor {
 enum class ExchangeResult { Ok, Timeout, Crc, Exception, Malformed, Disconnected };
 inline constexpr int kExchangeResultCount = 6;
 const char *resultLabel(ExchangeResult result);
-ExchangeResult resultOf(const std::optional<record::ReadError> &error);
+ExchangeResult resultOf(const std::optional<modbus::ExchangeError> &error);
 
 // The bounds of the exchange-time histogram, in seconds: from a quick reply on a local
 // line to a time-out with retries through a slow gateway.
@@ -43,6 +44,7 @@ struct StationFigures
 {
     QString bus;
     int station = 0;
+    QString room;    // empty: none
     bool up = false; // the last round brought a good reading
     std::optional<module::Measurement> last;
     qint64 lastReadingMs = 0; // since the epoch, of the last good reading
@@ -59,7 +61,7 @@ struct BusFigures
 struct Figures
 {
     QString version;
-    bool mqttConnected = false;
+    std::optional<bool> mqttConnected; // none: no broker configured, and no such series
     QList<BusFigures> buses;
     QList<StationFigures> stations;
 };

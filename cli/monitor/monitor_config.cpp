@@ -1,7 +1,9 @@
 #include "monitor_config.h"
 
+#include "line/line_address.h"
 #include "list_syntax.h"
 #include "module/registers.h"
+#include "output/device_text.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -198,6 +200,7 @@ BusConfig readBus(Reader &r, const Section &s, const QString &name)
         {{QStringLiteral("port"),
           [&](const Entry &e) {
               portGiven = true;
+              bus.portLine = e.line;
               const auto port = parsePortName(e.value);
               if (const auto *why = std::get_if<QString>(&port))
                   r.error(e.line, e.key, *why);
@@ -230,8 +233,11 @@ BusConfig readBus(Reader &r, const Section &s, const QString &name)
           }},
          {QStringLiteral("timeout"),
           [&](const Entry &e) { r.number(e, 10, 60'000, QStringLiteral("ms"), bus.timeoutMs); }},
-         {QStringLiteral("retries"),
-          [&](const Entry &e) { r.number(e, 0, 10, {}, bus.retries); }}});
+         {QStringLiteral("retries"), [&](const Entry &e) { r.number(e, 0, 10, {}, bus.retries); }},
+         {QStringLiteral("labels"), [&](const Entry &e) {
+              bus.labels = e.value;
+              bus.labelsLine = e.line;
+          }}});
     if (!portGiven)
         r.error(s.line, QStringLiteral("port"),
                 QStringLiteral("[bus.%1] names no port (port = COM5, a device path or a "
@@ -244,6 +250,26 @@ BusConfig readBus(Reader &r, const Section &s, const QString &name)
 }
 
 } // namespace
+
+QString stationsText(const QList<int> &stations)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < stations.size();) {
+        qsizetype j = i;
+        while (j + 1 < stations.size() && stations[j + 1] == stations[j] + 1)
+            ++j;
+        parts << (j == i ? QString::number(stations[i])
+                         : QStringLiteral("%1-%2").arg(stations[i]).arg(stations[j]));
+        i = j + 1;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+bool samePolling(const BusConfig &a, const BusConfig &b)
+{
+    return a.port == b.port && a.baud == b.baud && a.stations == b.stations
+           && a.intervalMs == b.intervalMs && a.timeoutMs == b.timeoutMs && a.retries == b.retries;
+}
 
 QString BrokerAddress::text() const
 {
@@ -396,7 +422,38 @@ QString errorText(const QString &file, const ConfigError &error)
     return QStringLiteral("%1: %2").arg(place, error.message);
 }
 
-QStringList describeConfig(const Config &config)
+QList<ConfigError> sharedPorts(const Config &config, const TargetOf &targetOf)
+{
+    QList<ConfigError> errors;
+    std::map<QString, const BusConfig *> first; // device -> the first bus on it
+    for (const BusConfig &b : config.buses) {
+        const exchange::PortTarget target = targetOf(b.port);
+        if (target.device.isEmpty())
+            continue;
+        const auto address = line::parseLineAddress(target.device);
+        if (address && address->kind == line::LineAddress::Kind::ModbusTcp)
+            continue;
+        // A device by its node, whatever link led to it; a serial server by its address.
+        const QString key = address && address->isNetwork() ? address->text()
+                                                            : output::deviceNodeOf(target.device);
+        const auto [place, isNew] = first.try_emplace(key, &b);
+        if (isNew)
+            continue;
+        const BusConfig &other = *place->second;
+        const QString same = other.port == b.port
+                                 ? QString()
+                                 : QStringLiteral(" (%1 leads there too)").arg(b.port);
+        errors.append({b.portLine, QStringLiteral("port"),
+                       QStringLiteral("[bus.%1] and [bus.%2] (line %3) are on one port, %4%5: a "
+                                      "bus has one master; give the stations of both one section")
+                           .arg(b.name, other.name)
+                           .arg(other.line)
+                           .arg(other.port, same)});
+    }
+    return errors;
+}
+
+QStringList describeConfig(const Config &config, const TargetOf &targetOf)
 {
     QStringList lines;
     const MqttConfig &m = config.mqtt;
@@ -423,14 +480,20 @@ QStringList describeConfig(const Config &config)
         QStringList stations;
         for (const int s : b.stations)
             stations << QString::number(s);
-        lines << QStringLiteral("bus %1: %2 at %3, stations %4, a round every %5 ms, time-out "
-                                "%6 ms, %7 retries")
-                     .arg(b.name, b.port)
-                     .arg(b.baud)
-                     .arg(stations.join(QLatin1Char(',')))
+        QString rooms;
+        if (!b.labels.isEmpty())
+            rooms = QStringLiteral(", rooms from %1 (%2 of its stations)")
+                        .arg(b.labels)
+                        .arg(b.rooms.size());
+        lines << QStringLiteral("bus %1: %2, stations %3, a round every %4 ms, time-out %5 ms, "
+                                "%6%7")
+                     .arg(b.name, exchange::placeText(targetOf(b.port), b.baud),
+                          stations.join(QLatin1Char(',')))
                      .arg(b.intervalMs)
                      .arg(b.timeoutMs)
-                     .arg(b.retries);
+                     .arg(b.retries == 1 ? QStringLiteral("1 retry")
+                                         : QStringLiteral("%1 retries").arg(b.retries))
+                     .arg(rooms);
     }
     return lines;
 }

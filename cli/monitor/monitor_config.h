@@ -5,7 +5,7 @@
 //   [mqtt]      broker, client_id, username, password_file, ca_file, topic_prefix,
 //               discovery_prefix
 //   [metrics]   listen
-//   [bus.NAME]  port, baud, stations, interval, timeout, retries   (one section per bus)
+//   [bus.NAME]  port, baud, stations, interval, timeout, retries, labels   (one per bus)
 //
 // Read by a reader of its own rather than QSettings, which cannot say on which line a
 // mistake is. A pure function of the file's bytes: the configuration, or every mistake
@@ -16,11 +16,15 @@
 // and sections may appear once; unknown ones are mistakes, since a mistyped key would
 // otherwise be silently ignored.
 
+#include "exchange/serial_target.h"
+
 #include <QByteArrayView>
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace monitor {
@@ -36,6 +40,8 @@ struct BrokerAddress
     int port = 1883; // 8883 for mqtts://
 
     QString text() const; // "mqtt://127.0.0.1:1883"
+
+    friend bool operator==(const BrokerAddress &, const BrokerAddress &) = default;
 };
 
 struct MqttConfig
@@ -47,6 +53,8 @@ struct MqttConfig
     QString caFile;
     QString topicPrefix = QStringLiteral("co2tool");
     QString discoveryPrefix = QStringLiteral("homeassistant"); // empty: no discovery
+
+    friend bool operator==(const MqttConfig &, const MqttConfig &) = default;
 };
 
 struct ListenAddress
@@ -55,6 +63,8 @@ struct ListenAddress
     int port = 0;
 
     QString text() const; // "127.0.0.1:9787", "[::1]:9787"
+
+    friend bool operator==(const ListenAddress &, const ListenAddress &) = default;
 };
 
 struct BusConfig
@@ -66,8 +76,22 @@ struct BusConfig
     int intervalMs = 10000;
     int timeoutMs = 300;
     int retries = 1;
-    int line = 0; // where its section starts, for messages
+    // The stations' rooms: a CSV file as survey takes with --labels (station,label, and
+    // port for a file that names several buses), its path as written: relative to the
+    // configuration's folder. Empty: none.
+    QString labels;
+    QMap<int, QString> rooms; // read from labels by whoever reads the files (config_files.h)
+    int line = 0;             // where its section starts, for messages
+    int portLine = 0;         // where its port and labels keys are, for messages
+    int labelsLine = 0;
 };
+
+// "1-3,7,9-15": stations in short.
+QString stationsText(const QList<int> &stations);
+
+// Whether two buses poll alike: the same port, rate, stations, pace, time-out and retries.
+// A bus whose polling did not change keeps polling across a reload.
+bool samePolling(const BusConfig &a, const BusConfig &b);
 
 struct Config
 {
@@ -102,7 +126,16 @@ std::optional<BrokerAddress> parseBrokerAddress(const QString &text);
 // "127.0.0.1:9787", "[::1]:9787", "0.0.0.0:9787", "localhost:9787"; nothing when wrong.
 std::optional<ListenAddress> parseListenAddress(const QString &text);
 
+// The device or address a bus's port leads to (COMn through the settings folder's mapping).
+using TargetOf = std::function<exchange::PortTarget(const QString &port)>;
+
+// Two buses on one serial line (the same device, or the same rtu+tcp:// or rfc2217:// serial
+// server): the second would find its port taken by the first, or both would talk at once on
+// one line. Each bus after the first is a mistake that names the other. Modbus TCP gateways
+// (tcp://) take several clients and queue their requests, so two buses behind one are fine.
+QList<ConfigError> sharedPorts(const Config &config, const TargetOf &targetOf);
+
 // What a run would do, for --check: one line per broker, endpoint and bus.
-QStringList describeConfig(const Config &config);
+QStringList describeConfig(const Config &config, const TargetOf &targetOf);
 
 } // namespace monitor

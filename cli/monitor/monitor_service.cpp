@@ -1,10 +1,12 @@
 #include "monitor_service.h"
 
+#include "config_files.h"
+#include "config_probe.h"
 #include "metrics_server.h"
 #include "monitor_log.h"
 #include "mqtt_client.h"
+#include "reload_request.h"
 
-#include "list_syntax.h"
 #include "output/console.h"
 #include "stop_request.h"
 
@@ -13,10 +15,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
-#include <QSysInfo>
-#include <QTimer>
+#include <QSet>
+
+#include <functional>
+#include <utility>
 
 using namespace cli;
 using namespace exchange;
@@ -30,18 +32,23 @@ namespace {
 // reply on a busy bus is no reason to grey it out in Home Assistant.
 constexpr int kRoundsBeforeOffline = 3;
 
-// How long the start waits for the broker's answer before polling begins anyway.
+// How long the start waits for the broker's first answer before it says the broker is away
+// (polling has begun meanwhile).
 constexpr int kFirstAnswerMs = 10000;
 
 // How long a clean stop waits for the broker to acknowledge the last messages.
 constexpr int kLastMessagesMs = 3000;
 
-PortTarget targetOf(const QString &port, const ComMapping &mapping)
+// Where Home Assistant's log sends people who wonder who published a config. The project
+// has no public home yet: the address is RFC 2606's example.org until it has one.
+#ifndef CO2_SUPPORT_URL
+#define CO2_SUPPORT_URL "https://example.org/co2tool"
+#endif
+
+QString busText(const BusConfig &b, const PortTarget &target)
 {
-    const auto name = parsePortName(port);
-    if (const auto *p = std::get_if<PortName>(&name))
-        return portTarget(*p, mapping);
-    return {port, port};
+    return QStringLiteral("bus %1: %2, stations %3")
+        .arg(b.name, placeText(target, b.baud), stationsText(b.stations));
 }
 
 } // namespace
@@ -50,43 +57,24 @@ Monitor::Monitor(const Config &config, const QByteArray &password, const ComMapp
                  Console &console, QObject *parent)
     : QObject(parent)
     , m_config(config)
+    , m_password(password)
+    , m_mapping(mapping)
     , m_console(console)
 {
-    const MqttConfig &mqtt = config.mqtt;
-    if (mqtt.broker) {
-        MqttClient::Settings s;
-        s.broker = *mqtt.broker;
-        s.clientId = mqtt.clientId;
-        s.username = mqtt.username;
-        s.password = password;
-        s.caFile = mqtt.caFile;
-        s.will = {statusTopic(mqtt.topicPrefix), kOffline, true};
-        if (!mqtt.discoveryPrefix.isEmpty())
-            s.subscriptions << homeAssistantStatusTopic(mqtt.discoveryPrefix);
-        m_mqtt = std::make_unique<MqttClient>(s);
-    }
-    for (const BusConfig &b : config.buses) {
-        auto poller = std::make_unique<BusPoller>(b, targetOf(b.port, mapping));
-        BusPoller *p = poller.get();
-        connect(p, &BusPoller::exchanged, this,
-                [this, p](int station, const Outcome &outcome, const QDateTime &time) {
-                    onExchanged(*p, station, outcome, time);
-                });
-        connect(p, &BusPoller::roundEnded, this, [this, p] { onRoundEnded(*p); });
-        connect(p, &BusPoller::lineAway, this,
-                [this, p](const QString &reason, int pauseMs) { onLineAway(*p, reason, pauseMs); });
-        connect(p, &BusPoller::lineOpened, this, [this, p] {
-            bool &away = m_lineAway[p->config().name];
-            if (away)
-                m_console.note(QStringLiteral("co2ctl: monitor: bus %1: %2 is open again")
-                                   .arg(p->config().name, p->port().where()));
-            away = false;
-        });
-        for (const int number : b.stations)
-            station(b.name, number);
-        m_times[b.name];
-        m_buses.push_back(std::move(poller));
-    }
+    m_origin.swVersion = QCoreApplication::applicationVersion();
+    m_origin.supportUrl = QStringLiteral(CO2_SUPPORT_URL);
+    for (const BusConfig &b : config.buses)
+        addBus(b);
+    m_firstAnswer.setSingleShot(true);
+    connect(&m_firstAnswer, &QTimer::timeout, this, [this] {
+        if (!m_awaitingFirstAnswer)
+            return;
+        m_awaitingFirstAnswer = false;
+        m_brokerAway = true;
+        m_console.error(QStringLiteral("monitor: the broker %1 does not answer; polling goes on, "
+                                       "and the monitor connects as soon as it can")
+                            .arg(m_config.mqtt.broker->text()));
+    });
 }
 
 Monitor::~Monitor() = default;
@@ -99,81 +87,183 @@ Monitor::Station &Monitor::station(const QString &bus, int number)
     return s;
 }
 
+BusPoller *Monitor::busNamed(const QString &name) const
+{
+    for (const auto &b : m_buses) {
+        if (b->config().name == name)
+            return b.get();
+    }
+    return nullptr;
+}
+
+void Monitor::addBus(const BusConfig &b)
+{
+    auto poller = std::make_unique<BusPoller>(b, targetOf(b.port, m_mapping));
+    BusPoller *p = poller.get();
+    connect(p, &BusPoller::exchanged, this,
+            [this, p](int station, const Outcome &outcome, const QDateTime &time) {
+                onExchanged(*p, station, outcome, time);
+            });
+    connect(p, &BusPoller::roundEnded, this, [this, p] { onRoundEnded(*p); });
+    connect(p, &BusPoller::lineAway, this,
+            [this, p](const QString &reason, int pauseMs) { onLineAway(*p, reason, pauseMs); });
+    connect(p, &BusPoller::lineOpened, this, [this, p] {
+        bool &away = m_lineAway[p->config().name];
+        if (away)
+            m_console.note(QStringLiteral("co2ctl: monitor: bus %1: %2 is open again")
+                               .arg(p->config().name, p->port().where()));
+        away = false;
+    });
+    for (const int number : b.stations)
+        station(b.name, number);
+    m_times[b.name];
+    m_buses.push_back(std::move(poller));
+    setRooms(b);
+}
+
+void Monitor::removeBus(const QString &name, const QList<int> &keep)
+{
+    const auto it = std::find_if(m_buses.begin(), m_buses.end(),
+                                 [&](const auto &b) { return b->config().name == name; });
+    if (it == m_buses.end())
+        return;
+    (*it)->stop();
+    // Deleted later: its exchange under way ends inside the event loop.
+    (*it)->disconnect(this);
+    it->release()->deleteLater();
+    m_buses.erase(it);
+    for (auto s = m_stations.begin(); s != m_stations.end();) {
+        if (s->first.first == name && !keep.contains(s->first.second)) {
+            setAvailable(s->second, false);
+            s = m_stations.erase(s);
+        } else {
+            ++s;
+        }
+    }
+    if (keep.isEmpty()) {
+        m_times.erase(name);
+        m_lineAway.erase(name);
+    }
+}
+
+// A station's room, from its bus's labels file; a device Home Assistant knows already is
+// renamed at once.
+void Monitor::setRooms(const BusConfig &b)
+{
+    for (const int number : b.stations) {
+        Station &s = station(b.name, number);
+        const QString room = b.rooms.value(number);
+        if (s.figures.room == room)
+            continue;
+        s.figures.room = room;
+        if (s.discovered)
+            publishDiscovery(s);
+    }
+}
+
+void Monitor::startMqtt()
+{
+    const MqttConfig &mqtt = m_config.mqtt;
+    if (!mqtt.broker)
+        return;
+    MqttClient::Settings s;
+    s.broker = *mqtt.broker;
+    s.clientId = mqtt.clientId;
+    s.username = mqtt.username;
+    s.password = m_password;
+    s.caFile = mqtt.caFile;
+    s.will = {statusTopic(mqtt.topicPrefix), kOffline, true};
+    if (!mqtt.discoveryPrefix.isEmpty())
+        s.subscriptions << homeAssistantStatusTopic(mqtt.discoveryPrefix);
+    m_mqtt = std::make_unique<MqttClient>(s);
+
+    connect(m_mqtt.get(), &MqttClient::connected, this, [this] {
+        firstAnswerCame();
+        onBrokerConnected();
+    });
+    connect(m_mqtt.get(), &MqttClient::refused, this, [this](const QString &reason) {
+        if (m_awaitingFirstAnswer) {
+            // The first answer decides whether the login is right: a refusal now is a
+            // mistake in the configuration, later it is the broker's doing.
+            firstAnswerCame();
+            m_console.error(QStringLiteral("monitor: %1").arg(reason));
+            emit refusedAtStart();
+            return;
+        }
+        m_console.error(QStringLiteral("monitor: %1; trying again in %2 s")
+                            .arg(reason)
+                            .arg(m_mqtt->pauseMs() / 1000));
+    });
+    connect(m_mqtt.get(), &MqttClient::connectionLost, this, [this](const QString &reason) {
+        qCDebug(lcMqtt).noquote() << "lost:" << reason;
+        if (m_awaitingFirstAnswer) {
+            firstAnswerCame();
+            m_brokerAway = true;
+            m_console.error(QStringLiteral("monitor: cannot reach the broker (%1); polling goes "
+                                           "on, and the monitor connects as soon as it can")
+                                .arg(reason));
+            return;
+        }
+        if (m_brokerAway)
+            return; // said once until it is back
+        m_brokerAway = true;
+        m_console.error(QStringLiteral("monitor: lost the broker (%1); polling goes on, and the "
+                                       "monitor tries again with growing pauses up to a minute")
+                            .arg(reason));
+    });
+    connect(m_mqtt.get(), &MqttClient::messageArrived, this,
+            [this](const QString &topic, const QByteArray &payload) {
+                if (topic != homeAssistantStatusTopic(m_config.mqtt.discoveryPrefix)
+                    || payload.trimmed() != kOnline)
+                    return;
+                qCDebug(lcMonitor) << "Home Assistant is online: the configs again";
+                for (const auto &[key, s] : m_stations) {
+                    if (s.discovered)
+                        publishDiscovery(s);
+                }
+            });
+    m_mqtt->start();
+}
+
+void Monitor::firstAnswerCame()
+{
+    m_awaitingFirstAnswer = false;
+    m_firstAnswer.stop();
+}
+
 int Monitor::start()
 {
-    if (m_mqtt) {
-        const QString broker = m_config.mqtt.broker->text();
-        // The first answer decides whether the login is right: a refusal now is a mistake
-        // in the configuration, later it is the broker's doing and the monitor goes on.
-        QEventLoop loop;
-        int status = 0;
-        QString unreachable;
-        auto c1 = connect(m_mqtt.get(), &MqttClient::connected, &loop, &QEventLoop::quit);
-        auto c2 = connect(m_mqtt.get(), &MqttClient::refused, &loop, [&](const QString &reason) {
-            m_console.error(QStringLiteral("monitor: %1").arg(reason));
-            status = 3;
-            loop.quit();
-        });
-        auto c3
-            = connect(m_mqtt.get(), &MqttClient::connectionLost, &loop, [&](const QString &reason) {
-                  unreachable = reason;
-                  loop.quit();
-              });
-        QTimer::singleShot(kFirstAnswerMs, &loop, [&] {
-            unreachable = QStringLiteral("%1: no answer").arg(broker);
-            loop.quit();
-        });
-        m_mqtt->start();
-        loop.exec();
-        disconnect(c1);
-        disconnect(c2);
-        disconnect(c3);
-        if (status != 0)
-            return status;
-        if (!unreachable.isEmpty())
-            m_console.error(QStringLiteral("monitor: the broker is not there (%1); polling goes "
-                                           "on, and the monitor connects as soon as it can")
-                                .arg(unreachable));
-        connect(m_mqtt.get(), &MqttClient::connected, this, &Monitor::onBrokerConnected);
-        connect(m_mqtt.get(), &MqttClient::refused, this, [this](const QString &reason) {
-            m_console.error(QStringLiteral("monitor: %1; trying again in %2 s")
-                                .arg(reason)
-                                .arg(m_mqtt->pauseMs() / 1000));
-        });
-        connect(m_mqtt.get(), &MqttClient::connectionLost, this, [this](const QString &reason) {
-            qCDebug(lcMqtt).noquote() << "lost:" << reason;
-            if (m_saidBrokerAway)
-                return;
-            m_saidBrokerAway = true; // once until the broker is back
-            m_console.error(QStringLiteral("monitor: the broker went away (%1); trying again "
-                                           "with growing pauses up to a minute")
-                                .arg(reason));
-        });
-        connect(m_mqtt.get(), &MqttClient::messageArrived, this,
-                [this](const QString &topic, const QByteArray &payload) {
-                    if (topic != homeAssistantStatusTopic(m_config.mqtt.discoveryPrefix)
-                        || payload.trimmed() != kOnline)
-                        return;
-                    qCDebug(lcMonitor) << "Home Assistant is online: the configs again";
-                    for (const auto &[key, s] : m_stations) {
-                        if (s.discovered)
-                            publishDiscovery(s);
-                    }
-                });
-        if (m_mqtt->isConnected())
-            onBrokerConnected();
-    }
     if (m_config.metrics) {
         m_metrics = std::make_unique<MetricsServer>([this] { return metricsText(figures()); });
-        if (m_metrics->listen(m_config.metrics->host, m_config.metrics->port) == 0) {
-            m_console.error(QStringLiteral("monitor: cannot listen on %1 for /metrics (in use, or "
-                                           "not an address of this machine)")
-                                .arg(m_config.metrics->text()));
+        if (const auto why = m_metrics->listen(m_config.metrics->host, m_config.metrics->port)) {
+            m_console.error(QStringLiteral("monitor: cannot listen on %1 for /metrics: %2")
+                                .arg(m_config.metrics->text(), *why));
+            m_metrics.reset();
             return 3;
         }
     }
+    int stations = 0;
     for (const auto &b : m_buses)
+        stations += int(b->config().stations.size());
+    m_console.note(
+        QStringLiteral("co2ctl: monitor: %1 bus%2, %3 station%4; broker %5; metrics %6")
+            .arg(m_buses.size())
+            .arg(m_buses.size() == 1 ? "" : "es")
+            .arg(stations)
+            .arg(stations == 1 ? "" : "s")
+            .arg(m_config.mqtt.broker ? m_config.mqtt.broker->text() : QStringLiteral("none"),
+                 m_config.metrics
+                     ? QStringLiteral("on http://%1/metrics").arg(m_config.metrics->text())
+                     : QStringLiteral("none")));
+    for (const auto &b : m_buses) {
+        m_console.note(QStringLiteral("co2ctl: monitor: %1").arg(busText(b->config(), b->port())));
         b->start();
+    }
+    if (m_config.mqtt.broker) {
+        m_awaitingFirstAnswer = true;
+        m_firstAnswer.start(kFirstAnswerMs);
+        startMqtt();
+    }
     return 0;
 }
 
@@ -188,10 +278,126 @@ void Monitor::stop()
     }
 }
 
+Monitor::Reload Monitor::reload(const Config &config, const QByteArray &password)
+{
+    Reload result;
+    // First what can fail: the new endpoint. Until it listens nothing has changed.
+    if (!(config.metrics == m_config.metrics)) {
+        std::unique_ptr<MetricsServer> server;
+        if (config.metrics) {
+            server = std::make_unique<MetricsServer>([this] { return metricsText(figures()); });
+            auto why = server->listen(config.metrics->host, config.metrics->port);
+            if (why && m_metrics && m_config.metrics->port == config.metrics->port) {
+                // The same port on another address of this machine: the old one holds it.
+                m_metrics.reset();
+                why = server->listen(config.metrics->host, config.metrics->port);
+                if (why) {
+                    m_metrics = std::make_unique<MetricsServer>(
+                        [this] { return metricsText(figures()); });
+                    m_metrics->listen(m_config.metrics->host, m_config.metrics->port);
+                }
+            }
+            if (why) {
+                result.refusal = QStringLiteral("cannot listen on %1 for /metrics: %2")
+                                     .arg(config.metrics->text(), *why);
+                return result;
+            }
+        }
+        m_metrics = std::move(server);
+        result.changes
+            << (config.metrics
+                    ? QStringLiteral("metrics now on http://%1/metrics").arg(config.metrics->text())
+                    : QStringLiteral("no metrics endpoint"));
+    }
+
+    // The broker: a changed [mqtt] section or password reconnects.
+    if (!(config.mqtt == m_config.mqtt) || password != m_password) {
+        const bool topicsMoved = config.mqtt.topicPrefix != m_config.mqtt.topicPrefix
+                                 || config.mqtt.discoveryPrefix != m_config.mqtt.discoveryPrefix;
+        if (m_mqtt) {
+            // The old status topic is left offline when the topics move; on the same topics
+            // the new connection says online again at once, and the clean disconnect keeps the
+            // broker from sending the last will meanwhile.
+            if (topicsMoved && m_mqtt->isConnected())
+                m_mqtt->publish({statusTopic(m_config.mqtt.topicPrefix), kOffline, true});
+            m_mqtt->disconnectCleanly(kLastMessagesMs);
+            m_mqtt.reset();
+        }
+        if (topicsMoved || !m_config.mqtt.broker) {
+            // Everything is said afresh on the new topics (or to the first broker), with the
+            // next readings.
+            m_latest = {};
+            for (auto &[key, s] : m_stations) {
+                s.discovered = false;
+                s.available.reset();
+            }
+        }
+        m_config.mqtt = config.mqtt;
+        m_password = password;
+        m_brokerAway = false;
+        firstAnswerCame();
+        startMqtt();
+        result.changes
+            << (config.mqtt.broker
+                    ? QStringLiteral("reconnecting to %1").arg(config.mqtt.broker->text())
+                    : QStringLiteral("no broker"));
+    }
+    m_config.metrics = config.metrics;
+
+    // The buses, by name.
+    QSet<QString> wanted;
+    for (const BusConfig &b : config.buses)
+        wanted.insert(b.name);
+    QStringList gone;
+    for (const BusConfig &b : std::as_const(m_config.buses)) {
+        if (!wanted.contains(b.name)) {
+            removeBus(b.name);
+            gone << b.name;
+        }
+    }
+    if (!gone.isEmpty())
+        result.changes << QStringLiteral("stopped bus %1").arg(gone.join(QStringLiteral(", ")));
+    for (const BusConfig &b : config.buses) {
+        BusPoller *old = busNamed(b.name);
+        if (!old) {
+            addBus(b);
+            m_buses.back()->start();
+            result.changes << QStringLiteral("started %1").arg(busText(b, m_buses.back()->port()));
+        } else if (!samePolling(old->config(), b)) {
+            removeBus(b.name, b.stations);
+            addBus(b);
+            m_buses.back()->start();
+            result.changes
+                << QStringLiteral("restarted %1").arg(busText(b, m_buses.back()->port()));
+        } else if (old->config().rooms != b.rooms) {
+            old->setConfig(b);
+            setRooms(b);
+            result.changes << QStringLiteral("bus %1: rooms from %2").arg(b.name, b.labels);
+        } else {
+            old->setConfig(b);
+        }
+    }
+    // The buses in the file's order, for the figures.
+    std::stable_sort(m_buses.begin(), m_buses.end(), [&config](const auto &a, const auto &b) {
+        const auto place = [&config](const QString &name) {
+            for (qsizetype i = 0; i < config.buses.size(); ++i) {
+                if (config.buses[i].name == name)
+                    return i;
+            }
+            return config.buses.size();
+        };
+        return place(a->config().name) < place(b->config().name);
+    });
+    m_config.buses = config.buses;
+    return result;
+}
+
 void Monitor::onBrokerConnected()
 {
-    m_saidBrokerAway = false;
     qCDebug(lcMonitor) << "broker connected: status and" << m_latest.size() << "latest messages";
+    m_brokerAway = false;
+    m_console.note(QStringLiteral("co2ctl: monitor: connected to the broker %1")
+                       .arg(m_config.mqtt.broker->text()));
     m_mqtt->publish({statusTopic(m_config.mqtt.topicPrefix), kOnline, true});
     for (const Message &m : m_latest.all())
         m_mqtt->publish(m);
@@ -199,19 +405,20 @@ void Monitor::onBrokerConnected()
 
 void Monitor::publish(const Message &message)
 {
-    if (!m_mqtt)
+    if (!m_config.mqtt.broker)
         return;
     m_latest.put(message);
-    m_mqtt->publish(message);
+    if (m_mqtt)
+        m_mqtt->publish(message);
 }
 
 void Monitor::publishDiscovery(const Station &s)
 {
-    if (!m_mqtt || m_config.mqtt.discoveryPrefix.isEmpty())
+    if (!m_config.mqtt.broker || m_config.mqtt.discoveryPrefix.isEmpty())
         return;
     for (const Message &m :
-         discoveryMessages(m_config.mqtt.discoveryPrefix, m_config.mqtt.topicPrefix, s.figures.bus,
-                           s.figures.station))
+         discoveryMessages(m_config.mqtt.discoveryPrefix, m_config.mqtt.topicPrefix,
+                           {s.figures.bus, s.figures.station, s.figures.room}, m_origin))
         publish(m);
 }
 
@@ -283,7 +490,8 @@ Figures Monitor::figures() const
 {
     Figures f;
     f.version = QCoreApplication::applicationVersion();
-    f.mqttConnected = m_mqtt && m_mqtt->isConnected();
+    if (m_config.mqtt.broker)
+        f.mqttConnected = m_mqtt && m_mqtt->isConnected();
     for (const auto &b : m_buses) {
         const auto times = m_times.find(b->config().name);
         f.buses.append({b->config().name, b->lineOpen(),
@@ -297,60 +505,81 @@ Figures Monitor::figures() const
     return f;
 }
 
-int runMonitor(const QString &configFile, bool checkOnly, Console &console, StopRequest &stop,
-               const ComMapping &mapping)
+int runMonitor(const QString &configFile, bool checkOnly, bool probe, Console &console,
+               StopRequest &stop, const ComMapping &mapping)
 {
-    QFile file(configFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        console.error(
-            QStringLiteral("monitor: cannot read %1: %2").arg(configFile, file.errorString()));
+    const ConfigFiles files = readConfigFiles(configFile, mapping);
+    for (const QString &w : files.warnings)
+        console.error(QStringLiteral("monitor: warning: %1").arg(w));
+    if (!files.errors.isEmpty()) {
+        for (const QString &e : files.errors)
+            console.error(e);
         return 2;
     }
-    const ConfigReading reading = readConfig(file.readAll(), QSysInfo::machineHostName());
-    QList<ConfigError> errors = reading.errors;
-
-    // The password: the first line of its file, never the configuration's or the command
-    // line's (where ps and the shell's history would show it), and never written anywhere.
-    QByteArray password;
-    const QString passwordFile = reading.config.mqtt.passwordFile;
-    if (!passwordFile.isEmpty()) {
-        QFile pf(passwordFile);
-        if (!pf.open(QIODevice::ReadOnly)) {
-            errors.append(
-                {0, QStringLiteral("password_file"),
-                 QStringLiteral("cannot read %1: %2").arg(passwordFile, pf.errorString())});
-        } else {
-            password = pf.readLine();
-            while (password.endsWith('\n') || password.endsWith('\r'))
-                password.chop(1);
-            const auto perms = QFileInfo(passwordFile).permissions();
-            if (perms & (QFileDevice::ReadOther | QFileDevice::ReadGroup))
-                console.error(QStringLiteral("monitor: warning: others may read the password "
-                                             "file %1 (chmod 600 %1)")
-                                  .arg(passwordFile));
-        }
-    }
-    if (!errors.isEmpty()) {
-        for (const ConfigError &e : errors)
-            console.error(errorText(configFile, e));
-        return 2;
-    }
+    const TargetOf target = [&mapping](const QString &port) { return targetOf(port, mapping); };
     if (checkOnly) {
-        for (const QString &line : describeConfig(reading.config))
+        for (const QString &line : describeConfig(files.config, target))
             console.row((line + QLatin1Char('\n')).toUtf8());
-        return 0;
+        return probe ? probeConfig(files.config, files.password, mapping, console, stop) : 0;
     }
 
-    Monitor monitor(reading.config, password, mapping, console);
+    // From here a SIGHUP asks for a reload; one that comes during the start waits for it.
+    ReloadRequest reload;
+    Monitor monitor(files.config, files.password, mapping, console);
     if (const int status = monitor.start())
         return status;
-    if (!stop.requested()) {
-        QEventLoop loop;
-        QObject::connect(&stop, &StopRequest::stopRequested, &loop, &QEventLoop::quit);
+    int status = 0;
+    QEventLoop loop;
+    QObject::connect(&stop, &StopRequest::stopRequested, &loop, &QEventLoop::quit);
+    QObject::connect(&monitor, &Monitor::refusedAtStart, &loop, [&] {
+        status = 3;
+        loop.quit();
+    });
+    // A reload may wait for the broker's acknowledgements with the event loop running: a
+    // SIGHUP meanwhile is taken once it is done, not inside it.
+    bool reloading = false;
+    bool askedAgain = false;
+    std::function<void()> reloadNow;
+    QObject::connect(&reload, &ReloadRequest::reloadRequested, &loop, [&] {
+        if (reloading) {
+            askedAgain = true;
+            return;
+        }
+        reloading = true;
+        reloadNow();
+        reloading = false;
+        if (std::exchange(askedAgain, false))
+            QTimer::singleShot(0, &loop, [&reload] { emit reload.reloadRequested(); });
+    });
+    reloadNow = [&] {
+        const ConfigFiles again = readConfigFiles(configFile, mapping);
+        for (const QString &w : again.warnings)
+            console.error(QStringLiteral("monitor: warning: %1").arg(w));
+        if (!again.errors.isEmpty()) {
+            for (const QString &e : again.errors)
+                console.error(e);
+            console.error(QStringLiteral("monitor: %1 not reloaded: %2 mistake%3 above; going "
+                                         "on as before")
+                              .arg(configFile)
+                              .arg(again.errors.size())
+                              .arg(again.errors.size() == 1 ? "" : "s"));
+            return;
+        }
+        const Monitor::Reload r = monitor.reload(again.config, again.password);
+        if (r.refusal) {
+            console.error(QStringLiteral("monitor: %1 not reloaded: %2; going on as before")
+                              .arg(configFile, *r.refusal));
+            return;
+        }
+        console.note(QStringLiteral("co2ctl: monitor: reloaded %1: %2")
+                         .arg(configFile, r.changes.isEmpty()
+                                              ? QStringLiteral("nothing changed")
+                                              : r.changes.join(QStringLiteral("; "))));
+    };
+    if (!stop.requested())
         loop.exec();
-    }
     monitor.stop();
-    return 0;
+    return status;
 }
 
 } // namespace monitor

@@ -11,13 +11,20 @@
 //
 // While the broker is away polling goes on; what waits for it is the latest message of each
 // topic, sent again with the status when it comes back.
+//
+// A reload (SIGHUP) hands the monitor a new configuration: buses whose polling did not change
+// go on without a gap, new ones start, removed ones stop and their stations go offline; a
+// changed [mqtt] section reconnects, a changed [metrics] address rebinds; changed rooms
+// rename their devices.
 
 #include "bus_poller.h"
 #include "latest_messages.h"
 #include "metrics_text.h"
 #include "monitor_config.h"
+#include "mqtt_messages.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -45,14 +52,29 @@ public:
             output::Console &console, QObject *parent = nullptr);
     ~Monitor() override;
 
-    // Connects to the broker and waits for its answer (a few seconds at most), starts the
-    // endpoint and the buses. 0, or the exit status of a refusal: 3 when the broker refused
-    // the login or the endpoint's address could not be listened on.
+    // Starts the endpoint, the buses and the connection to the broker, and says so. 0, or 3
+    // when the endpoint's address cannot be listened on. Polling begins at once, whatever
+    // the broker does; a broker that refuses the login at its first answer ends the monitor
+    // through refusedAtStart().
     int start();
     // Stops the buses, publishes offline and disconnects.
     void stop();
 
+    struct Reload
+    {
+        std::optional<QString> refusal; // why the new configuration was not taken
+        QStringList changes;            // what changed, for people; empty: nothing
+    };
+    // Changes over to config, or, when that cannot be done whole (the new metrics address
+    // cannot be listened on), stays as it is and says why.
+    Reload reload(const Config &config, const QByteArray &password);
+
     Figures figures() const;
+
+signals:
+    // The broker refused the login at its first answer: a mistake in the configuration,
+    // where a refusal later is the broker's doing. The exit status is 3.
+    void refusedAtStart();
 
 private:
     struct Station
@@ -65,6 +87,13 @@ private:
     };
 
     Station &station(const QString &bus, int number);
+    BusPoller *busNamed(const QString &name) const;
+    void addBus(const BusConfig &config);
+    // Stops the bus and deletes it; the stations that keep (a changed bus keeps those it
+    // still polls) stay, the others go offline and out of the figures.
+    void removeBus(const QString &name, const QList<int> &keep = {});
+    void setRooms(const BusConfig &config);
+    void startMqtt();
     void onExchanged(const BusPoller &bus, int number, const exchange::Outcome &outcome,
                      const QDateTime &time);
     void onRoundEnded(const BusPoller &bus);
@@ -73,8 +102,11 @@ private:
     void publishDiscovery(const Station &s);
     void publish(const Message &message);
     void onBrokerConnected();
+    void firstAnswerCame();
 
     Config m_config;
+    QByteArray m_password;
+    const ComMapping &m_mapping;
     output::Console &m_console;
     std::unique_ptr<MqttClient> m_mqtt;
     std::unique_ptr<MetricsServer> m_metrics;
@@ -83,12 +115,16 @@ private:
     std::map<QString, ExchangeTimes> m_times;
     std::map<QString, bool> m_lineAway;
     LatestMessages m_latest;
-    bool m_saidBrokerAway = false;
+    Origin m_origin;
+    QTimer m_firstAnswer; // how long the start waits before it says the broker is away
+    bool m_awaitingFirstAnswer = false;
+    bool m_brokerAway = false; // said so; the next connection says it is back
 };
 
-// co2ctl monitor --config FILE [--check]: reads the file, says what is wrong (exit 2) or
-// what it would do (--check), else runs until SIGINT or SIGTERM.
-int runMonitor(const QString &configFile, bool checkOnly, output::Console &console,
+// co2ctl monitor --config FILE [--check [--probe]]: reads the files, says what is wrong (exit
+// 2) or what it would do (--check; with --probe, what it reaches), else runs until SIGINT or
+// SIGTERM, reading them again on SIGHUP.
+int runMonitor(const QString &configFile, bool checkOnly, bool probe, output::Console &console,
                cli::StopRequest &stop, const ComMapping &mapping);
 
 } // namespace monitor

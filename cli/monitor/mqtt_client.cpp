@@ -10,6 +10,11 @@
 
 #include <mosquitto.h>
 
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 namespace monitor {
 
 namespace {
@@ -30,14 +35,26 @@ void initLibrary()
     Q_UNUSED(done);
 }
 
-QString errorText(int rc)
+QString errorText(int rc, int error = errno)
 {
     if (rc == MOSQ_ERR_ERRNO)
-        return QString::fromLocal8Bit(strerror(errno));
+        return QString::fromLocal8Bit(std::strerror(error));
+    if (rc == MOSQ_ERR_EAI)
+        return QStringLiteral("the name could not be looked up");
     return QString::fromUtf8(mosquitto_strerror(rc));
 }
 
 } // namespace
+
+// The library's connect call on a thread of its own. The client may be gone before the call
+// returns (a stop while a name server does not answer): then the call's thread destroys the
+// library's object when it is done, and tells no one.
+struct MqttClient::ConnectCall
+{
+    std::mutex mutex;
+    mosquitto *mosq = nullptr;
+    MqttClient *client = nullptr; // null once the client is gone
+};
 
 MqttClient::MqttClient(const Settings &settings, QObject *parent)
     : QObject(parent)
@@ -54,9 +71,11 @@ MqttClient::MqttClient(const Settings &settings, QObject *parent)
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
     mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
     mosquitto_log_callback_set(m_mosq, &MqttClient::onLog);
-    const QByteArray will = settings.will.topic.toUtf8();
-    mosquitto_will_set(m_mosq, will.constData(), int(settings.will.payload.size()),
-                       settings.will.payload.constData(), kQos, settings.will.retain);
+    if (!settings.will.topic.isEmpty()) {
+        const QByteArray will = settings.will.topic.toUtf8();
+        mosquitto_will_set(m_mosq, will.constData(), int(settings.will.payload.size()),
+                           settings.will.payload.constData(), kQos, settings.will.retain);
+    }
     if (!settings.username.isEmpty())
         mosquitto_username_pw_set(m_mosq, settings.username.toUtf8().constData(),
                                   settings.password.isNull() ? nullptr
@@ -89,6 +108,13 @@ MqttClient::MqttClient(const Settings &settings, QObject *parent)
 MqttClient::~MqttClient()
 {
     dropSocket();
+    if (m_call) {
+        const std::lock_guard lock(m_call->mutex);
+        if (m_call->mosq) {
+            m_call->client = nullptr; // the call's thread destroys the object
+            return;
+        }
+    }
     mosquitto_destroy(m_mosq);
 }
 
@@ -99,15 +125,44 @@ void MqttClient::start()
 
 void MqttClient::attempt()
 {
-    if (m_closing || m_attempting)
+    if (m_closing || m_attempting || m_call)
         return;
     qCDebug(lcMqtt) << "connecting to" << m_settings.broker.text();
+    auto call = std::make_shared<ConnectCall>();
+    call->mosq = m_mosq;
+    call->client = this;
+    m_call = call;
     const QByteArray host = m_settings.broker.host.toUtf8();
-    const int rc = mosquitto_connect_async(m_mosq, host.constData(), m_settings.broker.port,
-                                           kKeepAliveSeconds);
+    const int port = m_settings.broker.port;
+    std::thread([call, host, port] {
+        const int rc
+            = mosquitto_connect_async(call->mosq, host.constData(), port, kKeepAliveSeconds);
+        const int error = errno;
+        const std::lock_guard lock(call->mutex);
+        if (!call->client) {
+            mosquitto_destroy(call->mosq);
+            call->mosq = nullptr;
+            return;
+        }
+        call->mosq = nullptr;
+        // Queued to the client's thread; dropped there if the client is deleted meanwhile.
+        QMetaObject::invokeMethod(
+            call->client, [client = call->client, rc, error] { client->connectCalled(rc, error); },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void MqttClient::connectCalled(int rc, int error)
+{
+    m_call.reset();
+    if (m_closing) {
+        if (rc == MOSQ_ERR_SUCCESS)
+            mosquitto_disconnect(m_mosq);
+        return;
+    }
     if (rc != MOSQ_ERR_SUCCESS) {
         // Refused at once (a closed port on this machine), or the name did not resolve.
-        lost(QStringLiteral("%1: %2").arg(m_settings.broker.text(), errorText(rc)),
+        lost(QStringLiteral("%1: %2").arg(m_settings.broker.text(), errorText(rc, error)),
              rc == MOSQ_ERR_TLS);
         return;
     }
@@ -251,7 +306,7 @@ void MqttClient::onConnect(mosquitto *, void *self, int rc)
         const QString reason = QStringLiteral("%1 refused the connection: %2")
                                    .arg(client->m_settings.broker.text(),
                                         QString::fromUtf8(mosquitto_connack_string(rc)));
-        qCWarning(lcMqtt).noquote() << reason;
+        qCDebug(lcMqtt).noquote() << reason; // the monitor says it, once
         client->m_refusal = reason;
         return;
     }

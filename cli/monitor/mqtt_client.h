@@ -7,8 +7,11 @@
 // ours to pace: 1 s after a loss, doubling to a minute (backoff.h), where the library's own
 // loop would wait 1, 4, 9... seconds.
 //
-// The connection is opened without blocking (the TCP connect and the TLS handshake go on
-// under the notifiers); only a host name's look-up blocks, as getaddrinfo() does.
+// Nothing here blocks the thread: the library's connect call, which looks the broker's name up
+// with getaddrinfo() and may wait for a slow or absent name server as long as the system's
+// resolver lets it, runs on a thread of its own; the TCP connect and the TLS handshake then go
+// on under the notifiers. The name goes to the library as it is, so that TLS checks the
+// broker's certificate against it.
 //
 // Messages go out at QoS 1 while connected; publish() refuses them otherwise, and the
 // caller keeps what it wants sent on return. The broker's last will is set at connect.
@@ -19,6 +22,8 @@
 #include <QObject>
 #include <QSet>
 #include <QTimer>
+
+#include <memory>
 
 struct mosquitto;
 struct mosquitto_message;
@@ -38,7 +43,7 @@ public:
         QString username;
         QByteArray password;
         QString caFile;
-        Message will;
+        Message will;              // no topic: none
         QStringList subscriptions; // subscribed again after each connect
     };
 
@@ -73,7 +78,10 @@ private:
     static void onMessage(mosquitto *, void *self, const mosquitto_message *message);
     static void onLog(mosquitto *, void *self, int level, const char *text);
 
+    struct ConnectCall;
+
     void attempt();
+    void connectCalled(int rc, int error);
     void watchSocket();
     void dropSocket();
     void lost(const QString &reason, bool refusal);
@@ -82,6 +90,9 @@ private:
 
     Settings m_settings;
     mosquitto *m_mosq = nullptr;
+    // The connect call under way on its thread, which owns the library's object while it
+    // runs; none: no call under way.
+    std::shared_ptr<ConnectCall> m_call;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer m_misc;

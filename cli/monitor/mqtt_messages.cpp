@@ -13,7 +13,7 @@ namespace {
 struct SensorKind
 {
     module::Quantity quantity;
-    const char *object;  // the discovery topic's object id, and the unique id's end
+    const char *object;  // the discovery topic's last level, and the unique id's end
     const char *jsonKey; // in the state payload
     const char *name;    // the entity's name in Home Assistant
     const char *deviceClass;
@@ -68,27 +68,60 @@ QByteArray statePayload(const QDateTime &time, const module::Measurement &measur
     return json + '}';
 }
 
-QList<Message> discoveryMessages(const QString &discoveryPrefix, const QString &prefix,
-                                 const QString &bus, int station)
+QString entityIdSlug(const QString &text)
 {
-    const QString node = nodeId(bus, station);
-    const QJsonObject device{
-        {QStringLiteral("identifiers"), QJsonArray{node}},
-        {QStringLiteral("name"), QStringLiteral("CO2 module %1 station %2").arg(bus).arg(station)},
-        {QStringLiteral("model"), QStringLiteral("Infrared CO2 sensor module (Modbus RTU)")},
-    };
+    QString slug;
+    bool gap = false;
+    for (const QChar c : text.toLower()) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
+            if (gap && !slug.isEmpty())
+                slug += QLatin1Char('_');
+            slug += c;
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return slug;
+}
+
+QList<Message> discoveryMessages(const QString &discoveryPrefix, const QString &prefix,
+                                 const StationName &station, const Origin &origin)
+{
+    const QString &bus = station.bus;
+    const QString node = nodeId(bus, station.station);
+    // A labelled station is its room in Home Assistant, and goes to that room's area when
+    // Home Assistant first sees it; its bus and station stay in sight in the model.
+    QJsonObject device{{QStringLiteral("identifiers"), QJsonArray{node}}};
+    if (station.room.isEmpty()) {
+        device[QStringLiteral("name")]
+            = QStringLiteral("CO2 module %1 station %2").arg(bus).arg(station.station);
+        device[QStringLiteral("model")] = QStringLiteral("Infrared CO2 sensor module (Modbus RTU)");
+    } else {
+        device[QStringLiteral("name")] = station.room;
+        device[QStringLiteral("model")]
+            = QStringLiteral("CO2 module on bus %1, station %2").arg(bus).arg(station.station);
+        device[QStringLiteral("suggested_area")] = station.room;
+    }
+    QJsonObject from{{QStringLiteral("name"), origin.name}};
+    if (!origin.swVersion.isEmpty())
+        from[QStringLiteral("sw_version")] = origin.swVersion;
+    if (!origin.supportUrl.isEmpty())
+        from[QStringLiteral("support_url")] = origin.supportUrl;
     const QJsonArray availability{
         QJsonObject{{QStringLiteral("topic"), statusTopic(prefix)}},
-        QJsonObject{{QStringLiteral("topic"), availabilityTopic(prefix, bus, station)}},
+        QJsonObject{{QStringLiteral("topic"), availabilityTopic(prefix, bus, station.station)}},
     };
     QList<Message> messages;
     for (const SensorKind &s : kSensors) {
         const QString object = QLatin1String(s.object);
+        const QString uniqueId = node + QLatin1Char('_') + object;
         const QJsonObject config{
             {QStringLiteral("name"), QLatin1String(s.name)},
-            {QStringLiteral("unique_id"), node + QLatin1Char('_') + object},
-            {QStringLiteral("object_id"), node + QLatin1Char('_') + object},
-            {QStringLiteral("state_topic"), stateTopic(prefix, bus, station)},
+            {QStringLiteral("unique_id"), uniqueId},
+            {QStringLiteral("default_entity_id"),
+             QStringLiteral("sensor.") + entityIdSlug(uniqueId)},
+            {QStringLiteral("state_topic"), stateTopic(prefix, bus, station.station)},
             {QStringLiteral("value_template"),
              QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(s.jsonKey))},
             {QStringLiteral("device_class"), QLatin1String(s.deviceClass)},
@@ -97,6 +130,7 @@ QList<Message> discoveryMessages(const QString &discoveryPrefix, const QString &
             {QStringLiteral("availability"), availability},
             {QStringLiteral("availability_mode"), QStringLiteral("all")},
             {QStringLiteral("device"), device},
+            {QStringLiteral("origin"), from},
         };
         messages.append(
             {QStringLiteral("%1/sensor/%2/%3/config").arg(discoveryPrefix, node, object),

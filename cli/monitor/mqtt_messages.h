@@ -9,6 +9,11 @@
 //   DISCOVERY/sensor/co2tool_BUS_STATION/{co2,temperature,humidity,illuminance}/config
 //
 // Every message is sent at QoS 1.
+//
+// The discovery configs are Home Assistant's per-component form, which every version since
+// discovery began reads: a retained config per sensor. Each suggests its entity id with
+// default_entity_id (sensor.co2tool_BUS_STATION_co2; Home Assistant 2025.10 and later, where
+// object_id stopped being read), and says who published it in an origin.
 
 #include "module/measurement.h"
 
@@ -44,9 +49,31 @@ QString homeAssistantStatusTopic(const QString &discoveryPrefix);
 // them; a quantity the reading lacks is null.
 QByteArray statePayload(const QDateTime &time, const module::Measurement &measurement);
 
+// Who published a discovery config, for Home Assistant's log.
+struct Origin
+{
+    QString name = QStringLiteral("co2tool");
+    QString swVersion;
+    QString supportUrl;
+};
+
+// A station as Home Assistant names it: its bus and number, and the room the labels file
+// gives it (empty: none). A labelled station's device is named after its room.
+struct StationName
+{
+    QString bus;
+    int station = 0;
+    QString room;
+};
+
+// Home Assistant's entity id for an object id: lower case, each run of other characters than
+// letters and digits one "_", none at either end ("co2tool_Floor-2_3_co2" is
+// "co2tool_floor_2_3_co2"), as Home Assistant itself makes them.
+QString entityIdSlug(const QString &text);
+
 // The four retained sensor configs that make a station one device with four sensors in
 // Home Assistant.
 QList<Message> discoveryMessages(const QString &discoveryPrefix, const QString &prefix,
-                                 const QString &bus, int station);
+                                 const StationName &station, const Origin &origin);
 
 } // namespace monitor

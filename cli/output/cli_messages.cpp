@@ -64,7 +64,7 @@ QString failureText(const Outcome &outcome, int timeoutMs)
 {
     if (!outcome.error)
         return {};
-    using Kind = record::ReadError::Kind;
+    using Kind = modbus::ExchangeError::Kind;
     switch (outcome.error->kind) {
     case Kind::Timeout:
         return QStringLiteral("no reply within %1 ms").arg(timeoutMs);

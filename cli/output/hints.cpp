@@ -12,7 +12,7 @@ namespace output {
 
 void ReplyTally::add(const Outcome &outcome)
 {
-    using Kind = record::ReadError::Kind;
+    using Kind = modbus::ExchangeError::Kind;
     if (outcome.ok()) {
         ++good;
         return;

@@ -7,14 +7,14 @@ namespace bus {
 
 namespace {
 
-using Kind = record::ReadError::Kind;
+using Kind = modbus::ExchangeError::Kind;
 
 constexpr quint8 kExceptionBit = 0x80;
 
 Outcome failed(Kind kind, const QString &detail = {}, int exceptionCode = 0)
 {
     Outcome o;
-    o.error = record::ReadError{kind, exceptionCode};
+    o.error = modbus::ExchangeError{kind, exceptionCode};
     o.detail = detail;
     return o;
 }

@@ -66,7 +66,7 @@ void Master::start(const Request &request, Done done)
     m_startedNs = nowNs();
     if (!m_line.isOpen()) {
         Outcome o;
-        o.error = record::ReadError{record::ReadError::Kind::Disconnected, 0};
+        o.error = modbus::ExchangeError{modbus::ExchangeError::Kind::Disconnected, 0};
         o.detail = m_failure.isEmpty() ? QStringLiteral("the port is closed") : m_failure;
         finishWith(o);
         return;

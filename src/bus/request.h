@@ -2,7 +2,7 @@
 
 // One exchange with a module, as those who ask see it: what to ask, and what came of it.
 
-#include "record/reading.h"
+#include "modbus/exchange_error.h"
 
 #include <QList>
 #include <QString>
@@ -35,7 +35,7 @@ struct Outcome
 {
     // Nothing when the module answered as asked; otherwise why not. Disconnected: the line
     // failed or was closed, and nothing more can go over it.
-    std::optional<record::ReadError> error;
+    std::optional<modbus::ExchangeError> error;
     QList<quint16> values;  // read: the registers; address: the station that answered
     QString detail;         // for people: the line's reason, what an echo held instead
     double elapsedMs = 0;   // from the request handed over to its outcome
@@ -44,7 +44,7 @@ struct Outcome
     bool ok() const { return !error; }
     bool portFailed() const
     {
-        return error && error->kind == record::ReadError::Kind::Disconnected;
+        return error && error->kind == modbus::ExchangeError::Kind::Disconnected;
     }
 };
 

@@ -127,8 +127,15 @@ public:
         return bytes.size();
     }
 
-    QByteArray readAll() override { return std::exchange(m_input, {}); }
-    qint64 bytesAvailable() const override { return m_input.size(); }
+    // What waits with the terminal below the wake threshold is there as well: read, it comes
+    // along.
+    QByteArray readAll() override
+    {
+        if (m_fd >= 0 && waitingInTheTerminal() > 0)
+            drain();
+        return std::exchange(m_input, {});
+    }
+    qint64 bytesAvailable() const override { return m_input.size() + waitingInTheTerminal(); }
 
     void discardInput() override
     {
@@ -138,10 +145,11 @@ public:
     }
 
     // VMIN at n (and VTIME 0): the driver reports the terminal readable only once n bytes
-    // wait, however they arrive; reads stay non-blocking and a hang-up is still reported at once.
+    // wait in it, however they arrive; reads stay non-blocking and a hang-up is still reported
+    // at once. bytes are beyond those that wait already, the terminal's among them.
     void setReadWakeThreshold(int bytes) override
     {
-        const int wanted = std::clamp(bytes, 1, 255);
+        const int wanted = std::clamp(int(waitingInTheTerminal()) + bytes, 1, 255);
         if (m_fd < 0 || wanted == m_wakeThreshold)
             return;
         termios settings{};
@@ -154,9 +162,26 @@ public:
     }
 
 private:
+    qint64 waitingInTheTerminal() const
+    {
+        int waiting = 0;
+        return m_fd >= 0 && ::ioctl(m_fd, FIONREAD, &waiting) == 0 ? waiting : 0;
+    }
+
     void readMore()
     {
         const qsizetype before = m_input.size();
+        if (!drain())
+            return; // failed: this device may be gone
+        if (m_input.size() > before) {
+            if (const auto arrived = m_events.bytesArrived)
+                arrived(); // last: it may close and delete this device
+        }
+    }
+
+    // Reads what the terminal holds; false once it has failed (and said so).
+    bool drain()
+    {
         for (;;) {
             char buffer[512];
             const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
@@ -173,12 +198,9 @@ private:
             if (n == 0 && !hungUp(m_fd))
                 break;
             fail(n == 0 ? QStringLiteral("the device hung up") : systemText(errno));
-            return;
+            return false;
         }
-        if (m_input.size() > before) {
-            if (const auto arrived = m_events.bytesArrived)
-                arrived(); // last: it may close and delete this device
-        }
+        return true;
     }
 
     void writeMore()

@@ -231,6 +231,12 @@ private:
                 ok = ::GetOverlappedResult(m_handle, &m_readOv, &got, TRUE);
                 error = ok ? 0 : ::GetLastError();
             }
+            // A read that ran out of time is no failure: Windows ends it well with what came,
+            // Wine with ERROR_TIMEOUT (STATUS_TIMEOUT) and what came.
+            if (!ok && error == ERROR_TIMEOUT) {
+                ok = TRUE;
+                error = 0;
+            }
             COMSTAT status{};
             DWORD lineErrors = 0;
             DWORD clearError = 0;

@@ -16,7 +16,10 @@ WindowLine::WindowLine(LineMaker makeLine, QObject *parent)
 
 WindowLine::~WindowLine()
 {
-    drop();
+    if (m_line) {
+        m_line->disconnect(this);
+        m_line->close();
+    }
 }
 
 bool WindowLine::open(const QString &deviceOrAddress, qint32 baud)

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <cfgmgr32.h>
+#include <initguid.h> // before devguid.h: the class GUIDs defined here, not looked for elsewhere
 #include <devguid.h>
 #include <setupapi.h>
 

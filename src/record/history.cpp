@@ -189,7 +189,7 @@ qsizetype History::upperBound(qint64 timeMs) const
     return low;
 }
 
-template<bool Sums> void History::Summary::add(quint16 value, qint64 at)
+void History::Summary::add(quint16 value, qint64 at)
 {
     if (count == 0 || value < minimum) {
         minimum = value;
@@ -201,10 +201,8 @@ template<bool Sums> void History::Summary::add(quint16 value, qint64 at)
     }
     lastAt = at;
     ++count;
-    if constexpr (Sums) {
-        sum += value;
-        sumOfSquares += quint64(value) * value;
-    }
+    sum += value;
+    sumOfSquares += quint64(value) * value;
 }
 
 // other follows this one in time: on equal extremes the earlier one stays.
@@ -226,7 +224,6 @@ void History::Summary::add(const Summary &other)
     sumOfSquares += other.sumOfSquares;
 }
 
-template<bool Sums>
 void History::addRaw(Summary &s, int quantity, qint64 fromSequence, qint64 toSequence) const
 {
     const auto bit = quint8(1u << quantity);
@@ -234,51 +231,63 @@ void History::addRaw(Summary &s, int quantity, qint64 fromSequence, qint64 toSeq
     qsizetype slot = slotOf(fromSequence);
     for (qint64 sequence = fromSequence; sequence < toSequence; ++sequence) {
         if (m_presence[std::size_t(slot)] & bit)
-            s.add<Sums>(raw[slot], sequence);
+            s.add(raw[slot], sequence);
         if (++slot == m_capacity)
             slot = 0;
     }
 }
 
 // The samples one by one up to the first block boundary, then whole blocks from their
-// summaries, then the rest one by one. A whole block inside the held samples was written
-// in one lap, so its summary covers exactly its samples.
-template<bool Sums>
-History::Summary History::summarize(int quantity, qsizetype from, qsizetype to) const
+// summaries (blocks without the quantity skipped), then the rest one by one. A whole block
+// inside the held samples was written in one lap, so its summary covers exactly its samples.
+template<typename AddRaw, typename AddBlock>
+void History::walkSamples(int quantity, qsizetype from, qsizetype to, AddRaw addRaw,
+                          AddBlock addBlock) const
 {
-    Summary s;
     if (from >= to)
-        return s;
+        return;
     const qint64 first = firstSequence() + from;
     const qint64 end = firstSequence() + to;
     const qint64 firstWhole = (first + kBlockSamples - 1) / kBlockSamples * kBlockSamples;
     const qint64 endWhole = end / kBlockSamples * kBlockSamples;
     if (firstWhole >= endWhole) {
-        addRaw<Sums>(s, quantity, first, end);
-        return s;
+        addRaw(first, end);
+        return;
     }
-    addRaw<Sums>(s, quantity, first, firstWhole);
-    const std::vector<BlockSummary> &blocks = m_blocks[quantity];
+    addRaw(first, firstWhole);
+    const BlockSummary *blocks = m_blocks[quantity].data();
     const auto blockCount = qsizetype(m_capacity / kBlockSamples);
     qsizetype at = slotOf(firstWhole) / kBlockSamples;
     for (qint64 start = firstWhole; start < endWhole; start += kBlockSamples) {
-        const BlockSummary &b = blocks[std::size_t(at)];
+        const BlockSummary &b = blocks[at];
         if (++at == blockCount)
             at = 0;
-        if (b.count == 0)
-            continue;
-        Summary block;
-        block.count = b.count;
-        block.minimum = b.minimum;
-        block.maximum = b.maximum;
-        block.minimumAt = start + b.minimumAt;
-        block.maximumAt = start + b.maximumAt;
-        block.lastAt = start + b.lastAt;
-        block.sum = b.sum;
-        block.sumOfSquares = b.sumOfSquares;
-        s.add(block);
+        if (b.count != 0)
+            addBlock(b, start);
     }
-    addRaw<Sums>(s, quantity, endWhole, end);
+    addRaw(endWhole, end);
+}
+
+History::Summary History::summarize(int quantity, qsizetype from, qsizetype to) const
+{
+    Summary s;
+    walkSamples(
+        quantity, from, to,
+        [&](qint64 fromSequence, qint64 toSequence) {
+            addRaw(s, quantity, fromSequence, toSequence);
+        },
+        [&s](const BlockSummary &b, qint64 start) {
+            Summary block;
+            block.count = b.count;
+            block.minimum = b.minimum;
+            block.maximum = b.maximum;
+            block.minimumAt = start + b.minimumAt;
+            block.maximumAt = start + b.maximumAt;
+            block.lastAt = start + b.lastAt;
+            block.sum = b.sum;
+            block.sumOfSquares = b.sumOfSquares;
+            s.add(block);
+        });
     return s;
 }
 
@@ -307,40 +316,26 @@ void History::addRawExtremes(Extremes &e, int quantity, qint64 fromSequence,
     }
 }
 
-// As summarize(), for the extremes alone.
+// As summarize(), for the extremes alone: no sums, and the single samples taken a run of
+// slots at a time.
 History::Extremes History::extremes(int quantity, qsizetype from, qsizetype to) const
 {
     Extremes e;
-    if (from >= to)
-        return e;
-    const qint64 first = firstSequence() + from;
-    const qint64 end = firstSequence() + to;
-    const qint64 firstWhole = (first + kBlockSamples - 1) / kBlockSamples * kBlockSamples;
-    const qint64 endWhole = end / kBlockSamples * kBlockSamples;
-    if (firstWhole >= endWhole) {
-        addRawExtremes(e, quantity, first, end);
-        return e;
-    }
-    addRawExtremes(e, quantity, first, firstWhole);
-    const BlockSummary *blocks = m_blocks[quantity].data();
-    const auto blockCount = qsizetype(m_capacity / kBlockSamples);
-    qsizetype at = slotOf(firstWhole) / kBlockSamples;
-    for (qint64 start = firstWhole; start < endWhole; start += kBlockSamples) {
-        const BlockSummary &b = blocks[at];
-        if (++at == blockCount)
-            at = 0;
-        if (b.count == 0)
-            continue;
-        if (b.minimum < e.minimum || e.minimumAt < 0) {
-            e.minimum = b.minimum;
-            e.minimumAt = start + b.minimumAt;
-        }
-        if (b.maximum > e.maximum || e.maximumAt < 0) {
-            e.maximum = b.maximum;
-            e.maximumAt = start + b.maximumAt;
-        }
-    }
-    addRawExtremes(e, quantity, endWhole, end);
+    walkSamples(
+        quantity, from, to,
+        [&](qint64 fromSequence, qint64 toSequence) {
+            addRawExtremes(e, quantity, fromSequence, toSequence);
+        },
+        [&e](const BlockSummary &b, qint64 start) {
+            if (b.minimum < e.minimum || e.minimumAt < 0) {
+                e.minimum = b.minimum;
+                e.minimumAt = start + b.minimumAt;
+            }
+            if (b.maximum > e.maximum || e.maximumAt < 0) {
+                e.maximum = b.maximum;
+                e.maximumAt = start + b.maximumAt;
+            }
+        });
     return e;
 }
 
@@ -431,7 +426,7 @@ SeriesStatistics History::statistics(Quantity quantity, const TimeRange &range) 
     const int q = int(quantity);
     const qsizetype from = lowerBound(range.fromMs);
     const qsizetype to = upperBound(range.toMs);
-    const Summary s = summarize<true>(q, from, to);
+    const Summary s = summarize(q, from, to);
     if (s.count == 0)
         return st;
 

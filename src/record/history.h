@@ -103,9 +103,7 @@ private:
         quint64 sum = 0;
         quint64 sumOfSquares = 0;
 
-        // Sums: false where only the extremes are wanted (a drawing), which spares the
-        // multiplication for every sample.
-        template<bool Sums> void add(quint16 value, qint64 at);
+        void add(quint16 value, qint64 at);
         void add(const Summary &other);
     };
     // One quantity over one block, kept small: positions within the block.
@@ -164,9 +162,14 @@ private:
     Extremes extremes(int quantity, qsizetype from, qsizetype to) const;
     void addRawExtremes(Extremes &e, int quantity, qint64 fromSequence, qint64 toSequence) const;
     // The quantity over the samples of indices [from, to).
-    template<bool Sums> Summary summarize(int quantity, qsizetype from, qsizetype to) const;
-    template<bool Sums>
+    Summary summarize(int quantity, qsizetype from, qsizetype to) const;
     void addRaw(Summary &s, int quantity, qint64 fromSequence, qint64 toSequence) const;
+    // The way through the samples of indices [from, to) that summarize() and extremes()
+    // share: the runs of single samples at either end go to addRaw(fromSequence,
+    // toSequence), the whole blocks between to addBlock(summary, startSequence).
+    template<typename AddRaw, typename AddBlock>
+    void walkSamples(int quantity, qsizetype from, qsizetype to, AddRaw addRaw,
+                     AddBlock addBlock) const;
     double valueOf(int quantity, quint16 raw) const;
 
     qsizetype m_capacity = 0;

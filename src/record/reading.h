@@ -4,6 +4,7 @@
 // or what went wrong instead. co2ctl's `read` rows and the window's recording share this
 // row: time,port,station,co2_ppm,temperature_c,humidity_rh,illuminance_lux,error.
 
+#include "modbus/exchange_error.h"
 #include "module/measurement.h"
 #include "table_rows.h"
 
@@ -14,32 +15,14 @@
 
 namespace record {
 
-// What kept a reading from giving values.
-struct ReadError
-{
-    enum class Kind {
-        Timeout,      // no reply in time
-        Crc,          // a reply whose CRC is wrong
-        Exception,    // the module answered with a Modbus exception
-        Malformed,    // a reply of the wrong station, function or length
-        Disconnected, // the port went away; the reading was missed
-    };
-    Kind kind = Kind::Timeout;
-    int exceptionCode = 0; // for Exception
-
-    // "timeout", "crc", "exception 2", "malformed", "disconnected"
-    QString text() const;
-
-    friend bool operator==(const ReadError &, const ReadError &) = default;
-};
-
 struct Reading
 {
     QDateTime time;
     QString port; // as the user named it: "COM4", "/dev/ttyUSB0"
     int station = 0;
     module::Measurement measurement;
-    std::optional<ReadError> error; // values are left empty when set
+    // What kept it from giving values; they are left empty when set.
+    std::optional<modbus::ExchangeError> error;
 };
 
 QStringList readingColumns();

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,10 +40,23 @@ inline std::optional<QString> shownText(const QWidget *w)
     return std::nullopt;
 }
 
-// The lines the program itself opens: serial ports and network lines.
+// The lines the program itself opens: serial ports and network lines; the one made last can
+// be asked what waits in it.
 struct SystemLines
 {
-    LineMaker lineMaker() const { return systemLines(); }
+    QPointer<line::ByteLine> last;
+
+    LineMaker lineMaker()
+    {
+        return [this](const QString &deviceOrAddress) {
+            auto line = systemLines()(deviceOrAddress);
+            last = line.get();
+            return line;
+        };
+    }
+    // Received and not yet read, in the line and below it (what a serial port's terminal holds
+    // under its wake threshold).
+    qint64 bytesAvailable() const { return last ? last->bytesAvailable() : 0; }
 };
 
 template<typename Port> struct BasicWindowRig

@@ -1,0 +1,201 @@
+#include "config_probe.h"
+
+#include "config_files.h"
+#include "metrics_server.h"
+#include "mqtt_client.h"
+
+#include "exchange/modbus_line.h"
+#include "module/registers.h"
+#include "output/console.h"
+#include "stop_request.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <memory>
+
+using namespace exchange;
+
+namespace monitor {
+
+namespace {
+
+// How long the broker has to answer.
+constexpr int kBrokerAnswerMs = 10000;
+
+constexpr int kUnreached = 3;
+constexpr int kSilent = 1;
+
+// One bus: its line opened, then each station read once.
+struct BusProbe
+{
+    BusConfig config;
+    PortTarget target;
+    std::unique_ptr<ModbusLine> line;
+    QList<int> answered;
+    QList<int> silent;
+    std::optional<QString> refusal;
+    bool done = false;
+};
+
+void readNext(BusProbe &probe, qsizetype next, const std::function<void()> &finished)
+{
+    if (next >= probe.config.stations.size()) {
+        probe.line->close();
+        probe.done = true;
+        finished();
+        return;
+    }
+    const int station = probe.config.stations[next];
+    probe.line->start(
+        Request::read(station, module::registerOf(module::kQuantities.front()).address,
+                      quint16(module::kQuantityCount)),
+        [&probe, next, station, finished](const Outcome &outcome) {
+            (outcome.ok() ? probe.answered : probe.silent) << station;
+            if (outcome.portFailed()) {
+                probe.refusal
+                    = outcome.detail.isEmpty() ? QStringLiteral("the line failed") : outcome.detail;
+                probe.done = true;
+                finished();
+                return;
+            }
+            readNext(probe, next + 1, finished);
+        });
+}
+
+} // namespace
+
+int probeConfig(const Config &config, const QByteArray &password, const ComMapping &mapping,
+                output::Console &console, cli::StopRequest &stop)
+{
+    int status = 0;
+    const auto say = [&console](const QString &line) {
+        console.row((QStringLiteral("probe ") + line + QLatin1Char('\n')).toUtf8());
+    };
+    QEventLoop loop;
+    QObject::connect(&stop, &cli::StopRequest::stopRequested, &loop, &QEventLoop::quit);
+    int pending = 0;
+    const auto finished = [&] {
+        if (--pending == 0)
+            loop.quit();
+    };
+
+    // The broker.
+    std::unique_ptr<MqttClient> mqtt;
+    QString brokerSaid;
+    QTimer brokerLimit;
+    if (config.mqtt.broker) {
+        MqttClient::Settings s;
+        s.broker = *config.mqtt.broker;
+        s.clientId = config.mqtt.clientId + QStringLiteral("-probe");
+        s.username = config.mqtt.username;
+        s.password = password;
+        s.caFile = config.mqtt.caFile;
+        mqtt = std::make_unique<MqttClient>(s);
+        ++pending;
+        const QString broker = s.broker.text();
+        const auto answer = [&, broker](const QString &said, bool reached) {
+            if (!brokerSaid.isEmpty())
+                return;
+            brokerSaid = QStringLiteral("mqtt: %1: %2").arg(broker, said);
+            if (!reached)
+                status = kUnreached;
+            brokerLimit.stop();
+            finished();
+        };
+        QObject::connect(mqtt.get(), &MqttClient::connected, &loop, [answer] {
+            answer(QStringLiteral("connected, login accepted; nothing published"), true);
+        });
+        QObject::connect(mqtt.get(), &MqttClient::refused, &loop,
+                         [answer](const QString &reason) { answer(reason, false); });
+        QObject::connect(mqtt.get(), &MqttClient::connectionLost, &loop,
+                         [answer](const QString &reason) {
+                             answer(QStringLiteral("not reached: %1").arg(reason), false);
+                         });
+        brokerLimit.setSingleShot(true);
+        QObject::connect(&brokerLimit, &QTimer::timeout, &loop, [answer] {
+            answer(QStringLiteral("not reached: no answer in %1 s").arg(kBrokerAnswerMs / 1000),
+                   false);
+        });
+        brokerLimit.start(kBrokerAnswerMs);
+        mqtt->start();
+    }
+
+    // The buses, side by side.
+    std::vector<std::unique_ptr<BusProbe>> buses;
+    for (const BusConfig &b : config.buses) {
+        auto probe = std::make_unique<BusProbe>();
+        probe->config = b;
+        probe->target = targetOf(b.port, mapping);
+        BusProbe *p = probe.get();
+        buses.push_back(std::move(probe));
+        ++pending;
+        if (p->target.device.isEmpty()) {
+            p->refusal = QStringLiteral("%1 stands for no device (%2)")
+                             .arg(p->target.name, p->target.unmapped);
+            p->done = true;
+            --pending;
+            continue;
+        }
+        p->line = std::make_unique<ModbusLine>(
+            LineSettings{p->target.device, b.baud, b.timeoutMs, b.retries});
+        p->line->startOpen([p, finished](const std::optional<QString> &failure) {
+            if (failure) {
+                p->refusal = *failure;
+                p->done = true;
+                finished();
+                return;
+            }
+            readNext(*p, 0, finished);
+        });
+    }
+
+    // The endpoint: whether its address can be listened on now.
+    if (config.metrics) {
+        MetricsServer server([] { return QByteArray(); });
+        if (const auto why = server.listen(config.metrics->host, config.metrics->port)) {
+            say(QStringLiteral("metrics: %1: cannot listen: %2 (a monitor running already?)")
+                    .arg(config.metrics->text(), *why));
+            status = kUnreached;
+        } else {
+            say(QStringLiteral("metrics: %1: free to listen on").arg(config.metrics->text()));
+        }
+    }
+
+    if (pending > 0 && !stop.requested())
+        loop.exec();
+    if (mqtt) {
+        mqtt->disconnectCleanly(0);
+        if (brokerSaid.isEmpty())
+            brokerSaid
+                = QStringLiteral("mqtt: %1: not answered yet").arg(config.mqtt.broker->text());
+        say(brokerSaid);
+    }
+    for (const auto &p : buses) {
+        const QString where = placeText(p->target, p->config.baud);
+        if (p->refusal && p->answered.isEmpty() && p->silent.isEmpty()) {
+            say(QStringLiteral("bus %1: %2: cannot open: %3")
+                    .arg(p->config.name, where, *p->refusal));
+            status = kUnreached;
+            continue;
+        }
+        QStringList parts;
+        if (!p->answered.isEmpty())
+            parts << QStringLiteral("answered %1").arg(stationsText(p->answered));
+        if (!p->silent.isEmpty())
+            parts << QStringLiteral("silent %1").arg(stationsText(p->silent));
+        if (!p->done)
+            parts << QStringLiteral("stopped before the end");
+        if (p->refusal)
+            parts << QStringLiteral("then the line failed: %1").arg(*p->refusal);
+        say(QStringLiteral("bus %1: %2: open; %3")
+                .arg(p->config.name, where, parts.join(QStringLiteral(", "))));
+        if (p->refusal)
+            status = kUnreached;
+        else if (!p->silent.isEmpty() && status == 0)
+            status = kSilent;
+    }
+    return status;
+}
+
+} // namespace monitor
