@@ -115,8 +115,8 @@ private slots:
         QSignalSpy arrived(line.get(), &line::ByteLine::bytesArrived);
         const QByteArray reply = QByteArray::fromHex("FF00FF");
         QCOMPARE(::write(m_master, reply.constData(), reply.size()), ssize_t(reply.size()));
+        QVERIFY(arrived.wait());
         QTRY_COMPARE(line->bytesAvailable(), qint64(reply.size()));
-        QVERIFY(arrived.count() > 0);
         QCOMPARE(line->readAll(), reply);
     }
 
@@ -172,6 +172,29 @@ private slots:
                  qPrintable(failed.at(0).at(0).toString()));
         QCOMPARE(opened.count(), 0);
         QVERIFY(!line->isOpen());
+    }
+
+    // What a COM port that does not open says on Windows, from CreateFile's error: the same
+    // words as on Linux where there are some, and, for a port in use, that Windows does not
+    // say by whom.
+    void windowsOpenFailures_data()
+    {
+        QTest::addColumn<unsigned long>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no such port (2)") << 2ul << "no such device";
+        QTest::newRow("an adapter pulled (55)") << 55ul << "no such device";
+        QTest::newRow("another program has it (5)")
+            << 5ul << "in use by another program (Windows does not say which program; WORDS)";
+        QTest::newRow("Wine's sharing violation (32)")
+            << 32ul << "in use by another program (Windows does not say which program; WORDS)";
+        QTest::newRow("anything else (31)") << 31ul << "WORDS";
+    }
+    void windowsOpenFailures()
+    {
+        QFETCH(unsigned long, error);
+        QFETCH(QString, text);
+        QCOMPARE(line::serialOpenFailureText(line::windowsOpenFailure(error, QStringLiteral("WORDS"))),
+                 text);
     }
 
     // A close before the answer of an open came withdraws the answer. A second line's answer,

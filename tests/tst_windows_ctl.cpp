@@ -205,25 +205,6 @@ private slots:
                  run.out.constData());
     }
 
-    // A port another program has open: Windows refuses the second open, and co2ctl says that it
-    // is in use and that Windows does not say by whom.
-    void aPortInUse()
-    {
-        SimProcess sim(m_links.path(), QStringLiteral("winCOM1"), kFixed + QStringList{"--hangup-after", "1000"});
-        QVERIFY(sim.start());
-        QProcess holder;
-        m_wine->start(holder, m_ctl, {"-p", "COM1", "-b", "19200", "read", "--count", "0", "--interval", "200"});
-        QVERIFY(holder.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!sim.loggedRequests().isEmpty(), 30'000);
-        const CtlRun second = m_wine->run(m_ctl, {"-p", "COM1", "-b", "19200", "read"});
-        holder.kill();
-        holder.waitForFinished();
-        QCOMPARE(second.exitCode, 3);
-        QVERIFY2(second.err.contains("COM1: cannot open: in use by another program (Windows does "
-                                     "not say which program"),
-                 second.err.constData());
-    }
-
     // The monitor needs an MQTT client that this build does not have: it says so.
     void noMonitorOnWindows()
     {

@@ -35,6 +35,11 @@ struct SerialOpenFailure
 // program (...)", or the system's words.
 QString serialOpenFailureText(const SerialOpenFailure &failure);
 
+// Why a COM port did not open on Windows, from CreateFile's error number and Windows' words
+// for it. A port another program has open is refused with 5 (access denied; 32, a sharing
+// violation, from some drivers and Wine), and no call names that program.
+SerialOpenFailure windowsOpenFailure(unsigned long error, const QString &systemText);
+
 class SerialDevice
 {
 public:

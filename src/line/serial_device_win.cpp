@@ -49,25 +49,6 @@ QString systemText(DWORD error)
                            : QStringLiteral("%1 (Windows error %2)").arg(words).arg(error);
 }
 
-SerialOpenFailure failureOf(DWORD error)
-{
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_DEV_NOT_EXIST:
-    case ERROR_BAD_UNIT:
-    case ERROR_INVALID_NAME:
-        return {SerialOpenFailure::Kind::Missing, {}};
-    case ERROR_ACCESS_DENIED: // what Windows answers for a port another program has open
-    case ERROR_SHARING_VIOLATION: // what Wine may answer for it
-    case ERROR_BUSY:
-        return {SerialOpenFailure::Kind::InUse,
-                QStringLiteral("Windows does not say which program; %1").arg(systemText(error))};
-    default:
-        return {SerialOpenFailure::Kind::Other, systemText(error)};
-    }
-}
-
 // "COM5" is opened as \\.\COM5, the only form that reaches COM10 and above.
 std::wstring systemPathOf(const QString &device)
 {
@@ -359,8 +340,10 @@ std::unique_ptr<SerialDevice> openSerialDevice(const QString &device, int baud,
     };
     const HANDLE handle = ::CreateFileW(systemPathOf(device).c_str(), GENERIC_READ | GENERIC_WRITE,
                                         0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return refuse(failureOf(::GetLastError()));
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return refuse(windowsOpenFailure(error, systemText(error)));
+    }
 
     DWORD error = 0;
     if (!configure(handle, baud, &error)) {

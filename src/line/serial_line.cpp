@@ -23,6 +23,25 @@ QString serialOpenFailureText(const SerialOpenFailure &failure)
     return failure.detail;
 }
 
+SerialOpenFailure windowsOpenFailure(unsigned long error, const QString &systemText)
+{
+    switch (error) {
+    case 2:   // ERROR_FILE_NOT_FOUND: no such COM port
+    case 3:   // ERROR_PATH_NOT_FOUND
+    case 20:  // ERROR_BAD_UNIT
+    case 55:  // ERROR_DEV_NOT_EXIST: an adapter pulled
+    case 123: // ERROR_INVALID_NAME
+        return {SerialOpenFailure::Kind::Missing, {}};
+    case 5:   // ERROR_ACCESS_DENIED
+    case 32:  // ERROR_SHARING_VIOLATION
+    case 170: // ERROR_BUSY
+        return {SerialOpenFailure::Kind::InUse,
+                QStringLiteral("Windows does not say which program; %1").arg(systemText)};
+    default:
+        return {SerialOpenFailure::Kind::Other, systemText};
+    }
+}
+
 SerialDevice::~SerialDevice() = default;
 
 SerialLine::SerialLine(QString device, QObject *parent)
