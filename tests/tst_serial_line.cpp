@@ -234,12 +234,16 @@ private slots:
         QCOMPARE(int(slaveSettings().c_cc[VTIME]), 0);
         line->setReadWakeThreshold(300);
         QCOMPARE(int(slaveSettings().c_cc[VMIN]), 255);
-        line->setReadWakeThreshold(5);
 
+        // Three bytes of a reply wait unread when the threshold is set: they count towards it.
+        // Counted again, the reader would wait for three bytes that never come.
         QSignalSpy arrived(line.get(), &line::ByteLine::bytesArrived);
         QCOMPARE(::write(m_master, "\x01\x03\x08", 3), ssize_t(3));
+        QTRY_COMPARE(line->bytesAvailable(), qint64(3));
+        line->setReadWakeThreshold(5);
+        QCOMPARE(int(slaveSettings().c_cc[VMIN]), 5);
         QCOMPARE(::write(m_master, "\x02\x2a", 2), ssize_t(2));
-        QTRY_COMPARE(line->bytesAvailable(), qint64(5));
+        QVERIFY(arrived.wait());
         QCOMPARE(line->readAll(), QByteArray("\x01\x03\x08\x02\x2a", 5));
     }
 

@@ -60,8 +60,7 @@ public:
     virtual qint64 bytesAvailable() const = 0;
     // Drops what was received and not yet read, the system's buffer included.
     virtual void discardInput() = 0;
-    // A hint: bytesArrived need not come before this many more bytes wait than
-    // bytesAvailable() says now (1-255). On Linux the terminal driver takes it (VMIN) and wakes
+    // A hint: bytesArrived need not come before bytesAvailable() reaches bytes (1-255). On Linux the terminal driver takes it (VMIN) and wakes
     // the reader once for a whole reply rather than once a byte; on Windows the reader asks
     // for that many.
     virtual void setReadWakeThreshold(int bytes) = 0;

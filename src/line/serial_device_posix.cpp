@@ -146,10 +146,12 @@ public:
 
     // VMIN at n (and VTIME 0): the driver reports the terminal readable only once n bytes
     // wait in it, however they arrive; reads stay non-blocking and a hang-up is still reported
-    // at once. bytes are beyond those that wait already, the terminal's among them.
+    // at once. What waits in the terminal counts towards bytes by itself, so the threshold
+    // is reckoned without asking the terminal: a byte that came since the caller last looked
+    // is counted once, never twice (twice, the reader would wait for a byte that never comes).
     void setReadWakeThreshold(int bytes) override
     {
-        const int wanted = std::clamp(int(waitingInTheTerminal()) + bytes, 1, 255);
+        const int wanted = std::clamp(bytes - int(m_input.size()), 1, 255);
         if (m_fd < 0 || wanted == m_wakeThreshold)
             return;
         termios settings{};

@@ -166,7 +166,7 @@ public:
     void setReadWakeThreshold(int bytes) override
     {
         std::unique_lock lock(m_mutex);
-        m_target = int(m_received.size()) + std::clamp(bytes, 1, kMostInOneRead);
+        m_target = std::clamp(bytes, 1, kMostInOneRead);
         // A read under way for more than is now wanted would wait past the reply: it starts
         // again.
         if (m_reading && m_readingFor > m_target - int(m_received.size())) {

@@ -106,13 +106,12 @@ QByteArray SerialControl::input()
     return bytes;
 }
 
-// The port need not wake us before the threshold can be reached: for the bytes still missing.
-// At threshold 0 the bytes are not wanted, and the port keeps whatever it was set to.
+// The port need not wake us before the threshold can be reached. At threshold 0 the bytes are
+// not wanted, and the port keeps whatever it was set to.
 void SerialControl::wakeForTheRest()
 {
     if (m_rThreshold > 0 && m_port.isOpen())
-        m_port.setReadWakeThreshold(
-            int(std::max<qint64>(1, m_rThreshold - m_port.bytesAvailable())));
+        m_port.setReadWakeThreshold(m_rThreshold);
 }
 
 void SerialControl::output(const QByteArray &bytes)
