@@ -2,7 +2,8 @@
 # What an installed co2tool brings besides its executables, checked as Debian's own tools
 # check it: the manual pages (man, groff and lexgrog), the AppStream metadata
 # (appstreamcli), the menu entry (desktop-file-validate), co2ctl's bash completion (found by
-# bash-completion's own loader, and completing), the copyright file and the changelog.
+# bash-completion's own loader, and completing), the copyright file and the changelog, the
+# user's guide and the documentation pages beside it, every link of theirs holding there.
 #
 #   check_installed_files.sh ROOT SOURCE_DIR VERSION
 #
@@ -126,4 +127,14 @@ top_entry=$(zcat "$changelog" | dpkg-parsechangelog -l - -S Version) \
     || fail "the changelog does not parse"
 [[ $top_entry == "$version" ]] \
     || fail "the changelog's top entry is $top_entry, the build is $version"
+step "the user's guide and the pages beside it"
+cmp -s "$top/docs/user-guide.md" "$doc/README.md" || fail "usr/share/doc/co2tool/README.md is not docs/user-guide.md"
+[[ $(readlink "$doc/user-guide.md") == README.md ]] \
+    || fail "usr/share/doc/co2tool/user-guide.md, which the pages link to, is not a link to README.md"
+for page in "$top"/docs/*.md; do
+    [[ $page == */user-guide.md ]] && continue
+    cmp -s "$page" "$doc/${page##*/}" || fail "usr/share/doc/co2tool/${page##*/} is not docs/${page##*/}"
+done
+# Every link of the installed pages holds where they are installed, and none leaves the folder.
+said=$(python3 "$top/tests/doc_links.py" --inside "$doc" "$doc"/*.md) || fail "links of the installed pages: $said"
 echo "PASS: the installed files in $root"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # co2tool-monitor.service as systemd reads it: systemd-analyze verify has nothing to say,
-# and the unit keeps the sandbox the README promises.
+# and the unit keeps the sandbox docs/monitoring.md promises.
 #
 #   tst_monitor_unit.sh UNIT CO2CTL
 set -euo pipefail

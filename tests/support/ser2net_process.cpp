@@ -60,7 +60,7 @@ bool Ser2netProcess::start()
 {
     m_rfc2217Port = freeLoopbackPort();
     m_rawPort = freeLoopbackPort();
-    // The README's example as it stands, on this test's device, rate and loopback ports: a
+    // The documented example as it stands, on this test's device, rate and loopback ports: a
     // configuration a user copies is one the tests have run.
     QFile example(QStringLiteral(CO2_SER2NET_EXAMPLE));
     if (!example.open(QIODevice::ReadOnly)) {

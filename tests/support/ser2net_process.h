@@ -2,7 +2,7 @@
 
 // Debian's ser2net in a child process, in front of a serial device (co2sim's terminal): an
 // RFC 2217 accepter and a raw TCP accepter, each on a free loopback port, configured from the
-// README's example (docs/examples/ser2net.yaml) in a file of the test's own folder. An
+// documented example (docs/examples/ser2net.yaml) in a file of the test's own folder. An
 // independent serial server for the network lines.
 
 #include <QProcess>
