@@ -155,6 +155,12 @@ public:
         std::unique_lock lock(m_mutex);
         m_received.clear();
         m_target = 0;
+        // Between exchanges the reader waits for a single byte: while that read has not ended,
+        // no byte has come (one would have ended it), so nothing waits in the system either.
+        // Ending the read and purging would only cost time, under Wine more than a millisecond
+        // of each exchange.
+        if (m_reading && m_readingFor == 1 && !HasOverlappedIoCompleted(&m_readOv))
+            return;
         ++m_epoch;
         holdReader(lock);
         ::PurgeComm(m_handle, PURGE_RXCLEAR);
