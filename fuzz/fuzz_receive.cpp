@@ -76,14 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const double start = in.ConsumeFloatingPoint<double>();
     const int paramIndex = in.ConsumeIntegralInRange<int>(-2, 4);
     link.setDecoder(CmdKind::Measurement, [&](const QByteArray &reply) {
-        const MeasurementDisplay d = DecodeMeasurement(reply, start);
+        const measure::MeasurementDisplay d = measure::decodeMeasurement(reply, start);
         if (d.blackBoxes < 0 || d.blackBoxes > int(d.texts.size()))
             __builtin_trap();
     });
-    link.setDecoder(CmdKind::ParameterRead,
-                    [&](const QByteArray &reply) { (void) DecodeParameter(reply, paramIndex); });
+    link.setDecoder(CmdKind::ParameterRead, [&](const QByteArray &reply) {
+        (void) device::decodeParameter(reply, paramIndex);
+    });
     link.setDecoder(CmdKind::AddressRead,
-                    [&](const QByteArray &reply) { (void) DecodeAddress(reply); });
+                    [&](const QByteArray &reply) { (void) device::decodeAddress(reply); });
 
     control.setCommPort(1);
     if (!control.setPortOpen(true) || !port)

@@ -60,13 +60,13 @@ private slots:
         QFETCH(QString, value);
         QFETCH(quint16, raw);
         RegisterMap registers;
-        const auto write = std::get<modbus::Frame>(buildParameterWrite(index, value, "3"));
+        const auto write = std::get<modbus::Frame>(device::buildParameterWrite(index, value, "3"));
         const QByteArray request = modbus::toBytes(write);
         QCOMPARE(answerRequest(request, registers, 3), request); // the echo
         const quint16 address = registerOf(Parameter(index)).address;
         QCOMPARE(registers.at(address), raw);
         const auto reply = answerRequest(
-            modbus::toBytes(buildParameterReadFrame(index, {"3", "3"})), registers, 3);
+            modbus::toBytes(device::buildParameterReadFrame(index, {"3", "3"})), registers, 3);
         QCOMPARE(modbus::readReplyRegisters(*reply), QList<quint16>{raw});
     }
 };

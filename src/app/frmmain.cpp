@@ -55,7 +55,8 @@ void frmMain::wireEvents()
             [this](qint32 count) { ui.lblErrCounter->setText(QString::number(count)); });
     connect(&m_link, &SerialLink::receiveTraceChanged, this, &frmMain::showReceiveTrace);
     m_link.setDecoder(CmdKind::Measurement, [this](const QByteArray &reply) {
-        showMeasurement(DecodeMeasurement(reply, startRegister(ui.txtStartID->text())));
+        showMeasurement(
+            measure::decodeMeasurement(reply, measure::startRegister(ui.txtStartID->text())));
     });
     m_link.setDecoder(CmdKind::ParameterRead,
                       [this](const QByteArray &reply) { showParameter(reply); });

@@ -26,7 +26,9 @@
 class ListChoice;
 class Notifier;
 class TrendController;
+namespace measure {
 struct MeasurementDisplay;
+}
 
 class frmMain : public QWidget
 {
@@ -73,7 +75,7 @@ private:
     // Measurement query. A polling tick runs it too and needs to know how it ended.
     enum class QueryEnd { Sent, FieldRefused, PortClosed };
     QueryEnd comDoOnce_Click();
-    void showMeasurement(const MeasurementDisplay &display);
+    void showMeasurement(const measure::MeasurementDisplay &display);
 
     // Cyclic polling
     void cmdOneM_Click();

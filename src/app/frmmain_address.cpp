@@ -8,13 +8,14 @@ void frmMain::cmdReadAdd_Click()
 {
     showReceiveTrace({});
     m_link.ResetReceive();
-    showAndSendIfOpen({addressRequestFrame(), CmdKind::AddressRead, module::kAddressAnswerLength});
+    showAndSendIfOpen(
+        {device::addressRequestFrame(), CmdKind::AddressRead, module::kAddressAnswerLength});
 }
 
 // The address found becomes the station of the requests that follow.
 void frmMain::showAddress(const QByteArray &answer)
 {
-    if (const auto text = DecodeAddress(answer)) {
+    if (const auto text = device::decodeAddress(answer)) {
         ui.txtSetID_0->setText(*text);
         ui.txtStationID->setText(*text);
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-QueryTexts queryTexts(const Ui::frmMain &ui)
+measure::QueryTexts queryTexts(const Ui::frmMain &ui)
 {
     return {ui.txtStationID->text(), ui.txtFunID->text(), ui.txtStartID->text(),
             ui.txtDataLength->text()};
@@ -19,7 +19,7 @@ QueryTexts queryTexts(const Ui::frmMain &ui)
 frmMain::QueryEnd frmMain::comDoOnce_Click()
 {
     ui.PictureShow->setVisible(true);
-    if (const auto refusal = checkQueryFields(queryTexts(ui))) {
+    if (const auto refusal = measure::checkQueryFields(queryTexts(ui))) {
         m_notifier.notify(windowMessage(*refusal));
         return QueryEnd::FieldRefused;
     }
@@ -27,12 +27,12 @@ frmMain::QueryEnd frmMain::comDoOnce_Click()
     if (!m_link.CheckPortForRequest())
         return QueryEnd::PortClosed;
     m_link.ResetReceive();
-    const modbus::Frame frame = buildQueryFrame(queryTexts(ui));
+    const modbus::Frame frame = measure::buildQueryFrame(queryTexts(ui));
     sendRead({frame, CmdKind::Measurement, modbus::readReplyLength(frame[5])});
     return QueryEnd::Sent;
 }
 
-void frmMain::showMeasurement(const MeasurementDisplay &display)
+void frmMain::showMeasurement(const measure::MeasurementDisplay &display)
 {
     // A box is only touched when what it shows changes: setting the same text or colour
     // again would repaint it, and its 36-point face with it, on every polling tick.
