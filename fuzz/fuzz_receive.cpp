@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             port = line.get();
             return line;
         },
-        ComMapping(QStringLiteral("/nonexistent")));
+        ports::ComMapping(QStringLiteral("/nonexistent")));
     SerialLink link(control);
 
     const double start = in.ConsumeFloatingPoint<double>();

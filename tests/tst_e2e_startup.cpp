@@ -89,7 +89,7 @@ private slots:
         FixedModuleBench bench;
         SimProcess other(bench.rig.dir.path(), QStringLiteral("COM7"), fixed("1234,2000,5000,50"));
         QVERIFY(other.start());
-        QFile lock(serialPortLockFile(other.linkPath()));
+        QFile lock(ports::serialPortLockFile(other.linkPath()));
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write(QByteArray::number(other.process().processId()) + "\nco2sim\n"
                    + QSysInfo::machineHostName().toLocal8Bit() + "\n");

@@ -16,7 +16,7 @@ class tst_serial_link : public QObject
     {
         QTemporaryDir dir;
         FakeSerialPort port;
-        SerialControl control{port.lineMaker(), ComMapping(dir.path())};
+        SerialControl control{port.lineMaker(), ports::ComMapping(dir.path())};
         SerialLink link{control};
         QList<QByteArray> decoded;
 

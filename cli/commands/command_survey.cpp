@@ -234,8 +234,8 @@ int runSurvey(CommandContext &context)
         rows << row;
     };
 
-    ListedPorts listed;
-    const QHash<QString, QString> byIds = byIdLinks();
+    ports::ListedPorts listed;
+    const QHash<QString, QString> byIds = ports::byIdLinks();
     const QList<PortTarget> searched = searchPorts(context);
     // The modules of one port at one rate are read together: parameters and a first
     // measurement each, then round after round of measurements, --interval apart.

@@ -65,7 +65,7 @@ void readNext(BusProbe &probe, qsizetype next, const std::function<void()> &fini
 
 } // namespace
 
-int probeConfig(const Config &config, const QByteArray &password, const ComMapping &mapping,
+int probeConfig(const Config &config, const QByteArray &password, const ports::ComMapping &mapping,
                 output::Console &console, cli::StopRequest &stop)
 {
     int status = 0;

@@ -11,7 +11,7 @@ frmMain::frmMain(const QString &toolDir, LineMaker makeLine, Notifier &notifier,
     : QWidget(parent)
     , m_toolDir(toolDir)
     , m_notifier(notifier)
-    , m_control(std::move(makeLine), ComMapping(toolDir))
+    , m_control(std::move(makeLine), ports::ComMapping(toolDir))
     , m_link(m_control)
 {
     useStandInFaces();

@@ -65,7 +65,7 @@ private:
 
     // Start-up and port settings
     void setUpPortLists();
-    void refreshPortToolTip(int position, ListedPorts &listed);
+    void refreshPortToolTip(int position, ports::ListedPorts &listed);
     void Form_Load();
     void Combo1_Click();
     void cmdCom_Click();

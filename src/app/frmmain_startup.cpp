@@ -25,13 +25,13 @@ void frmMain::setUpPortLists()
     m_portChoice = new ListChoice(ui.Combo1);
     m_rateChoice = new ListChoice(ui.Combo2);
 
-    ListedPorts listed;
+    ports::ListedPorts listed;
     for (int position = 0; position < ui.Combo1->count(); ++position)
         refreshPortToolTip(position, listed);
     // A device comes and goes (a USB adapter, a COMn link): the entry the operator points at
     // in the open list is looked up again right then.
     connect(ui.Combo1, &QComboBox::highlighted, this, [this](int position) {
-        ListedPorts listedNow;
+        ports::ListedPorts listedNow;
         refreshPortToolTip(position, listedNow);
     });
     // A port that did not open (now, or a network line once its connection failed) says why
@@ -39,13 +39,13 @@ void frmMain::setUpPortLists()
     connect(&m_control, &SerialControl::openFailed, this, [this](int commPort, const QString &why) {
         m_openFailures.insert(commPort, why);
         if (commPort >= 1 && commPort <= ui.Combo1->count()) {
-            ListedPorts listed;
+            ports::ListedPorts listed;
             refreshPortToolTip(commPort - 1, listed);
         }
     });
 }
 
-void frmMain::refreshPortToolTip(int position, ListedPorts &listed)
+void frmMain::refreshPortToolTip(int position, ports::ListedPorts &listed)
 {
     const int commPort = position + 1;
     ui.Combo1->setItemData(position,
@@ -58,7 +58,7 @@ void frmMain::Form_Load()
 {
     ui.PictureShow->setVisible(true);
 
-    const CommSettings stored = readCommSet(commSetPath(m_toolDir));
+    const ports::CommSettings stored = ports::readCommSet(ports::commSetPath(m_toolDir));
     CommNum = stored.commNum;
     CommRate = stored.commRate;
 
@@ -111,7 +111,7 @@ std::optional<int> frmMain::closePortForNewChoice()
 void frmMain::openChosenPort()
 {
     if (m_control.setPortOpen(true) && m_openFailures.remove(m_control.commPort())) {
-        ListedPorts listed;
+        ports::ListedPorts listed;
         refreshPortToolTip(m_control.commPort() - 1, listed);
     }
     m_link.OpenOnComm();
@@ -158,7 +158,8 @@ void frmMain::cmdCom_Click()
     }
     openChosenPort();
 
-    if (const auto error = writeCommSet(commSetPath(m_toolDir), {CommNum, CommRate})) {
+    if (const auto error
+        = ports::writeCommSet(ports::commSetPath(m_toolDir), {CommNum, CommRate})) {
         m_notifier.notify(QStringLiteral("串口设置已应用，但未能保存：") + *error,
                           QStringLiteral("系统信息"), NoticeIcon::Exclamation);
         return;

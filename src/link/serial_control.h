@@ -24,7 +24,7 @@ class SerialControl : public QObject
 
 public:
     // makeLine makes the line for what a COMn stands for (systemLines(), or a test's).
-    SerialControl(LineMaker makeLine, ComMapping mapping, QObject *parent = nullptr);
+    SerialControl(LineMaker makeLine, ports::ComMapping mapping, QObject *parent = nullptr);
 
     // Refused while the port is open, and for numbers below 1.
     bool setCommPort(int commPort);
@@ -53,7 +53,7 @@ public:
     QByteArray input();
     void output(const QByteArray &bytes);
 
-    const ComMapping &mapping() const { return m_mapping; }
+    const ports::ComMapping &mapping() const { return m_mapping; }
 
 signals:
     void onComm(CommEvent event);
@@ -66,7 +66,7 @@ private:
     void refused(const QString &reason);
 
     WindowLine m_port;
-    ComMapping m_mapping;
+    ports::ComMapping m_mapping;
     int m_commPort = 1;
     qint32 m_baudRate = 9600;
     int m_rThreshold = 0;
