@@ -22,9 +22,9 @@ class tst_e2e_polling : public QObject
     public:
         explicit ReplyWatch(SimWindowRig &rig)
         {
-            m_connection = QObject::connect(&rig.window->link(), &SerialLink::stateChanged,
-                                            [this, &rig](LinkState state) {
-                                                if (state == LinkState::Answered)
+            m_connection = QObject::connect(&rig.window->link(), &comlink::SerialLink::stateChanged,
+                                            [this, &rig](comlink::LinkState state) {
+                                                if (state == comlink::LinkState::Answered)
                                                     onDecoded(rig);
                                             });
         }
@@ -67,7 +67,7 @@ private slots:
         SimBench bench(QByteArray("4,19200\r\n"), QStringLiteral("COM4"), {});
         QVERIFY(bench.open());
         auto &rig = bench.rig;
-        SerialLink &link = rig.window->link();
+        comlink::SerialLink &link = rig.window->link();
         ReplyWatch watch(rig);
 
         const double cpuBefore = procfig::cpuSeconds();
@@ -120,7 +120,7 @@ private slots:
                        {QStringLiteral("--hangup-after"), QString::number(kRepliesBeforeUnplug)});
         QVERIFY(bench.open());
         auto &rig = bench.rig;
-        SerialLink &link = rig.window->link();
+        comlink::SerialLink &link = rig.window->link();
         ReplyWatch watch(rig);
         QSignalSpy ticks(&rig.window->pollTimer(), &QTimer::timeout);
 

@@ -37,12 +37,12 @@ class frmMain : public QWidget
 public:
     // toolDir holds comm.set and any COMn links; makeLine makes the line a COMn stands for
     // (systemLines(), or a test's).
-    frmMain(const QString &toolDir, LineMaker makeLine, Notifier &notifier,
+    frmMain(const QString &toolDir, comlink::LineMaker makeLine, Notifier &notifier,
             QWidget *parent = nullptr);
     ~frmMain() override;
 
-    SerialLink &link() { return m_link; }
-    SerialControl &control() { return m_control; }
+    comlink::SerialLink &link() { return m_link; }
+    comlink::SerialControl &control() { return m_control; }
     QTimer &pollTimer() { return Timer2; }
     qint16 commNum() const { return CommNum; }
     qint16 commRate() const { return CommRate; }
@@ -92,8 +92,8 @@ private:
     void showAddress(const QByteArray &answer);
 
     // Putting a request on the line (frmmain_send.cpp)
-    void sendRead(const LinkRequest &request);
-    void showAndSendIfOpen(const LinkRequest &request);
+    void sendRead(const comlink::LinkRequest &request);
+    void showAndSendIfOpen(const comlink::LinkRequest &request);
 
     void wireEvents();
     void showLamp(Lamp lamp);
@@ -105,8 +105,8 @@ private:
     Ui::frmMain ui;
     QString m_toolDir;
     Notifier &m_notifier;
-    SerialControl m_control; // the serial control the handlers work through
-    SerialLink m_link;
+    comlink::SerialControl m_control; // the serial control the handlers work through
+    comlink::SerialLink m_link;
     QTimer Timer2; // the polling timer: created stopped, runs only while polling
 
     std::array<QLineEdit *, 4> txtValue{};

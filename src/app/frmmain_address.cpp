@@ -7,9 +7,9 @@
 void frmMain::cmdReadAdd_Click()
 {
     showReceiveTrace({});
-    m_link.ResetReceive();
-    showAndSendIfOpen(
-        {device::addressRequestFrame(), CmdKind::AddressRead, module::kAddressAnswerLength});
+    m_link.resetReceive();
+    showAndSendIfOpen({device::addressRequestFrame(), comlink::CmdKind::AddressRead,
+                       module::kAddressAnswerLength});
 }
 
 // The address found becomes the station of the requests that follow.

@@ -9,12 +9,12 @@
 void frmMain::cmdREADS_Click(int index)
 {
     showReceiveTrace({});
-    if (!m_link.CheckPortForRequest())
+    if (!m_link.checkPortForRequest())
         return;
-    m_link.ResetReceive();
+    m_link.resetReceive();
     const modbus::Frame frame
         = device::buildParameterReadFrame(index, {ui.txtStationID->text(), ui.txtFunID->text()});
-    sendRead({frame, CmdKind::ParameterRead, modbus::readReplyLength(frame[5])});
+    sendRead({frame, comlink::CmdKind::ParameterRead, modbus::readReplyLength(frame[5])});
     // Last, so that the reply (handled only after this handler returns) lands in this row.
     ParamIndex = static_cast<qint16>(index);
 }
@@ -30,8 +30,8 @@ void frmMain::cmdSet_Click(int index)
         return;
     }
     showReceiveTrace({});
-    m_link.ResetReceive();
-    showAndSendIfOpen({std::get<modbus::Frame>(request), CmdKind::ParameterWrite,
+    m_link.resetReceive();
+    showAndSendIfOpen({std::get<modbus::Frame>(request), comlink::CmdKind::ParameterWrite,
                        device::kParameterWriteReplyLen});
 }
 

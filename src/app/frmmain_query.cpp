@@ -24,11 +24,11 @@ frmMain::QueryEnd frmMain::comDoOnce_Click()
         return QueryEnd::FieldRefused;
     }
     showReceiveTrace({});
-    if (!m_link.CheckPortForRequest())
+    if (!m_link.checkPortForRequest())
         return QueryEnd::PortClosed;
-    m_link.ResetReceive();
+    m_link.resetReceive();
     const modbus::Frame frame = measure::buildQueryFrame(queryTexts(ui));
-    sendRead({frame, CmdKind::Measurement, modbus::readReplyLength(frame[5])});
+    sendRead({frame, comlink::CmdKind::Measurement, modbus::readReplyLength(frame[5])});
     return QueryEnd::Sent;
 }
 

@@ -36,13 +36,14 @@ void frmMain::setUpPortLists()
     });
     // A port that did not open (now, or a network line once its connection failed) says why
     // in its entry's tool tip.
-    connect(&m_control, &SerialControl::openFailed, this, [this](int commPort, const QString &why) {
-        m_openFailures.insert(commPort, why);
-        if (commPort >= 1 && commPort <= ui.Combo1->count()) {
-            ports::ListedPorts listed;
-            refreshPortToolTip(commPort - 1, listed);
-        }
-    });
+    connect(&m_control, &comlink::SerialControl::openFailed, this,
+            [this](int commPort, const QString &why) {
+                m_openFailures.insert(commPort, why);
+                if (commPort >= 1 && commPort <= ui.Combo1->count()) {
+                    ports::ListedPorts listed;
+                    refreshPortToolTip(commPort - 1, listed);
+                }
+            });
 }
 
 void frmMain::refreshPortToolTip(int position, ports::ListedPorts &listed)
@@ -73,7 +74,7 @@ void frmMain::Form_Load()
 
     if (CommRate == 0)
         CommRate = 9600;
-    m_control.setSettings(lineSettingsText(CommRate));
+    m_control.setSettings(comlink::lineSettingsText(CommRate));
 
     for (int i = 0; i < ui.Combo2->count(); ++i) {
         if (ui.Combo2->itemText(i).toInt() == CommRate)
@@ -114,7 +115,7 @@ void frmMain::openChosenPort()
         ports::ListedPorts listed;
         refreshPortToolTip(m_control.commPort() - 1, listed);
     }
-    m_link.OpenOnComm();
+    m_link.openOnComm();
     m_link.setCommOpened(true);
 }
 
@@ -127,7 +128,7 @@ void frmMain::Combo1_Click()
         return;
     m_control.setCommPort(*selected + 1);
     CommNum = static_cast<qint16>(m_control.commPort());
-    m_control.setSettings(lineSettingsText(CommRate));
+    m_control.setSettings(comlink::lineSettingsText(CommRate));
     if (m_control.portOpen())
         return; // closing failed: the port is still in use as it was
     openChosenPort();
@@ -150,7 +151,7 @@ void frmMain::cmdCom_Click()
     m_control.setCommPort(*selected + 1);
     CommNum = static_cast<qint16>(m_control.commPort());
     CommRate = *rate;
-    m_control.setSettings(lineSettingsText(CommRate));
+    m_control.setSettings(comlink::lineSettingsText(CommRate));
     if (m_control.portOpen()) {
         m_notifier.notify(QStringLiteral("所选的串行端口已被其他设备所使用!"),
                           QStringLiteral("系统信息"), NoticeIcon::Exclamation);

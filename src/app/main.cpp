@@ -13,7 +13,8 @@ int main(int argc, char *argv[])
     // comm.set and any COMn links: beside the executable, or in the user's configuration
     // folder for a build made for installing (see settings_dir.h). COMn is a device, or a
     // network line when a COMn file in the settings folder says so.
-    frmMain window(ports::settingsDir(ports::settingsLayoutOfThisBuild()), systemLines(), notifier);
+    frmMain window(ports::settingsDir(ports::settingsLayoutOfThisBuild()), comlink::systemLines(),
+                   notifier);
     notifier.setWindow(&window);
     window.show();
     return app.exec();

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+namespace comlink {
+
 QString lineSettingsText(qint32 rate)
 {
     return QStringLiteral("%1,N,8,1").arg(rate);
@@ -130,3 +132,5 @@ void SerialControl::onBytesArrived()
     else
         wakeForTheRest();
 }
+
+} // namespace comlink

@@ -13,9 +13,11 @@
 
 #include <QObject>
 
-enum class CommEvent : qint16 {
-    Receive = 2,      // RThreshold bytes (or more) wait
-    PortFailed = 1000 // the open port failed and was closed (device gone)
+namespace comlink {
+
+enum class CommEvent {
+    Receive,    // RThreshold bytes (or more) wait
+    PortFailed, // the open port failed and was closed (device gone)
 };
 
 class SerialControl : public QObject
@@ -75,3 +77,5 @@ private:
 
 // The line settings text of a rate: "9600,N,8,1".
 QString lineSettingsText(qint32 rate);
+
+} // namespace comlink

@@ -46,10 +46,10 @@ struct SystemLines
 {
     QPointer<line::ByteLine> last;
 
-    LineMaker lineMaker()
+    comlink::LineMaker lineMaker()
     {
         return [this](const QString &deviceOrAddress) {
-            auto line = systemLines()(deviceOrAddress);
+            auto line = comlink::systemLines()(deviceOrAddress);
             last = line.get();
             return line;
         };
