@@ -5,7 +5,7 @@
 #include "held_port.h"
 #include <QThread>
 
-// Faults end to end: the real window and the Qt serial backend against co2sim, whose
+// Faults end to end: the real window and its serial line against co2sim, whose
 // replies come broken up, corrupted, not at all, as an exception or behind line noise; a
 // port that another program holds; a comm.set that was spoiled between two runs. The tool
 // never goes down, shows what arrived, takes values only from a sound reply and loses

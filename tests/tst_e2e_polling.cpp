@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QSignalSpy>
 
-// Cyclic polling end to end: the real window, its timer and the Qt serial backend against
+// Cyclic polling end to end: the real window, its timer and its serial line against
 // co2sim with drifting measurements on a pseudo-terminal linked as COM4.
 class tst_e2e_polling : public QObject
 {

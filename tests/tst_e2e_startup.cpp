@@ -5,7 +5,7 @@
 #include <QScopeGuard>
 #include <QSysInfo>
 
-// Start-up and "保存设置" end to end: the real window and the Qt serial backend against co2sim
+// Start-up and "保存设置" end to end: the real window and its serial line against co2sim
 // modules linked as COMn in the window's directory, as an installer links USB adapters.
 class tst_e2e_startup : public QObject
 {

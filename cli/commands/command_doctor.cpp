@@ -50,7 +50,7 @@ QList<RateAnswer> askAtEachRate(CommandContext &context, const QString &device)
     }
     QList<RateAnswer> answers;
     for (const int baud : std::as_const(rates)) {
-        // A line a rate: a client keeps the longest silence of any rate it was set to.
+        // A line of its own for each rate: a line keeps the rate it was opened at.
         ModbusLine line(LineSettings{device, baud, inv.timeoutMs, inv.retries}, context.trace);
         if (line.open())
             break;

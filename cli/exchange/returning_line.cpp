@@ -92,8 +92,7 @@ bool ReturningLine::lookForDevice()
                 .arg(awaySeconds));
         return false;
     }
-    // A new line: the device may be another node now, and a client that has failed keeps
-    // nothing worth keeping.
+    // A new line, opened afresh: the device may be another node now.
     auto line = std::make_unique<ModbusLine>(LineSettings{*where, m_context.baud,
                                                           m_context.invocation.timeoutMs,
                                                           m_context.invocation.retries},
