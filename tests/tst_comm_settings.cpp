@@ -119,7 +119,7 @@ private slots:
         QFETCH(int, rate);
         const QStringList entries{QStringLiteral("4800"), QStringLiteral("9600"),
                                   QStringLiteral("14400"), QStringLiteral("19200")};
-        const auto chosen = ::chosenRate(entries, selected, text);
+        const auto chosen = app::chosenRate(entries, selected, text);
         QCOMPARE(chosen.value_or(0), rate);
     }
 

@@ -151,7 +151,7 @@ private slots:
         }
 
         auto &rig = line.rig;
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         QVERIFY(!window.control().portOpen());
         QVERIFY(rig.notifier.notices.isEmpty());
         rig.click("comDoOnce");
@@ -204,7 +204,7 @@ private slots:
             QCOMPARE(file.write(garbage), garbage.size());
         }
 
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         QVERIFY(!window.control().portOpen());
         QVERIFY(rig.notifier.notices.isEmpty());
         QCOMPARE(window.commNum(), qint16(0));

@@ -126,7 +126,7 @@ private slots:
 
         startPolling(rig);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.notifier.notices.isEmpty(), 60000);
-        QCOMPARE(rig.notifier.texts(), QStringList{QString::fromUtf16(kPortClosedMessage)});
+        QCOMPARE(rig.notifier.texts(), QStringList{QString::fromUtf16(app::kPortClosedMessage)});
         QVERIFY(!link.commOpened());
         QVERIFY(!rig.window->control().portOpen());
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));

@@ -25,7 +25,7 @@ private slots:
         FixedModuleBench bench;
         QVERIFY(bench.open());
         auto &rig = bench.rig;
-        frmMain &window = *rig.window;
+        app::frmMain &window = *rig.window;
         QCOMPARE(rig.w<QComboBox>("Combo1")->currentText(), QStringLiteral("COM4"));
         QCOMPARE(rig.w<QComboBox>("Combo2")->currentText(), QStringLiteral("19200"));
         QCOMPARE(window.control().settings(), QStringLiteral("19200,N,8,1"));

@@ -89,7 +89,7 @@ private slots:
         const device::ParameterWrite result
             = device::buildParameterWrite(index, value, QStringLiteral("2"));
         const auto *refusal = std::get_if<device::ParameterRefusal>(&result);
-        QVERIFY2(!refusal, refusal ? qPrintable(windowMessage(*refusal)) : "");
+        QVERIFY2(!refusal, refusal ? qPrintable(app::windowMessage(*refusal)) : "");
         const QByteArray bytes = modbus::toBytes(std::get<modbus::Frame>(result));
         QCOMPARE(bytes.first(frame.size()), frame);
         QVERIFY(modbus::hasValidCrc(bytes, 8));
@@ -150,7 +150,7 @@ private slots:
         QFETCH(QString, message);
         const device::ParameterWrite result = device::buildParameterWrite(index, value, station);
         QVERIFY(std::holds_alternative<device::ParameterRefusal>(result));
-        QCOMPARE(windowMessage(std::get<device::ParameterRefusal>(result)), message);
+        QCOMPARE(app::windowMessage(std::get<device::ParameterRefusal>(result)), message);
     }
 
     void stationBounds_data()

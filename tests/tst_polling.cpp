@@ -38,7 +38,7 @@ private slots:
         QFETCH(int, interval);
         QFETCH(QString, message);
         const measure::PollingPeriod period = measure::checkPollingPeriod(text);
-        QCOMPARE(period.refusal ? windowMessage(*period.refusal) : QString(), message);
+        QCOMPARE(period.refusal ? app::windowMessage(*period.refusal) : QString(), message);
         if (interval >= 0)
             QCOMPARE(period.interval, interval);
     }

@@ -80,8 +80,8 @@ private slots:
         QFETCH(ports::PortAccessReport, report);
         QFETCH(QString, linkTarget);
         QFETCH(QString, tip);
-        QCOMPARE(portToolTipText(QStringLiteral("COM5"), QStringLiteral("/dev/ttyUSB0"), linkTarget,
-                                 report, QCoreApplication::applicationPid()),
+        QCOMPARE(app::portToolTipText(QStringLiteral("COM5"), QStringLiteral("/dev/ttyUSB0"),
+                                      linkTarget, report, QCoreApplication::applicationPid()),
                  tip);
     }
 
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(mapping.devicePath(7), device);
         ports::ListedPorts listed;
         QVERIFY(!mapping.isPresent(7, listed)); // nothing connects to find out
-        QCOMPARE(portToolTip(mapping, 7, listed), tip);
+        QCOMPARE(app::portToolTip(mapping, 7, listed), tip);
     }
 };
 

@@ -39,7 +39,7 @@ private slots:
         QFETCH(QStringList, fields);
         QFETCH(QString, message);
         const auto result = measure::checkQueryFields({fields[0], fields[1], fields[2], fields[3]});
-        QCOMPARE(result ? windowMessage(*result) : QString(), message);
+        QCOMPARE(result ? app::windowMessage(*result) : QString(), message);
     }
 
     void frames_data()

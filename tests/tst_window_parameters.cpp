@@ -231,7 +231,7 @@ private slots:
         rig.click(writeButton(index));
         QCOMPARE(rig.notifier.texts(), QStringList{message});
         QCOMPARE(rig.notifier.notices.first().title, QString());
-        QCOMPARE(rig.notifier.notices.first().icon, NoticeIcon::None);
+        QCOMPARE(rig.notifier.notices.first().icon, app::NoticeIcon::None);
         QCOMPARE(rig.port.writes().size(), 1);
         QCOMPARE(rig.window->link().cmdKind(), comlink::CmdKind::Measurement);
         QCOMPARE(rig.window->link().replyLen(), 13);

@@ -176,7 +176,7 @@ private slots:
     void tabWalksTheFocusOrder()
     {
         WindowRig rig;
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
 

@@ -7,6 +7,8 @@
 #include "window_faces.h"
 #include "window_messages.h"
 
+namespace app {
+
 frmMain::frmMain(const QString &toolDir, comlink::LineMaker makeLine, Notifier &notifier,
                  QWidget *parent)
     : QWidget(parent)
@@ -90,3 +92,5 @@ void frmMain::showLamp(Lamp lamp)
         break;
     }
 }
+
+} // namespace app

@@ -23,12 +23,15 @@
 #include <memory>
 #include <optional>
 
-class ListChoice;
-class Notifier;
-class TrendController;
 namespace measure {
 struct MeasurementDisplay;
 }
+
+namespace app {
+
+class ListChoice;
+class Notifier;
+class TrendController;
 
 class frmMain : public QWidget
 {
@@ -123,3 +126,5 @@ private:
     qint16 CommRate = 0;
     qint16 ParamIndex = 0; // the parameter whose read request went out last
 };
+
+} // namespace app

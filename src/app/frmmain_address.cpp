@@ -4,6 +4,8 @@
 #include "frmmain.h"
 #include "module/registers.h"
 
+namespace app {
+
 void frmMain::cmdReadAdd_Click()
 {
     showReceiveTrace({});
@@ -20,3 +22,5 @@ void frmMain::showAddress(const QByteArray &answer)
         ui.txtStationID->setText(*text);
     }
 }
+
+} // namespace app

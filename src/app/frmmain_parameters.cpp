@@ -6,6 +6,8 @@
 #include "notifier.h"
 #include "window_messages.h"
 
+namespace app {
+
 void frmMain::cmdREADS_Click(int index)
 {
     showReceiveTrace({});
@@ -40,3 +42,5 @@ void frmMain::showParameter(const QByteArray &reply)
     if (const auto text = device::decodeParameter(reply, ParamIndex))
         txtsetValue[ParamIndex]->setText(*text);
 }
+
+} // namespace app

@@ -10,6 +10,8 @@
 #include "notifier.h"
 #include "window_messages.h"
 
+namespace app {
+
 void frmMain::cmdOneM_Click()
 {
     ui.PictureShow->setVisible(true);
@@ -53,3 +55,5 @@ void frmMain::cmdStopOnce_Click()
     ui.PictureShow->setVisible(true);
     Timer2.stop();
 }
+
+} // namespace app

@@ -6,6 +6,8 @@
 #include "notifier.h"
 #include "window_messages.h"
 
+namespace app {
+
 namespace {
 
 measure::QueryTexts queryTexts(const Ui::frmMain &ui)
@@ -47,3 +49,5 @@ void frmMain::showMeasurement(const measure::MeasurementDisplay &display)
         }
     }
 }
+
+} // namespace app

@@ -3,6 +3,8 @@
 #include "frmmain.h"
 #include "modbus/hex_text.h"
 
+namespace app {
+
 // A read of measurements or of a parameter, once the port was found open: the receive event
 // comes when the whole reply for the registers asked for has arrived, and the reply goes to
 // the decoder of its kind. The request's trace follows the send, so that nothing holds the
@@ -20,3 +22,5 @@ void frmMain::showAndSendIfOpen(const comlink::LinkRequest &request)
     ui.txtCommand->setText(modbus::sendTrace(request.frame));
     m_link.sendIfOpen(request);
 }
+
+} // namespace app

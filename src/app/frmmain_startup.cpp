@@ -8,6 +8,8 @@
 #include "ports/comm_settings.h"
 #include "rate_choice.h"
 
+namespace app {
+
 namespace {
 
 QStringList entries(const QComboBox &list)
@@ -167,3 +169,5 @@ void frmMain::cmdCom_Click()
     }
     m_notifier.notify(QStringLiteral("串口设置保存成功"), QStringLiteral("系统提示"));
 }
+
+} // namespace app

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QShortcut>
 
+namespace app {
+
 namespace {
 
 constexpr QKeyCombination kTrendKey = Qt::CTRL | Qt::Key_T;
@@ -58,3 +60,5 @@ void frmMain::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
     event->accept();
 }
+
+} // namespace app

@@ -4,6 +4,8 @@
 
 #include "link/serial_link.h"
 
+namespace app {
+
 enum class Lamp { NotConnected, Yellow, Connected };
 
 // Red while the port was found closed, yellow while a read awaits its reply, green once a
@@ -20,3 +22,5 @@ constexpr Lamp lampOf(comlink::LinkState state)
     }
     return Lamp::Connected;
 }
+
+} // namespace app

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+namespace app {
+
 QString portToolTip(const ports::ComMapping &mapping, int commPort, ports::ListedPorts &listed)
 {
     const QString port = QStringLiteral("COM%1").arg(commPort);
@@ -94,3 +96,5 @@ QString withOpenFailure(const QString &tip, const QString &failure)
         return tip;
     return tip + QStringLiteral("\n上次打开失败：%1").arg(failure);
 }
+
+} // namespace app

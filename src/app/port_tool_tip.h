@@ -15,6 +15,8 @@ struct ComTarget;
 struct PortAccessReport;
 } // namespace ports
 
+namespace app {
+
 QString portToolTip(const ports::ComMapping &mapping, int commPort, ports::ListedPorts &listed);
 
 // The text for a device and what the check found; ownPid is this program's process, so that
@@ -29,3 +31,5 @@ QString comFileToolTipText(const QString &port, const ports::ComTarget &target);
 // (a device refused, a connection refused or timed out): the one place a person looks
 // after the message box, which says only that the port is closed. tip alone when none.
 QString withOpenFailure(const QString &tip, const QString &failure);
+
+} // namespace app

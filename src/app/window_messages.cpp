@@ -1,5 +1,7 @@
 #include "window_messages.h"
 
+namespace app {
+
 QString windowMessage(measure::QueryRefusal refusal)
 {
     switch (refusal) {
@@ -44,3 +46,5 @@ QString windowMessage(device::ParameterRefusal refusal)
     }
     return QStringLiteral("你输入的值有误!");
 }
+
+} // namespace app
