@@ -99,7 +99,7 @@ private slots:
     {
         QFETCH(int, value);
         QFETCH(QString, text);
-        QCOMPARE(FormatHex(std::uint8_t(value)), text);
+        QCOMPARE(modbus::formatHex(std::uint8_t(value)), text);
     }
 
     void traces()
