@@ -6,7 +6,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("co2tool"));
 
     app::MessageBoxNotifier notifier;
@@ -17,5 +17,5 @@ int main(int argc, char *argv[])
                         comlink::systemLines(), notifier);
     notifier.setWindow(&window);
     window.show();
-    return app.exec();
+    return application.exec();
 }
