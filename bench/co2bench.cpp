@@ -150,7 +150,7 @@ std::optional<ExchangeRow> timeExchanges(Rig &rig, SimProcess &sim, int baud, in
 LoadFigures timeLoad(Rig &rig, SimProcess &sim, int seconds)
 {
     LoadFigures f;
-    TrendController &trend = rig.window->trend();
+    app::TrendController &trend = rig.window->trend();
     const QString recording = rig.dir.filePath(QStringLiteral("bench.csv"));
     trend.setSavePathChooser(
         [recording](const QString &, const QString &, const QString &) { return recording; });

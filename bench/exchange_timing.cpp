@@ -10,10 +10,11 @@
 ToolExchange::ToolExchange(BasicWindowRig<SystemLines> &rig)
     : m_rig(rig)
 {
-    connect(&rig.window->link(), &SerialLink::stateChanged, this, [this](LinkState state) {
-        if (state == LinkState::Answered && m_waiting && m_decodedNs < 0)
-            m_decodedNs = m_clock.nsecsElapsed();
-    });
+    connect(&rig.window->link(), &comlink::SerialLink::stateChanged, this,
+            [this](comlink::LinkState state) {
+                if (state == comlink::LinkState::Answered && m_waiting && m_decodedNs < 0)
+                    m_decodedNs = m_clock.nsecsElapsed();
+            });
     rig.w<QLineEdit>("txtValue_0")->installEventFilter(this);
 }
 

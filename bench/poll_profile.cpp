@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir recordings;
     if (parser.isSet(QStringLiteral("trend"))) {
-        TrendController &trend = rig.window->trend();
+        app::TrendController &trend = rig.window->trend();
         trend.setSavePathChooser([&](const QString &, const QString &, const QString &) {
             return recordings.filePath(QStringLiteral("poll.csv"));
         });

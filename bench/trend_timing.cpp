@@ -60,7 +60,7 @@ TrendDrawFigures timeTrendDrawing(qsizetype samples, int draws)
     f.residentMiB = double(procfig::residentBytes() - residentBefore) / 1048576.0;
     f.reservedMiB = double(history.memoryBytes()) / 1048576.0;
 
-    TrendWindow window(history);
+    app::TrendWindow window(history);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return f;

@@ -141,11 +141,11 @@ std::variant<PortName, QString> parsePortName(const QString &text)
     if (!n)
         return QStringLiteral("\"%1\" is neither a COM port (COM1-COM%2) nor a device path")
             .arg(t)
-            .arg(lastComNumber());
-    if (*n < 1 || *n > lastComNumber())
+            .arg(ports::lastComNumber());
+    if (*n < 1 || *n > ports::lastComNumber())
         return QStringLiteral("there is no %1 (COM1-COM%2)")
             .arg(PortName::com(*n).text())
-            .arg(lastComNumber());
+            .arg(ports::lastComNumber());
     return PortName::com(*n);
 }
 
@@ -179,8 +179,10 @@ ListOrError<PortName> parsePortList(const QString &text)
                 .arg(t)
                 .arg(*first)
                 .arg(*last);
-        if (*first < 1 || *last > lastComNumber())
-            return QStringLiteral("\"%1\" lies outside COM1-COM%2").arg(t).arg(lastComNumber());
+        if (*first < 1 || *last > ports::lastComNumber())
+            return QStringLiteral("\"%1\" lies outside COM1-COM%2")
+                .arg(t)
+                .arg(ports::lastComNumber());
         for (int n = *first; n <= *last; ++n)
             appendOnce(ports, PortName::com(n));
     }

@@ -30,7 +30,7 @@ using namespace output;
 namespace {
 
 // -p, else the port the window saved in comm.set, else COM1; -b likewise with 9600.
-PortName defaultPort(const Invocation &inv, const CommSettings &saved)
+PortName defaultPort(const Invocation &inv, const ports::CommSettings &saved)
 {
     if (inv.port)
         return *inv.port;
@@ -39,7 +39,7 @@ PortName defaultPort(const Invocation &inv, const CommSettings &saved)
     return PortName::com(1);
 }
 
-int defaultBaud(const Invocation &inv, const CommSettings &saved)
+int defaultBaud(const Invocation &inv, const ports::CommSettings &saved)
 {
     if (inv.baud)
         return *inv.baud;
@@ -75,11 +75,11 @@ int main(int argc, char *argv[])
     }
     StopRequest stop;
 
-    const QString settings = settingsDir(settingsLayoutOfThisBuild());
+    const QString settings = ports::settingsDir(ports::settingsLayoutOfThisBuild());
     if (inv.command == Command::Monitor)
-        return runMonitorCommand(inv, console, stop, ComMapping(settings));
-    const CommSettings saved = readCommSet(commSetPath(settings));
-    CommandContext context{inv, console, stop, trace.get(), ComMapping(settings), {}, 0};
+        return runMonitorCommand(inv, console, stop, ports::ComMapping(settings));
+    const ports::CommSettings saved = ports::readCommSet(ports::commSetPath(settings));
+    CommandContext context{inv, console, stop, trace.get(), ports::ComMapping(settings), {}, 0};
     context.port = portTarget(defaultPort(inv, saved), context.mapping);
     context.savedPort = saved.commNum;
     context.baud = defaultBaud(inv, saved);

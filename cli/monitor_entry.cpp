@@ -7,7 +7,7 @@
 namespace cli {
 
 int runMonitorCommand(const Invocation &inv, output::Console &console, StopRequest &stop,
-                      const ComMapping &mapping)
+                      const ports::ComMapping &mapping)
 {
     return monitor::runMonitor(inv.configFile, inv.checkOnly, inv.probe, console, stop, mapping);
 }

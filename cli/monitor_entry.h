@@ -5,7 +5,9 @@
 
 #include "command_line.h"
 
+namespace ports {
 class ComMapping;
+}
 
 namespace output {
 class Console;
@@ -16,6 +18,6 @@ namespace cli {
 class StopRequest;
 
 int runMonitorCommand(const Invocation &inv, output::Console &console, StopRequest &stop,
-                      const ComMapping &mapping);
+                      const ports::ComMapping &mapping);
 
 } // namespace cli

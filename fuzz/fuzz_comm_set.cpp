@@ -9,9 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // copy into a QByteArray would have a terminating zero behind it).
     const auto content
         = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    if (const auto settings = parseCommSet(content)) {
+    if (const auto settings = ports::parseCommSet(content)) {
         // What was read must survive a save and a new start unchanged.
-        if (parseCommSet(formatCommSet(*settings)) != settings)
+        if (ports::parseCommSet(ports::formatCommSet(*settings)) != settings)
             __builtin_trap();
     }
     return 0;

@@ -64,40 +64,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     FuzzedDataProvider in(data, size);
     ExactBufferLine *port = nullptr; // owned by the control, which opens it
-    SerialControl control(
+    comlink::SerialControl control(
         [&port](const QString &) {
             auto line = std::make_unique<ExactBufferLine>();
             port = line.get();
             return line;
         },
-        ComMapping(QStringLiteral("/nonexistent")));
-    SerialLink link(control);
+        ports::ComMapping(QStringLiteral("/nonexistent")));
+    comlink::SerialLink link(control);
 
     const double start = in.ConsumeFloatingPoint<double>();
     const int paramIndex = in.ConsumeIntegralInRange<int>(-2, 4);
-    link.setDecoder(CmdKind::Measurement, [&](const QByteArray &reply) {
-        const MeasurementDisplay d = DecodeMeasurement(reply, start);
+    link.setDecoder(comlink::CmdKind::Measurement, [&](const QByteArray &reply) {
+        const measure::MeasurementDisplay d = measure::decodeMeasurement(reply, start);
         if (d.blackBoxes < 0 || d.blackBoxes > int(d.texts.size()))
             __builtin_trap();
     });
-    link.setDecoder(CmdKind::ParameterRead,
-                    [&](const QByteArray &reply) { (void) DecodeParameter(reply, paramIndex); });
-    link.setDecoder(CmdKind::AddressRead,
-                    [&](const QByteArray &reply) { (void) DecodeAddress(reply); });
+    link.setDecoder(comlink::CmdKind::ParameterRead, [&](const QByteArray &reply) {
+        (void) device::decodeParameter(reply, paramIndex);
+    });
+    link.setDecoder(comlink::CmdKind::AddressRead,
+                    [&](const QByteArray &reply) { (void) device::decodeAddress(reply); });
 
     control.setCommPort(1);
     if (!control.setPortOpen(true) || !port)
         return 0;
-    link.OpenOnComm();
-    link.ResetReceive();
-    link.Expect(
-        {{}, static_cast<CmdKind>(in.ConsumeIntegral<qint16>()), in.ConsumeIntegral<qint16>()});
-    link.ExpectReply(in.ConsumeIntegralInRange<int>(0, 40));
+    link.openOnComm();
+    link.resetReceive();
+    link.expect(
+        {{},
+         in.PickValueInArray({comlink::CmdKind::None, comlink::CmdKind::Measurement,
+                              comlink::CmdKind::ParameterRead, comlink::CmdKind::ParameterWrite,
+                              comlink::CmdKind::AddressRead}),
+         in.ConsumeIntegral<qint16>()});
+    link.expectReply(in.ConsumeIntegralInRange<int>(0, 40));
 
     while (in.remaining_bytes() > 0) {
         const auto chunk = in.ConsumeBytes<char>(in.ConsumeIntegralInRange<std::size_t>(1, 32));
         if (in.ConsumeIntegralInRange<int>(0, 15) == 0)
-            link.ExpectReply(in.ConsumeIntegralInRange<int>(0, 40)); // a new command's threshold
+            link.expectReply(in.ConsumeIntegralInRange<int>(0, 40)); // a new command's threshold
         port->feed(chunk);
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "frame_gatherer.h"
 
+namespace sim {
+
 QList<QByteArray> FrameGatherer::add(QByteArrayView bytes)
 {
     m_pending.append(bytes);
@@ -10,3 +12,5 @@ QList<QByteArray> FrameGatherer::add(QByteArrayView bytes)
     }
     return frames;
 }
+
+} // namespace sim

@@ -12,6 +12,8 @@
 #include <QByteArray>
 #include <QList>
 
+namespace sim {
+
 class FrameGatherer
 {
 public:
@@ -28,3 +30,5 @@ public:
 private:
     QByteArray m_pending;
 };
+
+} // namespace sim

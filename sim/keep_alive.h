@@ -7,4 +7,8 @@
 
 class QTcpSocket;
 
+namespace sim {
+
 void keepAlive(QTcpSocket &socket);
+
+} // namespace sim

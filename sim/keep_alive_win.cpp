@@ -5,6 +5,8 @@
 #include <winsock2.h>
 #include <mstcpip.h>
 
+namespace sim {
+
 // Windows takes the time and the interval; the number of probes is its own (ten).
 void keepAlive(QTcpSocket &socket)
 {
@@ -17,3 +19,5 @@ void keepAlive(QTcpSocket &socket)
     ::WSAIoctl(SOCKET(socket.socketDescriptor()), SIO_KEEPALIVE_VALS, &values, sizeof values,
                nullptr, 0, &returned, nullptr, nullptr);
 }
+
+} // namespace sim

@@ -5,6 +5,8 @@
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
 
+namespace sim {
+
 extern "C" int ioctl(int fd, unsigned long request, ...);
 
 int terminalBaudRate(int fd)
@@ -16,3 +18,5 @@ int terminalBaudRate(int fd)
         return 0;
     return int(settings.c_ospeed);
 }
+
+} // namespace sim

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+namespace sim {
+
 namespace {
 
 constexpr quint16 kModbusTcpPort = 502;
@@ -69,3 +71,5 @@ std::optional<ListenAddress> parseListenAddress(const QString &text, QString *er
     }
     return address;
 }
+
+} // namespace sim

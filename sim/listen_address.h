@@ -14,6 +14,8 @@
 
 #include <optional>
 
+namespace sim {
+
 struct ListenAddress
 {
     enum class Form { RtuOverTcp, ModbusTcp, Rfc2217 };
@@ -28,3 +30,5 @@ struct ListenAddress
 };
 
 std::optional<ListenAddress> parseListenAddress(const QString &text, QString *error);
+
+} // namespace sim

@@ -30,31 +30,31 @@ int main(int argc, char *argv[])
         "address it listens on, once it is ready."));
     parser.addHelpOption();
     parser.addVersionOption();
-    addSimOptions(parser);
+    sim::addSimOptions(parser);
     parser.process(app);
 
     QString error;
-    const auto options = readSimOptions(parser, &error);
+    const auto options = sim::readSimOptions(parser, &error);
     if (!options) {
         std::fprintf(stderr, "co2sim: %s\n", qPrintable(error));
         return 2;
     }
 
-    QuitOnSignals quitOnSignals;
-    SimulatedModules modules(*options);
-    std::unique_ptr<ModuleTerminal> terminal;
+    sim::QuitOnSignals quitOnSignals;
+    sim::SimulatedModules modules(*options);
+    std::unique_ptr<sim::ModuleTerminal> terminal;
     if (options->hasTerminal()) {
-        terminal = makeModuleTerminal(*options, modules, &error);
+        terminal = sim::makeModuleTerminal(*options, modules, &error);
         if (!terminal) {
             std::fprintf(stderr, "co2sim: %s\n", qPrintable(error));
             return 2;
         }
-        QObject::connect(terminal.get(), &ModuleTerminal::finished, &app, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
+        QObject::connect(terminal.get(), &sim::ModuleTerminal::finished, &app,
+                         &QCoreApplication::quit, Qt::QueuedConnection);
     }
-    std::vector<std::unique_ptr<NetListener>> listeners;
-    for (const ListenAddress &address : options->listen)
-        listeners.push_back(std::make_unique<NetListener>(address, *options, modules));
+    std::vector<std::unique_ptr<sim::NetListener>> listeners;
+    for (const sim::ListenAddress &address : options->listen)
+        listeners.push_back(std::make_unique<sim::NetListener>(address, *options, modules));
 
     bool started = modules.start(&error) && (!terminal || terminal->start(&error));
     for (auto &listener : listeners)

@@ -2,6 +2,8 @@
 
 #include "modbus/frame.h"
 
+namespace sim {
+
 namespace {
 
 constexpr qsizetype kHeaderSize = 7; // transaction, protocol, length, unit
@@ -69,3 +71,5 @@ QByteArray mbapException(const MbapHeader &header, quint8 function, quint8 code)
     const char pdu[] = {char(function | 0x80), char(code)};
     return mbapFrame(header, QByteArrayView(pdu, 2));
 }
+
+} // namespace sim

@@ -14,6 +14,8 @@
 
 #include <optional>
 
+namespace sim {
+
 struct MbapHeader
 {
     quint16 transaction = 0;
@@ -60,3 +62,5 @@ QByteArray mbapException(const MbapHeader &header, quint8 function, quint8 code)
 
 inline constexpr quint8 kPathUnavailable = 0x0A;
 inline constexpr quint8 kTargetFailedToRespond = 0x0B;
+
+} // namespace sim

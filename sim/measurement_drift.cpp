@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace sim {
+
 namespace {
 
 // Ten minutes for a full swing of temperature and humidity.
@@ -46,3 +48,5 @@ void MeasurementDrift::step(RegisterMap &registers)
                                raw(Quantity::Humidity, humidity),
                                raw(Quantity::Illuminance, m_illuminance)});
 }
+
+} // namespace sim

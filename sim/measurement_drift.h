@@ -9,6 +9,8 @@
 
 #include <QRandomGenerator>
 
+namespace sim {
+
 class MeasurementDrift
 {
 public:
@@ -25,3 +27,5 @@ private:
     double m_illuminance = 300;
     int m_tick = 0;
 };
+
+} // namespace sim

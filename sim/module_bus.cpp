@@ -2,6 +2,8 @@
 
 #include "request_handling.h"
 
+namespace sim {
+
 ModuleBus::ModuleBus(const QList<quint8> &stations)
 {
     for (const quint8 station : stations)
@@ -39,3 +41,5 @@ QByteArray collide(const QList<QByteArray> &answers)
     }
     return line;
 }
+
+} // namespace sim

@@ -13,6 +13,8 @@
 #include <map>
 #include <optional>
 
+namespace sim {
+
 class ModuleBus
 {
 public:
@@ -33,3 +35,5 @@ private:
 // 0 where any module drives a 0 (an idle line reads 1), so the bytes are ANDed; a longer
 // answer goes on after the shorter ones end. The CRC of the result is almost never right.
 QByteArray collide(const QList<QByteArray> &answers);
+
+} // namespace sim

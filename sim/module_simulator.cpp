@@ -1,5 +1,7 @@
 #include "module_simulator.h"
 
+namespace sim {
+
 namespace {
 
 // How long a hang-up waits for the other side to read the last reply, in polls 2 ms apart.
@@ -75,3 +77,5 @@ void ModuleSimulator::hangUpOnceRead()
     m_line.hangUp();
     emit finished();
 }
+
+} // namespace sim

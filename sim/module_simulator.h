@@ -24,6 +24,8 @@
 #include <QObject>
 #include <QTimer>
 
+namespace sim {
+
 class ModuleSimulator final : public ModuleTerminal
 {
     Q_OBJECT
@@ -49,3 +51,5 @@ private:
     QTimer m_hangupPoll;
     int m_hangupPolls = 0;
 };
+
+} // namespace sim

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace sim {
+
 struct SimOptions;
 class SimulatedModules;
 
@@ -31,3 +33,5 @@ signals:
 // The terminal, or nothing and *error where the system has none.
 std::unique_ptr<ModuleTerminal> makeModuleTerminal(const SimOptions &options,
                                                    SimulatedModules &modules, QString *error);
+
+} // namespace sim

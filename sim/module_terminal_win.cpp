@@ -1,5 +1,7 @@
 #include "module_terminal.h"
 
+namespace sim {
+
 std::unique_ptr<ModuleTerminal> makeModuleTerminal(const SimOptions &, SimulatedModules &,
                                                    QString *error)
 {
@@ -9,3 +11,5 @@ std::unique_ptr<ModuleTerminal> makeModuleTerminal(const SimOptions &, Simulated
                                 "example --listen rtu+tcp://127.0.0.1:5020)");
     return nullptr;
 }
+
+} // namespace sim

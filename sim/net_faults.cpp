@@ -1,5 +1,7 @@
 #include "net_faults.h"
 
+namespace sim {
+
 namespace {
 
 bool hits(int every, int replyNumber)
@@ -22,3 +24,5 @@ int idleLimitMs(const NetFaults &faults)
         return faults.idleMs;
     return faults.oneClient ? kOneClientIdleMs : 0;
 }
+
+} // namespace sim

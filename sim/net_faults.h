@@ -4,6 +4,8 @@
 // apart from those of the modules behind it. Pure: which reply is hit is decided here, the
 // listener carries it out.
 
+namespace sim {
+
 // Every n-th reply the box sends (counted from 1 over all its clients) is hit; 0 hits none.
 struct NetFaults
 {
@@ -35,3 +37,5 @@ struct ReplyFate
 };
 
 ReplyFate replyFate(int replyNumber, const NetFaults &faults);
+
+} // namespace sim

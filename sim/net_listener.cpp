@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace sim {
+
 namespace {
 
 quint8 functionOf(const NetRequest &request)
@@ -185,3 +187,5 @@ void NetListener::finishJob()
     // From the event loop: a long queue must not grow the stack.
     QMetaObject::invokeMethod(this, &NetListener::startNext, Qt::QueuedConnection);
 }
+
+} // namespace sim

@@ -27,6 +27,8 @@
 
 #include <optional>
 
+namespace sim {
+
 class NetListener : public QObject
 {
     Q_OBJECT
@@ -72,3 +74,5 @@ private:
     bool m_gatewayGaveUp = false;
     int m_replies = 0; // the box's replies, counted from 1 for its faults
 };
+
+} // namespace sim

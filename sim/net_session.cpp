@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace sim {
+
 NetSession::NetSession(QTcpSocket *socket, ListenAddress::Form form, int baud, int requestLimit,
                        int idleMs, RequestSink sink, QObject *parent)
     : QObject(parent)
@@ -184,3 +186,5 @@ void NetSession::closeWhenDone()
     // Sends what is written before the connection ends.
     m_socket->disconnectFromHost();
 }
+
+} // namespace sim

@@ -25,6 +25,8 @@
 
 class QTcpSocket;
 
+namespace sim {
+
 // A request as the bus gets it: RTU bytes, and for Modbus TCP the header to answer with.
 struct NetRequest
 {
@@ -92,3 +94,5 @@ private:
     bool m_closing = false;
     bool m_ended = false; // closed() said
 };
+
+} // namespace sim

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+namespace sim {
+
 PacedWriter::PacedWriter(Sink sink, int baud, QObject *parent)
     : QObject(parent)
     , m_sink(std::move(sink))
@@ -82,3 +84,5 @@ bool PacedWriter::pumpStep(Step &step)
             std::this_thread::sleep_for(std::chrono::nanoseconds(untilNextNs));
     }
 }
+
+} // namespace sim

@@ -18,6 +18,8 @@
 
 #include <functional>
 
+namespace sim {
+
 class PacedWriter : public QObject
 {
     Q_OBJECT
@@ -59,3 +61,5 @@ private:
     qsizetype m_written = 0;
     bool m_pumping = false;
 };
+
+} // namespace sim

@@ -16,6 +16,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace sim {
+
 namespace {
 
 QString systemError(const char *what)
@@ -180,3 +182,5 @@ void PtyLine::removeLink()
         QFile::remove(m_link);
     m_link.clear();
 }
+
+} // namespace sim

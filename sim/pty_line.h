@@ -12,6 +12,8 @@
 
 class QSocketNotifier;
 
+namespace sim {
+
 class PtyLine : public QObject
 {
     Q_OBJECT
@@ -55,3 +57,5 @@ private:
     QString m_link;
     QSocketNotifier *m_notifier = nullptr;
 };
+
+} // namespace sim

@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+namespace sim {
+
 class QuitOnSignals : public QObject
 {
     Q_OBJECT
@@ -15,3 +17,5 @@ public:
     explicit QuitOnSignals(QObject *parent = nullptr);
     ~QuitOnSignals() override;
 };
+
+} // namespace sim

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace sim {
+
 namespace {
 
 int g_socket[2] = {-1, -1};
@@ -40,3 +42,5 @@ QuitOnSignals::~QuitOnSignals()
     for (int s : {SIGTERM, SIGINT, SIGHUP})
         ::signal(s, SIG_DFL);
 }
+
+} // namespace sim

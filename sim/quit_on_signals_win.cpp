@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+namespace sim {
+
 namespace {
 
 // The console calls this on a thread of its own; the quit is queued to the event loop.
@@ -34,3 +36,5 @@ QuitOnSignals::~QuitOnSignals()
 {
     ::SetConsoleCtrlHandler(onControl, FALSE);
 }
+
+} // namespace sim

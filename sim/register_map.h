@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace sim {
+
 class RegisterMap
 {
 public:
@@ -37,3 +39,5 @@ private:
         return values;
     }
 };
+
+} // namespace sim

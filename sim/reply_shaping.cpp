@@ -2,6 +2,8 @@
 
 #include "modbus/frame.h"
 
+namespace sim {
+
 namespace {
 
 bool hits(int every, int replyNumber)
@@ -47,3 +49,5 @@ QList<TimedChunk> planChunks(const QByteArray &bytes, const ReplyTiming &timing)
         chunks.append({bytes.mid(at, size), chunks.isEmpty() ? timing.delayMs : timing.chunkGapMs});
     return chunks;
 }
+
+} // namespace sim

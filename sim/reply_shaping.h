@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace sim {
+
 // Every n-th reply (counted from 1) is hit; 0 hits none.
 struct ReplyFaults
 {
@@ -52,3 +54,5 @@ struct TimedChunk
 };
 
 QList<TimedChunk> planChunks(const QByteArray &bytes, const ReplyTiming &timing);
+
+} // namespace sim

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace sim {
+
 RequestFramer::RequestFramer(std::function<QByteArray()> readPending, int baud, QObject *parent)
     : QObject(parent)
     , m_readPending(std::move(readPending))
@@ -43,3 +45,5 @@ void RequestFramer::onGap()
     if (!fragment.isEmpty())
         emit requestFramed(fragment);
 }
+
+} // namespace sim

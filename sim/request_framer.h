@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace sim {
+
 class RequestFramer : public QObject
 {
     Q_OBJECT
@@ -35,3 +37,5 @@ private:
     FrameGatherer m_gatherer;
     QTimer m_gap;
 };
+
+} // namespace sim

@@ -2,6 +2,8 @@
 
 #include "modbus/frame.h"
 
+namespace sim {
+
 namespace {
 
 using modbus::withCrc;
@@ -91,3 +93,5 @@ std::optional<QByteArray> answerRequest(QByteArrayView request, RegisterMap &reg
         return exceptionReply(station, quint8(request[1]), IllegalFunction);
     }
 }
+
+} // namespace sim

@@ -15,6 +15,8 @@
 
 #include <optional>
 
+namespace sim {
+
 // The fixed request with which an operator finds a module whose address is unknown.
 inline constexpr char kAddressRequest[] = "\xFA\x25\x02\x00\x00\x01\x99\xFE";
 
@@ -28,3 +30,5 @@ inline constexpr quint16 kLastParameterRegister = 6;
 // The reply to send, or nothing when the module stays silent. A write changes registers.
 std::optional<QByteArray> answerRequest(QByteArrayView request, RegisterMap &registers,
                                         quint8 station);
+
+} // namespace sim

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace sim {
+
 namespace {
 
 // A whole number in [low, high], or nothing.
@@ -298,3 +300,5 @@ std::optional<SimOptions> readSimOptions(const QCommandLineParser &parser, QStri
     o.answerFaults.exceptionCode = quint8(exceptionCode);
     return o;
 }
+
+} // namespace sim

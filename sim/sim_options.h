@@ -15,6 +15,8 @@
 
 class QCommandLineParser;
 
+namespace sim {
+
 struct SimOptions
 {
     QString linkPath;                            // empty: no link, the terminal's own path
@@ -45,3 +47,5 @@ std::optional<QList<quint8>> parseStationList(const QString &text);
 
 // The options of a parsed command line, or nothing with *error set.
 std::optional<SimOptions> readSimOptions(const QCommandLineParser &parser, QString *error);
+
+} // namespace sim

@@ -1,5 +1,7 @@
 #include "simulated_modules.h"
 
+namespace sim {
+
 SimulatedModules::SimulatedModules(const SimOptions &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
@@ -58,3 +60,5 @@ void SimulatedModules::driftMeasurements()
     for (qsizetype i = 0; i < stations.size(); ++i)
         m_drifts[std::size_t(i)].step(m_bus.registers(stations[i]));
 }
+
+} // namespace sim

@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+namespace sim {
+
 class SimulatedModules : public QObject
 {
     Q_OBJECT
@@ -50,3 +52,5 @@ private:
     QFile m_log;
     int m_replies = 0;
 };
+
+} // namespace sim

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+namespace sim {
+
 namespace telnet {
 
 QByteArray escape(QByteArrayView data)
@@ -212,3 +214,5 @@ QByteArray TelnetComPort::comPortAnswer(quint8 code, QByteArrayView value, Fed &
         return {};
     }
 }
+
+} // namespace sim

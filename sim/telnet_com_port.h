@@ -21,6 +21,8 @@
 
 #include <optional>
 
+namespace sim {
+
 namespace telnet {
 
 inline constexpr quint8 kIac = 255;
@@ -103,3 +105,5 @@ private:
     quint8 m_lineStateMask = 0;
     quint8 m_modemStateMask = 0;
 };
+
+} // namespace sim

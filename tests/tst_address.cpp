@@ -11,7 +11,8 @@ class tst_address : public QObject
 private slots:
     void requestIsFixed()
     {
-        QCOMPARE(modbus::toBytes(addressRequestFrame()), QByteArray::fromHex("FA2502000001 99FE"));
+        QCOMPARE(modbus::toBytes(device::addressRequestFrame()),
+                 QByteArray::fromHex("FA2502000001 99FE"));
     }
 
     void decode_data()
@@ -37,7 +38,7 @@ private slots:
     {
         QFETCH(QByteArray, answer);
         QFETCH(std::optional<QString>, text);
-        QCOMPARE(DecodeAddress(answer), text);
+        QCOMPARE(device::decodeAddress(answer), text);
     }
 };
 

@@ -75,7 +75,7 @@ Q_DECLARE_METATYPE(diagnosis::PermissionFacts)
 Q_DECLARE_METATYPE(diagnosis::Holder)
 Q_DECLARE_METATYPE(diagnosis::RateAnswer)
 Q_DECLARE_METATYPE(diagnosis::WindowsLatencyFacts)
-Q_DECLARE_METATYPE(PortAccessReport)
+Q_DECLARE_METATYPE(ports::PortAccessReport)
 
 // doctor's checks: each rule with the facts of its cases, and the facts gathered from scratch
 // folders standing in for /, /sys and /proc (as root, the real ones would tell nothing of a
@@ -155,11 +155,11 @@ private slots:
     void holder_data()
     {
         QTest::addColumn<QList<Holder>>("holders");
-        QTest::addColumn<PortAccessReport>("lock");
+        QTest::addColumn<ports::PortAccessReport>("lock");
         QTest::addColumn<int>("notSeen");
         QTest::addColumn<CheckResult>("result");
         QTest::addColumn<QString>("says");
-        const PortAccessReport free{PortAccess::Ok, {}, 0, {}, {}};
+        const ports::PortAccessReport free{ports::PortAccess::Ok, {}, 0, {}, {}};
         QTest::newRow("nobody") << QList<Holder>{} << free << 0 << CheckResult::Ok
                                 << "no other process has /dev/ttyUSB0 open";
         QTest::newRow("nobody that could be seen")
@@ -175,15 +175,16 @@ private slots:
                                          "/dev/ttyUSB0 open: ModemManager probes";
         QTest::newRow("a program") << QList<Holder>{{90, "picocom"}} << free << 0
                                    << CheckResult::Problem << "close it, or end it: kill 90";
-        const PortAccessReport locked{PortAccess::InUse, "held", 4242, "co2tool",
-                                      "/var/lock/LCK..ttyUSB0"};
+        const ports::PortAccessReport locked{ports::PortAccess::InUse, "held", 4242, "co2tool",
+                                             "/var/lock/LCK..ttyUSB0"};
         QTest::newRow("a lock file") << QList<Holder>{} << locked << 0 << CheckResult::Problem
                                      << "co2tool (process 4242, its lock file "
                                         "/var/lock/LCK..ttyUSB0) has /dev/ttyUSB0 open";
         QTest::newRow("a lock file and its process")
             << QList<Holder>{{4242, "co2tool"}} << locked << 0 << CheckResult::Problem
             << "co2tool (process 4242) has /dev/ttyUSB0 open: close it, or end it: kill 4242";
-        const PortAccessReport foreign{PortAccess::InUse, "lock", 0, {}, "/var/lock/LCK..ttyUSB0"};
+        const ports::PortAccessReport foreign{
+            ports::PortAccess::InUse, "lock", 0, {}, "/var/lock/LCK..ttyUSB0"};
         QTest::newRow("another program's lock file")
             << QList<Holder>{} << foreign << 0 << CheckResult::Problem
             << "a lock file left by a program that has ended can go: sudo rm "
@@ -192,7 +193,7 @@ private slots:
     void holder()
     {
         QFETCH(QList<Holder>, holders);
-        QFETCH(PortAccessReport, lock);
+        QFETCH(ports::PortAccessReport, lock);
         QFETCH(int, notSeen);
         QFETCH(CheckResult, result);
         QFETCH(QString, says);

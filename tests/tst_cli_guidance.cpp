@@ -216,8 +216,9 @@ private slots:
             QVERIFY2(std::get<QString>(choice).contains(why),
                      qPrintable(std::get<QString>(choice)));
         } else {
-            QVERIFY(std::holds_alternative<CommSettings>(choice));
-            QCOMPARE(std::get<CommSettings>(choice), (CommSettings{qint16(port), qint16(baud)}));
+            QVERIFY(std::holds_alternative<ports::CommSettings>(choice));
+            QCOMPARE(std::get<ports::CommSettings>(choice),
+                     (ports::CommSettings{qint16(port), qint16(baud)}));
         }
     }
 
@@ -261,7 +262,7 @@ private slots:
         f.device = QStringLiteral("/dev/ttyUSB0");
         QCOMPARE(heldBy(f), QStringList{});
         f.holders = {{812, QStringLiteral("minicom")}};
-        f.lock.access = PortAccess::InUse;
+        f.lock.access = ports::PortAccess::InUse;
         f.lock.holderPid = 812;
         f.lock.holderName = QStringLiteral("minicom");
         f.lock.lockFile = QStringLiteral("/var/lock/LCK..ttyUSB0");

@@ -165,7 +165,7 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("COM3"))));
-        const ComMapping mapping(dir.path());
+        const ports::ComMapping mapping(dir.path());
         const auto target = [&](const QString &text) {
             return portTarget(std::get<PortName>(parsePortName(text)), mapping);
         };

@@ -55,20 +55,21 @@ private slots:
         QFETCH(int, commRate);
 
         QTemporaryDir dir;
-        const QString path = commSetPath(dir.path());
+        const QString path = ports::commSetPath(dir.path());
         if (place == Place::File)
             writeBytes(path, content);
         else if (place == Place::Directory)
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("comm.set")));
-        QCOMPARE(::readCommSet(path), (CommSettings{qint16(commNum), qint16(commRate)}));
+        QCOMPARE(ports::readCommSet(path),
+                 (ports::CommSettings{qint16(commNum), qint16(commRate)}));
     }
 
     void writeReplacesTheWholeFile()
     {
         QTemporaryDir dir;
-        const QString path = commSetPath(dir.path());
+        const QString path = ports::commSetPath(dir.path());
         writeBytes(path, "16,14400\r\nsomething more\r\n");
-        QCOMPARE(writeCommSet(path, {10, 9600}), std::nullopt);
+        QCOMPARE(ports::writeCommSet(path, {10, 9600}), std::nullopt);
         QCOMPARE(readBytes(path), QByteArray("10,9600\r\n"));
     }
 
@@ -79,12 +80,12 @@ private slots:
         QSKIP("a full disk is played with a POSIX file size limit");
 #else
         QTemporaryDir dir;
-        const QString path = commSetPath(dir.path());
+        const QString path = ports::commSetPath(dir.path());
         writeBytes(path, "4,19200\r\n");
         std::optional<QString> error;
         {
             FileSizeLimit limit(4);
-            error = writeCommSet(path, {10, 9600});
+            error = ports::writeCommSet(path, {10, 9600});
         }
         QVERIFY(error);
         qDebug() << "reason:" << *error;
@@ -118,7 +119,7 @@ private slots:
         QFETCH(int, rate);
         const QStringList entries{QStringLiteral("4800"), QStringLiteral("9600"),
                                   QStringLiteral("14400"), QStringLiteral("19200")};
-        const auto chosen = ::chosenRate(entries, selected, text);
+        const auto chosen = app::chosenRate(entries, selected, text);
         QCOMPARE(chosen.value_or(0), rate);
     }
 

@@ -56,7 +56,8 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QStringList, texts);
         QFETCH(int, blackBoxes);
-        const MeasurementDisplay d = DecodeMeasurement(reply, startRegister(start));
+        const measure::MeasurementDisplay d
+            = measure::decodeMeasurement(reply, measure::startRegister(start));
         for (int box = 0; box < 4; ++box)
             QCOMPARE(d.texts[box].value_or(QStringLiteral("-")), texts[box]);
         QCOMPARE(d.blackBoxes, blackBoxes);
@@ -64,11 +65,11 @@ private slots:
 
     void slotTexts()
     {
-        QCOMPARE(slotText(0, 65535), QStringLiteral("65535"));
-        QCOMPARE(slotText(1, 2500), QStringLiteral("25.00"));
-        QCOMPARE(slotText(2, 65535), QStringLiteral("655.35"));
-        QCOMPARE(slotText(4, 7), QStringLiteral("0.07"));
-        QCOMPARE(slotText(6, 12), QStringLiteral("12"));
+        QCOMPARE(measure::slotText(0, 65535), QStringLiteral("65535"));
+        QCOMPARE(measure::slotText(1, 2500), QStringLiteral("25.00"));
+        QCOMPARE(measure::slotText(2, 65535), QStringLiteral("655.35"));
+        QCOMPARE(measure::slotText(4, 7), QStringLiteral("0.07"));
+        QCOMPARE(measure::slotText(6, 12), QStringLiteral("12"));
     }
 };
 

@@ -29,7 +29,7 @@ private slots:
         QFETCH(int, paramIndex);
         QFETCH(QByteArray, reply);
         QFETCH(QString, text);
-        QCOMPARE(DecodeParameter(reply, paramIndex), std::optional<QString>(text));
+        QCOMPARE(device::decodeParameter(reply, paramIndex), std::optional<QString>(text));
     }
 
     void nothingToShow_data()
@@ -44,7 +44,7 @@ private slots:
     {
         QFETCH(int, paramIndex);
         QFETCH(QByteArray, reply);
-        QCOMPARE(DecodeParameter(reply, paramIndex), std::nullopt);
+        QCOMPARE(device::decodeParameter(reply, paramIndex), std::nullopt);
     }
 };
 

@@ -5,7 +5,7 @@
 #include "held_port.h"
 #include <QThread>
 
-// Faults end to end: the real window and the Qt serial backend against co2sim, whose
+// Faults end to end: the real window and its serial line against co2sim, whose
 // replies come broken up, corrupted, not at all, as an exception or behind line noise; a
 // port that another program holds; a comm.set that was spoiled between two runs. The tool
 // never goes down, shows what arrived, takes values only from a sound reply and loses
@@ -151,7 +151,7 @@ private slots:
         }
 
         auto &rig = line.rig;
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         QVERIFY(!window.control().portOpen());
         QVERIFY(rig.notifier.notices.isEmpty());
         rig.click("comDoOnce");
@@ -204,7 +204,7 @@ private slots:
             QCOMPARE(file.write(garbage), garbage.size());
         }
 
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         QVERIFY(!window.control().portOpen());
         QVERIFY(rig.notifier.notices.isEmpty());
         QCOMPARE(window.commNum(), qint16(0));

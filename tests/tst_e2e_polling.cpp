@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QSignalSpy>
 
-// Cyclic polling end to end: the real window, its timer and the Qt serial backend against
+// Cyclic polling end to end: the real window, its timer and its serial line against
 // co2sim with drifting measurements on a pseudo-terminal linked as COM4.
 class tst_e2e_polling : public QObject
 {
@@ -22,9 +22,9 @@ class tst_e2e_polling : public QObject
     public:
         explicit ReplyWatch(SimWindowRig &rig)
         {
-            m_connection = QObject::connect(&rig.window->link(), &SerialLink::stateChanged,
-                                            [this, &rig](LinkState state) {
-                                                if (state == LinkState::Answered)
+            m_connection = QObject::connect(&rig.window->link(), &comlink::SerialLink::stateChanged,
+                                            [this, &rig](comlink::LinkState state) {
+                                                if (state == comlink::LinkState::Answered)
                                                     onDecoded(rig);
                                             });
         }
@@ -67,7 +67,7 @@ private slots:
         SimBench bench(QByteArray("4,19200\r\n"), QStringLiteral("COM4"), {});
         QVERIFY(bench.open());
         auto &rig = bench.rig;
-        SerialLink &link = rig.window->link();
+        comlink::SerialLink &link = rig.window->link();
         ReplyWatch watch(rig);
 
         const double cpuBefore = procfig::cpuSeconds();
@@ -120,13 +120,13 @@ private slots:
                        {QStringLiteral("--hangup-after"), QString::number(kRepliesBeforeUnplug)});
         QVERIFY(bench.open());
         auto &rig = bench.rig;
-        SerialLink &link = rig.window->link();
+        comlink::SerialLink &link = rig.window->link();
         ReplyWatch watch(rig);
         QSignalSpy ticks(&rig.window->pollTimer(), &QTimer::timeout);
 
         startPolling(rig);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.notifier.notices.isEmpty(), 60000);
-        QCOMPARE(rig.notifier.texts(), QStringList{QString::fromUtf16(kPortClosedMessage)});
+        QCOMPARE(rig.notifier.texts(), QStringList{QString::fromUtf16(app::kPortClosedMessage)});
         QVERIFY(!link.commOpened());
         QVERIFY(!rig.window->control().portOpen());
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));

@@ -1,6 +1,6 @@
 #include "sim_bench.h"
 
-// "单次" end to end: the real window and the Qt serial backend against co2sim on a
+// "单次" end to end: the real window and its serial line against co2sim on a
 // pseudo-terminal linked as COM4 in the window's directory.
 class tst_e2e_query : public QObject
 {

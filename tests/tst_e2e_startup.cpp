@@ -5,7 +5,7 @@
 #include <QScopeGuard>
 #include <QSysInfo>
 
-// Start-up and "保存设置" end to end: the real window and the Qt serial backend against co2sim
+// Start-up and "保存设置" end to end: the real window and its serial line against co2sim
 // modules linked as COMn in the window's directory, as an installer links USB adapters.
 class tst_e2e_startup : public QObject
 {
@@ -25,7 +25,7 @@ private slots:
         FixedModuleBench bench;
         QVERIFY(bench.open());
         auto &rig = bench.rig;
-        frmMain &window = *rig.window;
+        app::frmMain &window = *rig.window;
         QCOMPARE(rig.w<QComboBox>("Combo1")->currentText(), QStringLiteral("COM4"));
         QCOMPARE(rig.w<QComboBox>("Combo2")->currentText(), QStringLiteral("19200"));
         QCOMPARE(window.control().settings(), QStringLiteral("19200,N,8,1"));
@@ -89,7 +89,7 @@ private slots:
         FixedModuleBench bench;
         SimProcess other(bench.rig.dir.path(), QStringLiteral("COM7"), fixed("1234,2000,5000,50"));
         QVERIFY(other.start());
-        QFile lock(serialPortLockFile(other.linkPath()));
+        QFile lock(ports::serialPortLockFile(other.linkPath()));
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write(QByteArray::number(other.process().processId()) + "\nco2sim\n"
                    + QSysInfo::machineHostName().toLocal8Bit() + "\n");

@@ -24,21 +24,21 @@ private slots:
         SimBench bench(QByteArray("4,19200\r\n"), QStringLiteral("COM4"), {});
         QVERIFY(bench.open());
         SimWindowRig &rig = bench.rig;
-        frmMain &window = *rig.window;
-        TrendController &trend = window.trend();
+        app::frmMain &window = *rig.window;
+        app::TrendController &trend = window.trend();
         const QString path = rig.dir.filePath(QStringLiteral("co2.csv"));
         trend.setSavePathChooser(
             [path](const QString &, const QString &, const QString &) { return path; });
 
         window.show();
         trend.showTrendWindow();
-        TrendWindow *trendWindow = trend.trendWindow();
+        app::TrendWindow *trendWindow = trend.trendWindow();
         QVERIFY(QTest::qWaitForWindowExposed(trendWindow));
         QCOMPARE(trendWindow->span(), record::Span::TenMinutes);
         trend.startRecording();
         QVERIFY(trend.isRecording());
 
-        QSignalSpy replies(&window, &frmMain::measurementReplied);
+        QSignalSpy replies(&window, &app::frmMain::measurementReplied);
         rig.setText("txtTimerSet", QString::number(kPeriodMs));
         rig.click("cmdOneM");
         runEventLoopFor(kSeconds * 1000);

@@ -26,7 +26,7 @@ private slots:
         QCOMPARE(crc16Modbus(bytes), crc);
     }
 
-    // Crc16 leaves the low-order byte in HiByte and the high-order byte in LoByte.
+    // frameCrc gives the low-order byte first, as it goes on the wire.
     void crc16IntoFrame_data()
     {
         QTest::addColumn<QByteArray>("head");
@@ -48,9 +48,9 @@ private slots:
         QFETCH(QByteArray, sealed);
         Frame f{};
         std::copy(head.begin(), head.end(), f.begin());
-        const CrcBytes crc = Crc16(f, 5);
-        QCOMPARE(crc.HiByte, std::uint8_t(sealed[6]));
-        QCOMPARE(crc.LoByte, std::uint8_t(sealed[7]));
+        const CrcBytes crc = frameCrc(f, 5);
+        QCOMPARE(crc.low, std::uint8_t(sealed[6]));
+        QCOMPARE(crc.high, std::uint8_t(sealed[7]));
         sealFrame(f);
         QCOMPARE(toBytes(f), sealed);
     }
@@ -68,13 +68,13 @@ private slots:
     void crcIndexBounds()
     {
         const Frame f{1, 2, 3, 4, 5, 6, 7, 8};
-        const CrcBytes none = Crc16(f, -1);
-        QCOMPARE(none.HiByte, 0xFF);
-        QCOMPARE(none.LoByte, 0xFF);
-        const CrcBytes all = Crc16(f, 7);
-        const CrcBytes capped = Crc16(f, 100);
-        QCOMPARE(capped.HiByte, all.HiByte);
-        QCOMPARE(capped.LoByte, all.LoByte);
+        const CrcBytes none = frameCrc(f, -1);
+        QCOMPARE(none.low, 0xFF);
+        QCOMPARE(none.high, 0xFF);
+        const CrcBytes all = frameCrc(f, 7);
+        const CrcBytes capped = frameCrc(f, 100);
+        QCOMPARE(capped.low, all.low);
+        QCOMPARE(capped.high, all.high);
     }
 
     void makeFrameLaysOutFieldsHighByteFirst()
@@ -99,7 +99,7 @@ private slots:
     {
         QFETCH(int, value);
         QFETCH(QString, text);
-        QCOMPARE(FormatHex(std::uint8_t(value)), text);
+        QCOMPARE(modbus::formatHex(std::uint8_t(value)), text);
     }
 
     void traces()

@@ -67,7 +67,7 @@ private slots:
 
     void pixelsMatchTheMap_data()
     {
-        QTest::addColumn<Lamp>("lamp");
+        QTest::addColumn<app::Lamp>("lamp");
         QTest::addColumn<QRgb>("outside");
         QTest::addColumn<QRgb>("outline");
         QTest::addColumn<QRgb>("step");
@@ -76,26 +76,26 @@ private slots:
 
         const QRgb transparent = qRgba(0, 0, 0, 0);
         // The red lamp has no step pixels: they are outside, and transparent like it.
-        QTest::newRow("red") << Lamp::NotConnected << transparent << qRgb(0x00, 0x00, 0x00)
+        QTest::newRow("red") << app::Lamp::NotConnected << transparent << qRgb(0x00, 0x00, 0x00)
                              << transparent << qRgb(0xFF, 0x00, 0x00) << qRgb(0xFF, 0xFF, 0xFF);
-        QTest::newRow("yellow") << Lamp::Yellow << qRgb(0xD4, 0xD0, 0xC8) << qRgb(0x1F, 0x1E, 0x00)
-                                << qRgb(0xDA, 0xD4, 0xAA) << qRgb(0xFA, 0xEE, 0x02)
-                                << qRgb(0xFE, 0xFD, 0xDF);
-        QTest::newRow("green") << Lamp::Connected << qRgb(0xD4, 0xD0, 0xC8)
+        QTest::newRow("yellow") << app::Lamp::Yellow << qRgb(0xD4, 0xD0, 0xC8)
+                                << qRgb(0x1F, 0x1E, 0x00) << qRgb(0xDA, 0xD4, 0xAA)
+                                << qRgb(0xFA, 0xEE, 0x02) << qRgb(0xFE, 0xFD, 0xDF);
+        QTest::newRow("green") << app::Lamp::Connected << qRgb(0xD4, 0xD0, 0xC8)
                                << qRgb(0x56, 0xA2, 0x02) << qRgb(0x77, 0xCE, 0x1B)
                                << qRgb(0x28, 0xFA, 0x02) << qRgb(0xFF, 0xFF, 0xFF);
     }
 
     void pixelsMatchTheMap()
     {
-        QFETCH(Lamp, lamp);
+        QFETCH(app::Lamp, lamp);
         QFETCH(QRgb, outside);
         QFETCH(QRgb, outline);
         QFETCH(QRgb, step);
         QFETCH(QRgb, fill);
         QFETCH(QRgb, highlight);
 
-        const QImage picture = lampPicture(lamp).convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = app::lampPicture(lamp).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(picture.size(), QSize(16, 16));
 
         QStringList wrong;

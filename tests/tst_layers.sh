@@ -115,5 +115,26 @@ while IFS= read -r header; do
     fi
 done < <(find "$top/cli" -name '*.h')
 
+# The same below co2ctl: each folder of src/ declares its types in the namespace of its name
+# (app/trend/ in app's), and co2sim's in sim. link/ is the one exception: its namespace is
+# comlink, as a namespace link would clash with POSIX link(), which every translation unit
+# that includes Qt sees (<atomic> brings <unistd.h> with it).
+while IFS= read -r header; do
+    relative=${header#$top/}
+    case $relative in
+        src/*)
+            folder=${relative#src/}
+            folder=${folder%%/*}
+            ;;
+        *) folder=sim ;;
+    esac
+    namespace=$folder
+    [[ $folder == link ]] && namespace=comlink
+    if ! grep -qE "^namespace $namespace( \{|::)" "$header"; then
+        echo "tst_layers: $relative declares nothing in namespace $namespace"
+        failures=$((failures + 1))
+    fi
+done < <(find "$src" "$top/sim" -name '*.h')
+
 ((failures == 0)) && echo "tst_layers: every include points inward"
 exit $((failures > 0))

@@ -46,7 +46,7 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QStringList, texts);
         QFETCH(QList<double>, values);
-        const MeasurementDisplay shown = DecodeMeasurement(reply, 0);
+        const measure::MeasurementDisplay shown = measure::decodeMeasurement(reply, 0);
         const Measurement m = measurementFrom(0, modbus::readReplyRegisters(reply));
         for (const Quantity q : kQuantities) {
             const int i = int(q);
@@ -106,37 +106,42 @@ private slots:
         QFETCH(QByteArray, writeFrame);
         QFETCH(QString, factoryText);
         const RegisterInfo &r = registerOf(Parameter(index));
-        const QByteArray read = modbus::toBytes(buildParameterReadFrame(index, {"1", "3"}));
+        const QByteArray read = modbus::toBytes(device::buildParameterReadFrame(index, {"1", "3"}));
         QCOMPARE(read.first(readFrame.size()), readFrame);
-        QCOMPARE(modbus::requestField(buildParameterReadFrame(index, {"1", "3"}), 2), r.address);
-        const ParameterWrite write = buildParameterWrite(index, factoryText, QStringLiteral("1"));
+        QCOMPARE(modbus::requestField(device::buildParameterReadFrame(index, {"1", "3"}), 2),
+                 r.address);
+        const device::ParameterWrite write
+            = device::buildParameterWrite(index, factoryText, QStringLiteral("1"));
         QCOMPARE(modbus::toBytes(std::get<modbus::Frame>(write)).first(6), writeFrame);
-        QCOMPARE(std::get<quint16>(parameterRegisterValue(index, factoryText)), r.factoryValue);
+        QCOMPARE(std::get<quint16>(device::parameterRegisterValue(index, factoryText)),
+                 r.factoryValue);
         QCOMPARE(scaledText(r, r.factoryValue), factoryText);
-        QCOMPARE(parameterText(index, r.factoryValue), factoryText);
+        QCOMPARE(device::parameterText(index, r.factoryValue), factoryText);
     }
 
     void addressRequest()
     {
-        QCOMPARE(modbus::toBytes(addressRequestFrame()), QByteArray::fromHex("FA2502000001 99FE"));
-        QVERIFY(modbus::hasValidCrc(modbus::toBytes(addressRequestFrame()), 8));
-        QCOMPARE(addressRequestFrame()[1], kAddressFunction);
-        QCOMPARE(DecodeAddress(modbus::withCrc(QByteArray::fromHex("FA250105"))),
+        QCOMPARE(modbus::toBytes(device::addressRequestFrame()),
+                 QByteArray::fromHex("FA2502000001 99FE"));
+        QVERIFY(modbus::hasValidCrc(modbus::toBytes(device::addressRequestFrame()), 8));
+        QCOMPARE(device::addressRequestFrame()[1], kAddressFunction);
+        QCOMPARE(device::decodeAddress(modbus::withCrc(QByteArray::fromHex("FA250105"))),
                  QStringLiteral("5"));
     }
 
     void coefficientRangeAgreesWithTheWrite()
     {
-        QCOMPARE(std::get<quint16>(parameterRegisterValue(0, QString::number(kCoefficientMax))),
-                 quint16(kCoefficientMax * 10000));
-        QCOMPARE(std::get<ParameterRefusal>(parameterRegisterValue(0, "5.0001")),
-                 ParameterRefusal::AboveCoefficientMax);
-        QCOMPARE(std::get<ParameterRefusal>(parameterRegisterValue(2, "65536")),
-                 ParameterRefusal::OutOfRange);
-        QCOMPARE(std::get<ParameterRefusal>(parameterRegisterValue(2, "x")),
-                 ParameterRefusal::NotANumber);
-        QCOMPARE(std::get<ParameterRefusal>(parameterRegisterValue(1, "-0.3")),
-                 ParameterRefusal::RegisterOutOfRange);
+        QCOMPARE(
+            std::get<quint16>(device::parameterRegisterValue(0, QString::number(kCoefficientMax))),
+            quint16(kCoefficientMax * 10000));
+        QCOMPARE(std::get<device::ParameterRefusal>(device::parameterRegisterValue(0, "5.0001")),
+                 device::ParameterRefusal::AboveCoefficientMax);
+        QCOMPARE(std::get<device::ParameterRefusal>(device::parameterRegisterValue(2, "65536")),
+                 device::ParameterRefusal::OutOfRange);
+        QCOMPARE(std::get<device::ParameterRefusal>(device::parameterRegisterValue(2, "x")),
+                 device::ParameterRefusal::NotANumber);
+        QCOMPARE(std::get<device::ParameterRefusal>(device::parameterRegisterValue(1, "-0.3")),
+                 device::ParameterRefusal::RegisterOutOfRange);
     }
 };
 

@@ -45,7 +45,7 @@ private slots:
         QFETCH(QString, function);
         QFETCH(QByteArray, frame);
         const QByteArray bytes
-            = modbus::toBytes(buildParameterReadFrame(index, {station, function}));
+            = modbus::toBytes(device::buildParameterReadFrame(index, {station, function}));
         QCOMPARE(bytes.first(frame.size()), frame);
         QVERIFY(modbus::hasValidCrc(bytes, 8));
     }
@@ -86,9 +86,10 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, value);
         QFETCH(QByteArray, frame);
-        const ParameterWrite result = buildParameterWrite(index, value, QStringLiteral("2"));
-        const auto *refusal = std::get_if<ParameterRefusal>(&result);
-        QVERIFY2(!refusal, refusal ? qPrintable(windowMessage(*refusal)) : "");
+        const device::ParameterWrite result
+            = device::buildParameterWrite(index, value, QStringLiteral("2"));
+        const auto *refusal = std::get_if<device::ParameterRefusal>(&result);
+        QVERIFY2(!refusal, refusal ? qPrintable(app::windowMessage(*refusal)) : "");
         const QByteArray bytes = modbus::toBytes(std::get<modbus::Frame>(result));
         QCOMPARE(bytes.first(frame.size()), frame);
         QVERIFY(modbus::hasValidCrc(bytes, 8));
@@ -147,9 +148,9 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, station);
         QFETCH(QString, message);
-        const ParameterWrite result = buildParameterWrite(index, value, station);
-        QVERIFY(std::holds_alternative<ParameterRefusal>(result));
-        QCOMPARE(windowMessage(std::get<ParameterRefusal>(result)), message);
+        const device::ParameterWrite result = device::buildParameterWrite(index, value, station);
+        QVERIFY(std::holds_alternative<device::ParameterRefusal>(result));
+        QCOMPARE(app::windowMessage(std::get<device::ParameterRefusal>(result)), message);
     }
 
     void stationBounds_data()
@@ -162,7 +163,8 @@ private slots:
     void stationBounds()
     {
         QFETCH(QString, station);
-        QVERIFY(std::holds_alternative<modbus::Frame>(buildParameterWrite(2, "700", station)));
+        QVERIFY(
+            std::holds_alternative<modbus::Frame>(device::buildParameterWrite(2, "700", station)));
     }
 };
 

@@ -37,8 +37,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, interval);
         QFETCH(QString, message);
-        const PollingPeriod period = checkPollingPeriod(text);
-        QCOMPARE(period.refusal ? windowMessage(*period.refusal) : QString(), message);
+        const measure::PollingPeriod period = measure::checkPollingPeriod(text);
+        QCOMPARE(period.refusal ? app::windowMessage(*period.refusal) : QString(), message);
         if (interval >= 0)
             QCOMPARE(period.interval, interval);
     }
@@ -67,8 +67,9 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, rolledOver);
         QFETCH(QString, incremented);
-        QCOMPARE(sendCounterRolledOver(caption), rolledOver);
-        QCOMPARE(sendCounterIncremented(sendCounterRolledOver(caption)), incremented);
+        QCOMPARE(measure::sendCounterRolledOver(caption), rolledOver);
+        QCOMPARE(measure::sendCounterIncremented(measure::sendCounterRolledOver(caption)),
+                 incremented);
     }
 };
 

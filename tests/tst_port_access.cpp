@@ -87,25 +87,25 @@ private slots:
     void fromErrno_data()
     {
         QTest::addColumn<int>("error");
-        QTest::addColumn<PortAccess>("access");
-        QTest::newRow("no error") << 0 << PortAccess::Ok;
-        QTest::newRow("ENOENT: no such file") << ENOENT << PortAccess::Missing;
-        QTest::newRow("ENOTDIR: a file on the way") << ENOTDIR << PortAccess::Missing;
-        QTest::newRow("ELOOP: links in a circle") << ELOOP << PortAccess::Missing;
-        QTest::newRow("ENXIO: adapter pulled, node left") << ENXIO << PortAccess::Missing;
-        QTest::newRow("ENODEV") << ENODEV << PortAccess::Missing;
-        QTest::newRow("EIO: ttyS without a UART") << EIO << PortAccess::Missing;
-        QTest::newRow("EACCES: not in the group") << EACCES << PortAccess::NoPermission;
-        QTest::newRow("EPERM") << EPERM << PortAccess::NoPermission;
-        QTest::newRow("EBUSY: held exclusively") << EBUSY << PortAccess::InUse;
-        QTest::newRow("EMFILE: another reason") << EMFILE << PortAccess::Failed;
-        QTest::newRow("EROFS: another reason") << EROFS << PortAccess::Failed;
+        QTest::addColumn<ports::PortAccess>("access");
+        QTest::newRow("no error") << 0 << ports::PortAccess::Ok;
+        QTest::newRow("ENOENT: no such file") << ENOENT << ports::PortAccess::Missing;
+        QTest::newRow("ENOTDIR: a file on the way") << ENOTDIR << ports::PortAccess::Missing;
+        QTest::newRow("ELOOP: links in a circle") << ELOOP << ports::PortAccess::Missing;
+        QTest::newRow("ENXIO: adapter pulled, node left") << ENXIO << ports::PortAccess::Missing;
+        QTest::newRow("ENODEV") << ENODEV << ports::PortAccess::Missing;
+        QTest::newRow("EIO: ttyS without a UART") << EIO << ports::PortAccess::Missing;
+        QTest::newRow("EACCES: not in the group") << EACCES << ports::PortAccess::NoPermission;
+        QTest::newRow("EPERM") << EPERM << ports::PortAccess::NoPermission;
+        QTest::newRow("EBUSY: held exclusively") << EBUSY << ports::PortAccess::InUse;
+        QTest::newRow("EMFILE: another reason") << EMFILE << ports::PortAccess::Failed;
+        QTest::newRow("EROFS: another reason") << EROFS << ports::PortAccess::Failed;
     }
     void fromErrno()
     {
         QFETCH(int, error);
-        QFETCH(PortAccess, access);
-        QCOMPARE(portAccessFromErrno(error), access);
+        QFETCH(ports::PortAccess, access);
+        QCOMPARE(ports::portAccessFromErrno(error), access);
     }
 
     void missing_data()
@@ -124,27 +124,31 @@ private slots:
         QFile(dir.filePath(QStringLiteral("comm.set"))).open(QIODevice::WriteOnly);
 
         bool asked = false;
-        ListedPorts listed;
-        const auto report = checkPortAccess(dir.filePath(name), listed, [&](const QByteArray &) {
-            asked = true;
-            return 0;
-        });
-        QCOMPARE(report.access, PortAccess::Missing);
+        ports::ListedPorts listed;
+        const auto report
+            = ports::checkPortAccess(dir.filePath(name), listed, [&](const QByteArray &) {
+                  asked = true;
+                  return 0;
+              });
+        QCOMPARE(report.access, ports::PortAccess::Missing);
         QVERIFY(!report.reason.isEmpty());
         QVERIFY2(!asked, "a missing device's permissions are not asked for");
     }
 
-    void emptyPathIsMissing() { QCOMPARE(checkPortAccess(QString()).access, PortAccess::Missing); }
+    void emptyPathIsMissing()
+    {
+        QCOMPARE(ports::checkPortAccess(QString()).access, ports::PortAccess::Missing);
+    }
 
     // Root opens every file whatever its mode: the refusal is staged through the probe.
     void noPermission()
     {
         Terminal terminal;
         QVERIFY(!terminal.path.isEmpty());
-        ListedPorts listed;
-        const auto report
-            = checkPortAccess(terminal.path, listed, [](const QByteArray &) { return EACCES; });
-        QCOMPARE(report.access, PortAccess::NoPermission);
+        ports::ListedPorts listed;
+        const auto report = ports::checkPortAccess(terminal.path, listed,
+                                                   [](const QByteArray &) { return EACCES; });
+        QCOMPARE(report.access, ports::PortAccess::NoPermission);
         QCOMPARE(report.reason, QString::fromLocal8Bit(std::strerror(EACCES)));
     }
 
@@ -167,10 +171,10 @@ private slots:
             path = dir.filePath(QStringLiteral("COM4"));
             QVERIFY(QFile::link(terminal.path, path));
         }
-        const QString lockFile = serialPortLockFile(path);
+        const QString lockFile = ports::serialPortLockFile(path);
         QVERIFY(!lockFile.isEmpty());
 
-        QCOMPARE(checkPortAccess(path).access, PortAccess::Ok);
+        QCOMPARE(ports::checkPortAccess(path).access, ports::PortAccess::Ok);
         QVERIFY2(!QFile::exists(lockFile), "the check leaves no lock behind");
 
         auto holder = openLine(path);
@@ -181,14 +185,14 @@ private slots:
         QVERIFY2(refusal.startsWith(QLatin1String("in use by another program (held by ")),
                  qPrintable(refusal));
 
-        const auto report = checkPortAccess(path);
-        QCOMPARE(report.access, PortAccess::InUse);
+        const auto report = ports::checkPortAccess(path);
+        QCOMPARE(report.access, ports::PortAccess::InUse);
         QCOMPARE(report.holderPid, QCoreApplication::applicationPid());
         QCOMPARE(report.lockFile, lockFile);
         QVERIFY(report.reason.contains(lockFile));
 
         holder->close();
-        QCOMPARE(checkPortAccess(path).access, PortAccess::Ok);
+        QCOMPARE(ports::checkPortAccess(path).access, ports::PortAccess::Ok);
         QVERIFY2(!QFile::exists(lockFile), "the lock goes with the line");
     }
 
@@ -199,7 +203,7 @@ private slots:
     void lockFilesOfOthers_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<PortAccess>("access");
+        QTest::addColumn<ports::PortAccess>("access");
         QTest::addColumn<qint64>("holderPid");
         const QByteArray host = QSysInfo::machineHostName().toLocal8Bit();
         const auto lock = [&](qint64 pid, const QByteArray &program) {
@@ -209,27 +213,28 @@ private slots:
         const QByteArray selfProgram
             = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit();
         QTest::newRow("its writer has ended")
-            << lock(endedProcess(), "co2tool") << PortAccess::Ok << 0LL;
+            << lock(endedProcess(), "co2tool") << ports::PortAccess::Ok << 0LL;
         QTest::newRow("its process number now another program's")
-            << lock(::getppid(), "co2tool") << PortAccess::Ok << 0LL;
-        QTest::newRow("its writer runs") << lock(self, selfProgram) << PortAccess::InUse << self;
+            << lock(::getppid(), "co2tool") << ports::PortAccess::Ok << 0LL;
+        QTest::newRow("its writer runs")
+            << lock(self, selfProgram) << ports::PortAccess::InUse << self;
         QTest::newRow("a terminal program's lock")
-            << QByteArray("      4242 minicom ann\n") << PortAccess::InUse << 0LL;
+            << QByteArray("      4242 minicom ann\n") << ports::PortAccess::InUse << 0LL;
     }
     void lockFilesOfOthers()
     {
         QFETCH(QByteArray, content);
-        QFETCH(PortAccess, access);
+        QFETCH(ports::PortAccess, access);
         QFETCH(qint64, holderPid);
         Terminal terminal;
-        const PlacedLockFile lock(serialPortLockFile(terminal.path), content);
+        const PlacedLockFile lock(ports::serialPortLockFile(terminal.path), content);
         QVERIFY(QFile::exists(lock.path));
-        const auto report = checkPortAccess(terminal.path);
+        const auto report = ports::checkPortAccess(terminal.path);
         QCOMPARE(report.access, access);
         QCOMPARE(report.holderPid, holderPid);
-        if (access == PortAccess::InUse)
+        if (access == ports::PortAccess::InUse)
             QCOMPARE(report.lockFile, lock.path);
-        QCOMPARE(openLine(terminal.path) != nullptr, access == PortAccess::Ok);
+        QCOMPARE(openLine(terminal.path) != nullptr, access == ports::PortAccess::Ok);
     }
 };
 

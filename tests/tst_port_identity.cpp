@@ -51,13 +51,13 @@ private slots:
         QVERIFY(dev.link(QStringLiteral("../../ttyUSB1"), dev.byId(kCh340))); // as udev links
         QVERIFY(dev.link(dev.path("ttyUSB0"), dev.path("COM5")));
 
-        QCOMPARE(byIdPathOf(dev.path("ttyUSB0"), dev.byIdDir()), dev.byId(kFtdi));
-        QCOMPARE(byIdPathOf(dev.path("ttyUSB1"), dev.byIdDir()), dev.byId(kCh340));
-        QCOMPARE(byIdPathOf(dev.path("COM5"), dev.byIdDir()), dev.byId(kFtdi));
-        QCOMPARE(byIdPathOf(dev.path("ttyS0"), dev.byIdDir()), QString());
-        QCOMPARE(byIdPathOf(dev.path("ttyUSB9"), dev.byIdDir()), QString());
-        QCOMPARE(byIdPathOf(dev.path("ttyUSB0"), dev.path("no-such-folder")), QString());
-        QCOMPARE(byIdLinks(dev.byIdDir()).size(), 2);
+        QCOMPARE(ports::byIdPathOf(dev.path("ttyUSB0"), dev.byIdDir()), dev.byId(kFtdi));
+        QCOMPARE(ports::byIdPathOf(dev.path("ttyUSB1"), dev.byIdDir()), dev.byId(kCh340));
+        QCOMPARE(ports::byIdPathOf(dev.path("COM5"), dev.byIdDir()), dev.byId(kFtdi));
+        QCOMPARE(ports::byIdPathOf(dev.path("ttyS0"), dev.byIdDir()), QString());
+        QCOMPARE(ports::byIdPathOf(dev.path("ttyUSB9"), dev.byIdDir()), QString());
+        QCOMPARE(ports::byIdPathOf(dev.path("ttyUSB0"), dev.path("no-such-folder")), QString());
+        QCOMPARE(ports::byIdLinks(dev.byIdDir()).size(), 2);
     }
 
     // Where the device opened as COM5 (a link to ttyUSB0) is after an unplug, by what came
@@ -105,14 +105,15 @@ private slots:
         QVERIFY(dev.node("ttyUSB0"));
         QVERIFY(dev.link(dev.path("ttyUSB0"), dev.byId(kFtdi)));
         QVERIFY(dev.link(dev.path("ttyUSB0"), dev.path("COM5")));
-        PortIdentity identity{dev.path("COM5"),
-                              followById ? byIdPathOf(dev.path("COM5"), dev.byIdDir()) : QString()};
+        ports::PortIdentity identity{dev.path("COM5"),
+                                     followById ? ports::byIdPathOf(dev.path("COM5"), dev.byIdDir())
+                                                : QString()};
         QCOMPARE(identity.byId.isEmpty(), !followById);
 
         // Pulled out: the node and its by-id link go; then what comes back.
         QVERIFY(dev.unplug("ttyUSB0"));
         QFile::remove(dev.byId(kFtdi));
-        QVERIFY(!::whereNow(identity));
+        QVERIFY(!ports::whereNow(identity));
         if (!adapterAt.isEmpty()) {
             QVERIFY(dev.node(adapterAt));
             QVERIFY(dev.link(dev.path(adapterAt), dev.byId(kFtdi)));
@@ -121,7 +122,7 @@ private slots:
             QVERIFY(dev.node(otherAt));
             QVERIFY(dev.link(dev.path(otherAt), dev.byId(kCh340)));
         }
-        const auto where = ::whereNow(identity);
+        const auto where = ports::whereNow(identity);
         QCOMPARE(where.value_or(QString()), expected.isEmpty() ? QString() : dev.path(expected));
     }
 };

@@ -13,72 +13,75 @@ class tst_port_tool_tip : public QObject
 private slots:
     void text_data()
     {
-        QTest::addColumn<PortAccessReport>("report");
+        QTest::addColumn<ports::PortAccessReport>("report");
         QTest::addColumn<QString>("linkTarget");
         QTest::addColumn<QString>("tip");
         const QString head = QStringLiteral("COM5 对应 /dev/ttyUSB0");
         const qint64 other = 4242;
 
-        QTest::newRow("present and free") << PortAccessReport{PortAccess::Ok, {}, 0, {}, {}}
-                                          << QString() << head + QStringLiteral("，设备存在且空闲");
+        QTest::newRow("present and free")
+            << ports::PortAccessReport{ports::PortAccess::Ok, {}, 0, {}, {}} << QString()
+            << head + QStringLiteral("，设备存在且空闲");
         QTest::newRow("a link, present and free")
-            << PortAccessReport{PortAccess::Ok, {}, 0, {}, {}} << QStringLiteral("/dev/pts/3")
+            << ports::PortAccessReport{ports::PortAccess::Ok, {}, 0, {}, {}}
+            << QStringLiteral("/dev/pts/3")
             << head + QStringLiteral("（链接到 /dev/pts/3），设备存在且空闲");
-        QTest::newRow("missing") << PortAccessReport{PortAccess::Missing,
-                                                     QStringLiteral("No such file or directory"),
-                                                     0,
-                                                     {},
-                                                     {}}
-                                 << QString() << head + QStringLiteral("，设备不存在");
+        QTest::newRow("missing") << ports::PortAccessReport{
+            ports::PortAccess::Missing,
+            QStringLiteral("No such file or directory"),
+            0,
+            {},
+            {}} << QString() << head + QStringLiteral("，设备不存在");
         QTest::newRow("no permission: the dialout group")
-            << PortAccessReport{PortAccess::NoPermission,
-                                QStringLiteral("Permission denied"),
-                                0,
-                                {},
-                                {}}
+            << ports::PortAccessReport{ports::PortAccess::NoPermission,
+                                       QStringLiteral("Permission denied"),
+                                       0,
+                                       {},
+                                       {}}
             << QString()
             << head
                    + QStringLiteral("，设备存在，但当前用户无权打开（Permission denied）\n"
                                     "通常的解决办法：把用户加入 dialout 组（sudo usermod -aG "
                                     "dialout 用户名），重新登录后生效");
         QTest::newRow("held by another program, by its lock")
-            << PortAccessReport{PortAccess::InUse, QStringLiteral("held by minicom"), other,
-                                QStringLiteral("minicom"), QStringLiteral("/run/lock/LCK..ttyUSB0")}
+            << ports::PortAccessReport{ports::PortAccess::InUse, QStringLiteral("held by minicom"),
+                                       other, QStringLiteral("minicom"),
+                                       QStringLiteral("/run/lock/LCK..ttyUSB0")}
             << QString()
             << head + QStringLiteral("，设备存在，但已被其他程序占用（minicom，进程 4242）");
         QTest::newRow("held by a program without a name")
-            << PortAccessReport{PortAccess::InUse, {}, other, {}, {}} << QString()
+            << ports::PortAccessReport{ports::PortAccess::InUse, {}, other, {}, {}} << QString()
             << head + QStringLiteral("，设备存在，但已被其他程序占用（进程 4242）");
         QTest::newRow("held exclusively, holder unknown")
-            << PortAccessReport{PortAccess::InUse,
-                                QStringLiteral("Device or resource busy"),
-                                0,
-                                {},
-                                {}}
+            << ports::PortAccessReport{ports::PortAccess::InUse,
+                                       QStringLiteral("Device or resource busy"),
+                                       0,
+                                       {},
+                                       {}}
             << QString()
             << head + QStringLiteral("，设备存在，但已被其他程序占用（Device or resource busy）");
         QTest::newRow("held by this tool")
-            << PortAccessReport{PortAccess::InUse,
-                                {},
-                                QCoreApplication::applicationPid(),
-                                QStringLiteral("co2tool"),
-                                {}}
+            << ports::PortAccessReport{ports::PortAccess::InUse,
+                                       {},
+                                       QCoreApplication::applicationPid(),
+                                       QStringLiteral("co2tool"),
+                                       {}}
             << QString() << head + QStringLiteral("，设备存在，已由本工具打开");
         QTest::newRow("refused for another reason")
-            << PortAccessReport{PortAccess::Failed,
-                                QStringLiteral("Too many open files"),
-                                0,
-                                {},
-                                {}}
+            << ports::PortAccessReport{ports::PortAccess::Failed,
+                                       QStringLiteral("Too many open files"),
+                                       0,
+                                       {},
+                                       {}}
             << QString() << head + QStringLiteral("，设备存在，但无法打开（Too many open files）");
     }
     void text()
     {
-        QFETCH(PortAccessReport, report);
+        QFETCH(ports::PortAccessReport, report);
         QFETCH(QString, linkTarget);
         QFETCH(QString, tip);
-        QCOMPARE(portToolTipText(QStringLiteral("COM5"), QStringLiteral("/dev/ttyUSB0"), linkTarget,
-                                 report, QCoreApplication::applicationPid()),
+        QCOMPARE(app::portToolTipText(QStringLiteral("COM5"), QStringLiteral("/dev/ttyUSB0"),
+                                      linkTarget, report, QCoreApplication::applicationPid()),
                  tip);
     }
 
@@ -120,11 +123,11 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
         file.close();
-        const ComMapping mapping(dir.path());
+        const ports::ComMapping mapping(dir.path());
         QCOMPARE(mapping.devicePath(7), device);
-        ListedPorts listed;
+        ports::ListedPorts listed;
         QVERIFY(!mapping.isPresent(7, listed)); // nothing connects to find out
-        QCOMPARE(portToolTip(mapping, 7, listed), tip);
+        QCOMPARE(app::portToolTip(mapping, 7, listed), tip);
     }
 };
 

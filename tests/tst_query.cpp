@@ -38,8 +38,8 @@ private slots:
     {
         QFETCH(QStringList, fields);
         QFETCH(QString, message);
-        const auto result = checkQueryFields({fields[0], fields[1], fields[2], fields[3]});
-        QCOMPARE(result ? windowMessage(*result) : QString(), message);
+        const auto result = measure::checkQueryFields({fields[0], fields[1], fields[2], fields[3]});
+        QCOMPARE(result ? app::windowMessage(*result) : QString(), message);
     }
 
     void frames_data()
@@ -73,7 +73,8 @@ private slots:
         QFETCH(QStringList, fields);
         QFETCH(QByteArray, frame);
         QFETCH(int, replyLen);
-        const modbus::Frame f = buildQueryFrame({fields[0], fields[1], fields[2], fields[3]});
+        const modbus::Frame f
+            = measure::buildQueryFrame({fields[0], fields[1], fields[2], fields[3]});
         const QByteArray bytes = modbus::toBytes(f);
         QCOMPARE(bytes.first(frame.size()), frame);
         QVERIFY(modbus::hasValidCrc(bytes, 8));

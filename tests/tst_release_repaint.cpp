@@ -36,7 +36,7 @@ private slots:
         QWidget window;
         auto *button = new QPushButton(QStringLiteral("单次"), &window);
         QObject owner;
-        repaintReleaseAfterClick(button, &owner);
+        app::repaintReleaseAfterClick(button, &owner);
         PaintCounter counter;
         button->installEventFilter(&counter);
         window.show();

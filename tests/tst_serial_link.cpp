@@ -16,31 +16,34 @@ class tst_serial_link : public QObject
     {
         QTemporaryDir dir;
         FakeSerialPort port;
-        SerialControl control{port.lineMaker(), ComMapping(dir.path())};
-        SerialLink link{control};
+        comlink::SerialControl control{port.lineMaker(), ports::ComMapping(dir.path())};
+        comlink::SerialLink link{control};
         QList<QByteArray> decoded;
 
         Rig()
         {
             control.setCommPort(5);
             control.setSettings(QStringLiteral("19200,N,8,1"));
-            link.setDecoder(CmdKind::Measurement, [this](const QByteArray &r) { decoded << r; });
-            link.setDecoder(CmdKind::ParameterRead, [this](const QByteArray &r) { decoded << r; });
-            link.setDecoder(CmdKind::AddressRead, [this](const QByteArray &r) { decoded << r; });
+            link.setDecoder(comlink::CmdKind::Measurement,
+                            [this](const QByteArray &r) { decoded << r; });
+            link.setDecoder(comlink::CmdKind::ParameterRead,
+                            [this](const QByteArray &r) { decoded << r; });
+            link.setDecoder(comlink::CmdKind::AddressRead,
+                            [this](const QByteArray &r) { decoded << r; });
         }
         void open()
         {
             QVERIFY(control.setPortOpen(true));
-            link.OpenOnComm();
+            link.openOnComm();
         }
         // What a read command does once its checks passed.
-        void sendRead(CmdKind kind, const QByteArray &frame, int replyLen)
+        void sendRead(comlink::CmdKind kind, const QByteArray &frame, int replyLen)
         {
-            QVERIFY(link.CheckPortForRequest());
-            link.ResetReceive();
+            QVERIFY(link.checkPortForRequest());
+            link.resetReceive();
             modbus::Frame f{};
             std::copy(frame.begin(), frame.end(), f.begin());
-            link.SendRead({f, kind, qint16(replyLen)});
+            link.sendRead({f, kind, qint16(replyLen)});
         }
     };
 
@@ -95,18 +98,18 @@ private slots:
         QFETCH(QList<int>, chunks);
         Rig rig;
         rig.open();
-        rig.sendRead(CmdKind::Measurement, QByteArray::fromHex("0103000000044409"), 13);
+        rig.sendRead(comlink::CmdKind::Measurement, QByteArray::fromHex("0103000000044409"), 13);
         const QByteArray reply = goodReply();
         int at = 0;
         for (int n : chunks) {
             QCOMPARE(rig.decoded.size(), 0);
-            QCOMPARE(rig.link.state(), LinkState::Awaiting);
+            QCOMPARE(rig.link.state(), comlink::LinkState::Awaiting);
             rig.port.feed(reply.mid(at, n));
             at += n;
         }
         QCOMPARE(rig.decoded, QList<QByteArray>{reply});
         QCOMPARE(rig.link.recvCount(), 1);
-        QCOMPARE(rig.link.state(), LinkState::Answered);
+        QCOMPARE(rig.link.state(), comlink::LinkState::Answered);
         QCOMPARE(rig.port.bytesAvailable(), 0);
     }
 
@@ -114,35 +117,35 @@ private slots:
     {
         Rig rig;
         rig.open();
-        rig.link.ResetReceive();
-        QSignalSpy events(&rig.control, &SerialControl::onComm);
+        rig.link.resetReceive();
+        QSignalSpy events(&rig.control, &comlink::SerialControl::onComm);
         rig.port.feed(goodReply());
         QCOMPARE(events.size(), 0);
         QCOMPARE(rig.link.recvCount(), 0);
     }
 
-    // Right after opening, every byte is an event of its own; no decoder runs for CmdKind 0.
+    // Right after opening, every byte is an event of its own; no decoder runs for CmdKind::None.
     void afterOpeningEachByteIsAnEvent()
     {
         Rig rig;
         rig.open();
-        QSignalSpy traces(&rig.link, &SerialLink::receiveTraceChanged);
+        QSignalSpy traces(&rig.link, &comlink::SerialLink::receiveTraceChanged);
         rig.port.feed(QByteArray::fromHex("0A"));
         rig.port.feed(QByteArray::fromHex("0F"));
         QCOMPARE(rig.link.recvCount(), 2);
         QCOMPARE(traces.size(), 2);
         QCOMPARE(traces.last().first().toString(), QStringLiteral(" 0F"));
         QVERIFY(rig.decoded.isEmpty());
-        QCOMPARE(rig.link.state(), LinkState::Answered);
+        QCOMPARE(rig.link.state(), comlink::LinkState::Answered);
     }
 
     void newQueryDiscardsHalfAReply()
     {
         Rig rig;
         rig.open();
-        rig.sendRead(CmdKind::Measurement, QByteArray::fromHex("0103000000044409"), 13);
+        rig.sendRead(comlink::CmdKind::Measurement, QByteArray::fromHex("0103000000044409"), 13);
         rig.port.feed(goodReply().first(6));
-        rig.sendRead(CmdKind::Measurement, QByteArray::fromHex("0103000000044409"), 13);
+        rig.sendRead(comlink::CmdKind::Measurement, QByteArray::fromHex("0103000000044409"), 13);
         rig.port.feed(goodReply().first(7)); // 13 bytes since the first request, 7 since the second
         QVERIFY(rig.decoded.isEmpty());
         rig.port.feed(goodReply().mid(7));
@@ -152,58 +155,59 @@ private slots:
     // Shown and counted, but not taken as values, and the lamp stays yellow.
     void untrustedReplyIsShownNotDecoded_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<comlink::CmdKind>("kind");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("decoded");
         QByteArray bad = goodReply();
         bad[12] = char(bad[12] ^ 0xFF);
-        QTest::newRow("measurement, bad crc") << int(CmdKind::Measurement) << bad << false;
-        QTest::newRow("parameter, bad crc") << int(CmdKind::ParameterRead) << bad << false;
-        QTest::newRow("measurement, good") << int(CmdKind::Measurement) << goodReply() << true;
-        // The address answer has no specified CRC: its first four bytes are taken.
-        QTest::newRow("address, bad crc") << int(CmdKind::AddressRead) << bad << true;
+        QTest::newRow("measurement, bad crc") << comlink::CmdKind::Measurement << bad << false;
+        QTest::newRow("parameter, bad crc") << comlink::CmdKind::ParameterRead << bad << false;
+        QTest::newRow("measurement, good") << comlink::CmdKind::Measurement << goodReply() << true;
+        // The address answer goes to its decoder, which checks its CRC itself.
+        QTest::newRow("address, bad crc") << comlink::CmdKind::AddressRead << bad << true;
     }
     void untrustedReplyIsShownNotDecoded()
     {
-        QFETCH(int, kind);
+        QFETCH(comlink::CmdKind, kind);
         QFETCH(QByteArray, reply);
         QFETCH(bool, decoded);
         Rig rig;
         rig.open();
-        rig.sendRead(CmdKind(kind), QByteArray::fromHex("0103000000044409"), 13);
-        QSignalSpy traces(&rig.link, &SerialLink::receiveTraceChanged);
+        rig.sendRead(kind, QByteArray::fromHex("0103000000044409"), 13);
+        QSignalSpy traces(&rig.link, &comlink::SerialLink::receiveTraceChanged);
         rig.port.feed(reply);
         QCOMPARE(traces.size(), 1);
         QCOMPARE(rig.link.recvCount(), 1);
         QCOMPARE(rig.decoded.size(), decoded ? 1 : 0);
-        QCOMPARE(rig.link.state(), decoded ? LinkState::Answered : LinkState::Awaiting);
+        QCOMPARE(rig.link.state(),
+                 decoded ? comlink::LinkState::Answered : comlink::LinkState::Awaiting);
     }
 
     // Every reply to a measurement reaches the recording, trusted or not, with the request
     // it answered; after the decoder and the state, so that the window is up to date by then.
     void measurementRepliesAreReported_data()
     {
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<comlink::CmdKind>("kind");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("reports");
         QByteArray bad = goodReply();
         bad[12] = char(bad[12] ^ 0xFF);
-        QTest::newRow("measurement, good") << int(CmdKind::Measurement) << goodReply() << 1;
-        QTest::newRow("measurement, bad crc") << int(CmdKind::Measurement) << bad << 1;
-        QTest::newRow("parameter read") << int(CmdKind::ParameterRead) << goodReply() << 0;
+        QTest::newRow("measurement, good") << comlink::CmdKind::Measurement << goodReply() << 1;
+        QTest::newRow("measurement, bad crc") << comlink::CmdKind::Measurement << bad << 1;
+        QTest::newRow("parameter read") << comlink::CmdKind::ParameterRead << goodReply() << 0;
     }
     void measurementRepliesAreReported()
     {
-        QFETCH(int, kind);
+        QFETCH(comlink::CmdKind, kind);
         QFETCH(QByteArray, reply);
         QFETCH(int, reports);
         Rig rig;
         rig.open();
-        rig.sendRead(CmdKind(kind), QByteArray::fromHex("0103000000044409"), 13);
+        rig.sendRead(kind, QByteArray::fromHex("0103000000044409"), 13);
         const bool trusted = reply == goodReply();
-        QList<std::tuple<QByteArray, modbus::Frame, bool, LinkState, qsizetype>> reported;
-        connect(&rig.link, &SerialLink::measurementReplyTaken, this,
-                [&](const QByteArray &r, const LinkRequest &request, bool t) {
+        QList<std::tuple<QByteArray, modbus::Frame, bool, comlink::LinkState, qsizetype>> reported;
+        connect(&rig.link, &comlink::SerialLink::measurementReplyTaken, this,
+                [&](const QByteArray &r, const comlink::LinkRequest &request, bool t) {
                     reported.append({r, request.frame, t, rig.link.state(), rig.decoded.size()});
                 });
         rig.port.feed(reply);
@@ -214,7 +218,7 @@ private slots:
         QCOMPARE(r, reply);
         QCOMPARE(modbus::toBytes(frame), QByteArray::fromHex("0103000000044409"));
         QCOMPARE(t, trusted);
-        QCOMPARE(state, trusted ? LinkState::Answered : LinkState::Awaiting);
+        QCOMPARE(state, trusted ? comlink::LinkState::Answered : comlink::LinkState::Awaiting);
         QCOMPARE(decoded, trusted ? 1 : 0);
     }
 
@@ -222,8 +226,8 @@ private slots:
     {
         Rig rig;
         rig.open();
-        rig.sendRead(CmdKind::ParameterRead, QByteArray::fromHex("020300040001C5F8"), 7);
-        rig.link.ExpectReply(5); // a threshold below the reply length, as a late change would
+        rig.sendRead(comlink::CmdKind::ParameterRead, QByteArray::fromHex("020300040001C5F8"), 7);
+        rig.link.expectReply(5); // a threshold below the reply length, as a late change would
         rig.port.feed(QByteArray::fromHex("0283023131")); // 5-byte exception reply
         QCOMPARE(rig.link.recvCount(), 1);
         QVERIFY(rig.decoded.isEmpty());
@@ -233,42 +237,42 @@ private slots:
     {
         Rig rig;
         rig.open();
-        rig.link.ResetReceive();
-        rig.link.Expect({{}, CmdKind::ParameterWrite, 6});
+        rig.link.resetReceive();
+        rig.link.expect({{}, comlink::CmdKind::ParameterWrite, 6});
         rig.port.feed(QByteArray::fromHex("02060A042710D1DC"));
         QVERIFY(rig.decoded.isEmpty());
-        QCOMPARE(rig.link.state(), LinkState::Answered);
+        QCOMPARE(rig.link.state(), comlink::LinkState::Answered);
     }
 
     void portClosedForARead()
     {
         Rig rig;
         rig.link.setCommOpened(true);
-        rig.link.ShowLinkState(LinkState::Answered);
+        rig.link.showLinkState(comlink::LinkState::Answered);
         // The window's message comes first, then the red lamp.
-        QList<LinkState> stateWhenReported;
-        connect(&rig.link, &SerialLink::portClosedForRequest, this,
+        QList<comlink::LinkState> stateWhenReported;
+        connect(&rig.link, &comlink::SerialLink::portClosedForRequest, this,
                 [&] { stateWhenReported << rig.link.state(); });
-        QVERIFY(!rig.link.CheckPortForRequest());
-        QCOMPARE(stateWhenReported, QList<LinkState>{LinkState::Answered});
-        QCOMPARE(rig.link.state(), LinkState::PortClosed);
+        QVERIFY(!rig.link.checkPortForRequest());
+        QCOMPARE(stateWhenReported, QList<comlink::LinkState>{comlink::LinkState::Answered});
+        QCOMPARE(rig.link.state(), comlink::LinkState::PortClosed);
         QVERIFY(!rig.link.commOpened());
     }
 
     void sendIfOpen()
     {
         Rig rig;
-        const LinkRequest request{modbus::makeFrame(0xFA, 0x25, 0x0200, 0x0001),
-                                  CmdKind::AddressRead, 6};
+        const comlink::LinkRequest request{modbus::makeFrame(0xFA, 0x25, 0x0200, 0x0001),
+                                           comlink::CmdKind::AddressRead, 6};
         rig.link.setCommOpened(true);
-        QSignalSpy portClosed(&rig.link, &SerialLink::portClosedForRequest);
-        rig.link.SendIfOpen(request);
-        QCOMPARE(rig.link.state(), LinkState::PortClosed);
+        QSignalSpy portClosed(&rig.link, &comlink::SerialLink::portClosedForRequest);
+        rig.link.sendIfOpen(request);
+        QCOMPARE(rig.link.state(), comlink::LinkState::PortClosed);
         QCOMPARE(portClosed.size(), 0);
         QVERIFY(rig.link.commOpened());
         rig.open();
-        rig.link.SendIfOpen(request);
-        QCOMPARE(rig.link.state(), LinkState::Answered);
+        rig.link.sendIfOpen(request);
+        QCOMPARE(rig.link.state(), comlink::LinkState::Answered);
         QCOMPARE(rig.port.writes(), QList<QByteArray>{QByteArray::fromHex("FA250200000199FE")});
     }
 
@@ -277,14 +281,14 @@ private slots:
     {
         Rig rig;
         rig.open();
-        rig.sendRead(CmdKind::Measurement, QByteArray::fromHex("0103000000044409"), 13);
-        QSignalSpy traces(&rig.link, &SerialLink::receiveTraceChanged);
+        rig.sendRead(comlink::CmdKind::Measurement, QByteArray::fromHex("0103000000044409"), 13);
+        QSignalSpy traces(&rig.link, &comlink::SerialLink::receiveTraceChanged);
         rig.port.unplug();
         QCOMPARE(rig.link.recvCount(), 1);
         QCOMPARE(traces.size(), 0);
-        QCOMPARE(rig.link.state(), LinkState::Awaiting);
+        QCOMPARE(rig.link.state(), comlink::LinkState::Awaiting);
         QVERIFY(!rig.control.portOpen());
-        QVERIFY(!rig.link.CheckPortForRequest());
+        QVERIFY(!rig.link.checkPortForRequest());
     }
 
     void recvCountStopsAtItsLimit()

@@ -19,9 +19,9 @@ private slots:
         QTest::addColumn<int>("unit");
         QTest::addColumn<QByteArray>("pdu");
 
-        const auto need = int(MbapCut::Kind::NeedMore);
-        const auto request = int(MbapCut::Kind::Request);
-        const auto broken = int(MbapCut::Kind::Broken);
+        const auto need = int(sim::MbapCut::Kind::NeedMore);
+        const auto request = int(sim::MbapCut::Kind::Request);
+        const auto broken = int(sim::MbapCut::Kind::Broken);
         const QByteArray read = QByteArray::fromHex("1234 0000 0006 01 0300000004");
         QTest::newRow("a read of 4 registers")
             << read << request << 12 << 0x1234 << 1 << QByteArray::fromHex("0300000004");
@@ -56,9 +56,9 @@ private slots:
         QFETCH(int, transaction);
         QFETCH(int, unit);
         QFETCH(QByteArray, pdu);
-        const MbapCut cut = cutMbapRequest(stream);
+        const sim::MbapCut cut = sim::cutMbapRequest(stream);
         QCOMPARE(int(cut.kind), kind);
-        if (cut.kind != MbapCut::Kind::Request)
+        if (cut.kind != sim::MbapCut::Kind::Request)
             return;
         QCOMPARE(cut.size, size);
         QCOMPARE(cut.request.header.transaction, transaction);
@@ -82,7 +82,7 @@ private slots:
         QFETCH(int, unit);
         QFETCH(QByteArray, pdu);
         QFETCH(QByteArray, rtu);
-        QCOMPARE(rtuFromMbap({{7, 0, quint8(unit)}, pdu}), rtu);
+        QCOMPARE(sim::rtuFromMbap({{7, 0, quint8(unit)}, pdu}), rtu);
     }
 
     // The module's reply in MBAP, with the request's transaction and unit; anything that is
@@ -112,13 +112,13 @@ private slots:
         QFETCH(int, unit);
         QFETCH(QByteArray, rtu);
         QFETCH(QByteArray, mbap);
-        const auto reply = mbapFromRtu({0xABCD, 0, quint8(unit)}, rtu);
+        const auto reply = sim::mbapFromRtu({0xABCD, 0, quint8(unit)}, rtu);
         QCOMPARE(reply.value_or(QByteArray()), mbap);
     }
 
     void gatewayException()
     {
-        QCOMPARE(mbapException({0x0102, 0, 9}, 0x03, kTargetFailedToRespond),
+        QCOMPARE(sim::mbapException({0x0102, 0, 9}, 0x03, sim::kTargetFailedToRespond),
                  QByteArray::fromHex("0102 0000 0003 09 830B"));
     }
 };

@@ -19,8 +19,8 @@ class tst_sim_module_agreement : public QObject
 private slots:
     void factoryModule()
     {
-        RegisterMap registers;
-        QCOMPARE(int(RegisterMap::kCount), kRegisterCount);
+        sim::RegisterMap registers;
+        QCOMPARE(int(sim::RegisterMap::kCount), kRegisterCount);
         for (const RegisterInfo &r : kRegisters)
             QCOMPARE(registers.at(r.address), r.factoryValue);
         QCOMPARE(registers.value(Parameter::Alarm), quint16(700));
@@ -28,9 +28,9 @@ private slots:
 
     void readOfEveryRegister()
     {
-        RegisterMap registers;
+        sim::RegisterMap registers;
         registers.setMeasurements({410, 2500, 6000, 100});
-        const auto reply = answerRequest(
+        const auto reply = sim::answerRequest(
             modbus::toBytes(modbus::makeFrame(1, kReadHoldingRegisters, 0, kRegisterCount)),
             registers, 1);
         QVERIFY(reply);
@@ -59,14 +59,14 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, value);
         QFETCH(quint16, raw);
-        RegisterMap registers;
-        const auto write = std::get<modbus::Frame>(buildParameterWrite(index, value, "3"));
+        sim::RegisterMap registers;
+        const auto write = std::get<modbus::Frame>(device::buildParameterWrite(index, value, "3"));
         const QByteArray request = modbus::toBytes(write);
-        QCOMPARE(answerRequest(request, registers, 3), request); // the echo
+        QCOMPARE(sim::answerRequest(request, registers, 3), request); // the echo
         const quint16 address = registerOf(Parameter(index)).address;
         QCOMPARE(registers.at(address), raw);
-        const auto reply = answerRequest(
-            modbus::toBytes(buildParameterReadFrame(index, {"3", "3"})), registers, 3);
+        const auto reply = sim::answerRequest(
+            modbus::toBytes(device::buildParameterReadFrame(index, {"3", "3"})), registers, 3);
         QCOMPARE(modbus::readReplyRegisters(*reply), QList<quint16>{raw});
     }
 };

@@ -54,7 +54,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, parsed);
         QString error;
-        const auto address = parseListenAddress(text, &error);
+        const auto address = sim::parseListenAddress(text, &error);
         QCOMPARE(address ? address->text() : QString(), parsed);
         if (!address)
             QVERIFY2(error.contains(QLatin1String("rtu+tcp://HOST:PORT"))
@@ -78,12 +78,12 @@ private slots:
         QFETCH(int, dropEvery);
         QFETCH(int, lateEvery);
         QFETCH(QList<int>, fates);
-        NetFaults faults;
+        sim::NetFaults faults;
         faults.dropEvery = dropEvery;
         faults.lateEvery = lateEvery;
         faults.lateMs = 500;
         for (int n = 1; n <= fates.size(); ++n) {
-            const ReplyFate fate = ::replyFate(n, faults);
+            const sim::ReplyFate fate = sim::replyFate(n, faults);
             QCOMPARE(fate.dropped ? -1 : fate.lateMs, fates[n - 1]);
         }
     }

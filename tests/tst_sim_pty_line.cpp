@@ -18,7 +18,7 @@ private slots:
     // busy machine milliseconds later, and a hang-up in between loses the reply.
     void bytesJustWrittenCountAsUnread()
     {
-        PtyLine line;
+        sim::PtyLine line;
         QString error;
         QVERIFY2(line.open(&error), qPrintable(error));
         const int peer = ::open(QFile::encodeName(line.terminalPath()).constData(),
@@ -42,7 +42,7 @@ private slots:
     void linkMakesItsFolder()
     {
         QTemporaryDir dir;
-        PtyLine line;
+        sim::PtyLine line;
         QString error;
         QVERIFY2(line.open(&error), qPrintable(error));
 

@@ -4,10 +4,10 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(ReplyFaults)
-Q_DECLARE_METATYPE(AnswerFaults)
-Q_DECLARE_METATYPE(ReplyTiming)
-Q_DECLARE_METATYPE(TimedChunk)
+Q_DECLARE_METATYPE(sim::ReplyFaults)
+Q_DECLARE_METATYPE(sim::AnswerFaults)
+Q_DECLARE_METATYPE(sim::ReplyTiming)
+Q_DECLARE_METATYPE(sim::TimedChunk)
 
 // co2sim's faults and timing plan for replies, and how it cuts what it receives into requests.
 class tst_sim_reply_shaping : public QObject
@@ -20,36 +20,40 @@ private slots:
     // The same faults over replies 1-6: which are hit and what goes on the line.
     void faults_data()
     {
-        QTest::addColumn<ReplyFaults>("faults");
+        QTest::addColumn<sim::ReplyFaults>("faults");
         QTest::addColumn<QList<QByteArray>>("onLine"); // replies 1-6; empty: dropped
 
         const QByteArray good = reply();
         const QByteArray corrupt = QByteArray::fromHex("010308019A09C41770006465DE");
-        const QByteArray noisy = kGarbage + good;
+        const QByteArray noisy = sim::kGarbage + good;
         const QByteArray none;
 
-        QTest::newRow("no faults") << ReplyFaults{} << QList{good, good, good, good, good, good};
+        QTest::newRow("no faults")
+            << sim::ReplyFaults{} << QList{good, good, good, good, good, good};
         QTest::newRow("corrupt every reply")
-            << ReplyFaults{1, 0, 0} << QList{corrupt, corrupt, corrupt, corrupt, corrupt, corrupt};
+            << sim::ReplyFaults{1, 0, 0}
+            << QList{corrupt, corrupt, corrupt, corrupt, corrupt, corrupt};
         QTest::newRow("corrupt every 3rd")
-            << ReplyFaults{3, 0, 0} << QList{good, good, corrupt, good, good, corrupt};
+            << sim::ReplyFaults{3, 0, 0} << QList{good, good, corrupt, good, good, corrupt};
         QTest::newRow("drop every 2nd")
-            << ReplyFaults{0, 2, 0} << QList{good, none, good, none, good, none};
+            << sim::ReplyFaults{0, 2, 0} << QList{good, none, good, none, good, none};
         QTest::newRow("garbage every 4th")
-            << ReplyFaults{0, 0, 4} << QList{good, good, good, noisy, good, good};
+            << sim::ReplyFaults{0, 0, 4} << QList{good, good, good, noisy, good, good};
         QTest::newRow("garbage and corrupt together")
-            << ReplyFaults{2, 0, 2}
-            << QList{good, kGarbage + corrupt, good, kGarbage + corrupt, good, kGarbage + corrupt};
+            << sim::ReplyFaults{2, 0, 2}
+            << QList{good, sim::kGarbage + corrupt, good, sim::kGarbage + corrupt,
+                     good, sim::kGarbage + corrupt};
         QTest::newRow("a drop wins over the others")
-            << ReplyFaults{1, 3, 1} << QList{kGarbage + corrupt, kGarbage + corrupt, none,
-                                             kGarbage + corrupt, kGarbage + corrupt, none};
+            << sim::ReplyFaults{1, 3, 1}
+            << QList{sim::kGarbage + corrupt, sim::kGarbage + corrupt, none,
+                     sim::kGarbage + corrupt, sim::kGarbage + corrupt, none};
     }
     void faults()
     {
-        QFETCH(ReplyFaults, faults);
+        QFETCH(sim::ReplyFaults, faults);
         QFETCH(QList<QByteArray>, onLine);
         for (int n = 1; n <= onLine.size(); ++n) {
-            const auto got = applyFaults(reply(), n, faults);
+            const auto got = sim::applyFaults(reply(), n, faults);
             QVERIFY2(got.has_value() == !onLine[n - 1].isEmpty(), qPrintable(QString::number(n)));
             QCOMPARE(got.value_or(QByteArray()), onLine[n - 1]);
         }
@@ -59,58 +63,59 @@ private slots:
     void answerFaults_data()
     {
         QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<AnswerFaults>("faults");
+        QTest::addColumn<sim::AnswerFaults>("faults");
         QTest::addColumn<QByteArray>("onLine");
 
         const auto sealed
             = [](const char *hex) { return modbus::withCrc(QByteArray::fromHex(hex)); };
         const QByteArray measurement = reply();
-        QTest::newRow("none") << measurement << AnswerFaults{} << measurement;
+        QTest::newRow("none") << measurement << sim::AnswerFaults{} << measurement;
         QTest::newRow("none, a bad CRC stays bad")
-            << QByteArray::fromHex("FA250100A024") << AnswerFaults{}
+            << QByteArray::fromHex("FA250100A024") << sim::AnswerFaults{}
             << QByteArray::fromHex("FA250100A024");
         QTest::newRow("exception 4 for a read")
-            << measurement << AnswerFaults{4, false} << sealed("018304");
+            << measurement << sim::AnswerFaults{4, false} << sealed("018304");
         QTest::newRow("another station's read reply")
-            << measurement << AnswerFaults{0, true} << sealed("020308019A09C417700064");
-        QTest::newRow("both") << measurement << AnswerFaults{2, true} << sealed("028302");
+            << measurement << sim::AnswerFaults{0, true} << sealed("020308019A09C417700064");
+        QTest::newRow("both") << measurement << sim::AnswerFaults{2, true} << sealed("028302");
         QTest::newRow("exception for a write")
-            << sealed("01060A042710") << AnswerFaults{3, false} << sealed("018603");
+            << sealed("01060A042710") << sim::AnswerFaults{3, false} << sealed("018603");
         QTest::newRow("exception for the address request")
-            << sealed("FA250105") << AnswerFaults{1, false} << sealed("FAA501");
+            << sealed("FA250105") << sim::AnswerFaults{1, false} << sealed("FAA501");
     }
     void answerFaults()
     {
         QFETCH(QByteArray, reply);
-        QFETCH(AnswerFaults, faults);
+        QFETCH(sim::AnswerFaults, faults);
         QFETCH(QByteArray, onLine);
-        QCOMPARE(applyAnswerFaults(reply, faults), onLine);
+        QCOMPARE(sim::applyAnswerFaults(reply, faults), onLine);
     }
 
     void chunks_data()
     {
-        QTest::addColumn<ReplyTiming>("timing");
-        QTest::addColumn<QList<TimedChunk>>("chunks");
+        QTest::addColumn<sim::ReplyTiming>("timing");
+        QTest::addColumn<QList<sim::TimedChunk>>("chunks");
 
         const QByteArray r = reply();
-        QTest::newRow("whole, at once") << ReplyTiming{} << QList<TimedChunk>{{r, 0}};
-        QTest::newRow("whole, late") << ReplyTiming{250, 0, 0} << QList<TimedChunk>{{r, 250}};
+        QTest::newRow("whole, at once") << sim::ReplyTiming{} << QList<sim::TimedChunk>{{r, 0}};
+        QTest::newRow("whole, late")
+            << sim::ReplyTiming{250, 0, 0} << QList<sim::TimedChunk>{{r, 250}};
         QTest::newRow("chunks of 5, 20 ms apart")
-            << ReplyTiming{0, 5, 20}
-            << QList<TimedChunk>{{r.first(5), 0}, {r.mid(5, 5), 20}, {r.mid(10), 20}};
+            << sim::ReplyTiming{0, 5, 20}
+            << QList<sim::TimedChunk>{{r.first(5), 0}, {r.mid(5, 5), 20}, {r.mid(10), 20}};
         QTest::newRow("late, then chunks of 6")
-            << ReplyTiming{100, 6, 7}
-            << QList<TimedChunk>{{r.first(6), 100}, {r.mid(6, 6), 7}, {r.mid(12), 7}};
+            << sim::ReplyTiming{100, 6, 7}
+            << QList<sim::TimedChunk>{{r.first(6), 100}, {r.mid(6, 6), 7}, {r.mid(12), 7}};
         QTest::newRow("chunk as long as the reply")
-            << ReplyTiming{0, 13, 20} << QList<TimedChunk>{{r, 0}};
+            << sim::ReplyTiming{0, 13, 20} << QList<sim::TimedChunk>{{r, 0}};
         QTest::newRow("chunk longer than the reply")
-            << ReplyTiming{0, 200, 20} << QList<TimedChunk>{{r, 0}};
+            << sim::ReplyTiming{0, 200, 20} << QList<sim::TimedChunk>{{r, 0}};
     }
     void chunks()
     {
-        QFETCH(ReplyTiming, timing);
-        QFETCH(QList<TimedChunk>, chunks);
-        QCOMPARE(planChunks(reply(), timing), chunks);
+        QFETCH(sim::ReplyTiming, timing);
+        QFETCH(QList<sim::TimedChunk>, chunks);
+        QCOMPARE(sim::planChunks(reply(), timing), chunks);
     }
 
     // Received bytes in the pieces they arrive in ("|" a piece boundary, "~" a quiet gap)
@@ -140,7 +145,7 @@ private slots:
     {
         QFETCH(QString, arrival);
         QFETCH(QStringList, frames);
-        FrameGatherer gatherer;
+        sim::FrameGatherer gatherer;
         QStringList got;
         for (const QString &piece : arrival.split(u'|')) {
             if (piece == u"~") {

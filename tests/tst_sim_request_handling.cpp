@@ -17,9 +17,9 @@ class tst_sim_request_handling : public QObject
     static QByteArray request(const char *hex) { return withCrc(QByteArray::fromHex(hex)); }
     static QByteArray reply(const char *hex) { return withCrc(QByteArray::fromHex(hex)); }
 
-    static RegisterMap fixedModule()
+    static sim::RegisterMap fixedModule()
     {
-        RegisterMap registers;
+        sim::RegisterMap registers;
         registers.setMeasurements({410, 2500, 6000, 100});
         return registers;
     }
@@ -86,8 +86,8 @@ private slots:
         QFETCH(QByteArray, request);
         QFETCH(int, station);
         QFETCH(QByteArray, answer);
-        RegisterMap registers = fixedModule();
-        const auto got = answerRequest(request, registers, quint8(station));
+        sim::RegisterMap registers = fixedModule();
+        const auto got = sim::answerRequest(request, registers, quint8(station));
         QCOMPARE(got.value_or(QByteArray()), answer);
         QCOMPARE(got.has_value(), !answer.isEmpty());
     }
@@ -108,22 +108,22 @@ private slots:
         QFETCH(int, address);
         QFETCH(int, value);
         QFETCH(int, readBackRegister);
-        RegisterMap registers = fixedModule();
+        sim::RegisterMap registers = fixedModule();
         const QByteArray write
             = modbus::toBytes(modbus::makeFrame(1, 6, quint16(address), quint16(value)));
-        QCOMPARE(answerRequest(write, registers, 1).value_or(QByteArray()), write);
+        QCOMPARE(sim::answerRequest(write, registers, 1).value_or(QByteArray()), write);
 
         const QByteArray read
             = modbus::toBytes(modbus::makeFrame(1, 3, quint16(readBackRegister), 1));
         const QByteArray expected
             = withCrc(QByteArray::fromHex("010302") + QByteArray{1, char(value >> 8)}
                       + QByteArray{1, char(value & 0xFF)});
-        QCOMPARE(answerRequest(read, registers, 1).value_or(QByteArray()), expected);
+        QCOMPARE(sim::answerRequest(read, registers, 1).value_or(QByteArray()), expected);
 
         // The measurements and the other parameters are untouched.
         const QByteArray all = modbus::toBytes(modbus::makeFrame(1, 3, 0, 7));
         const QByteArray values
-            = answerRequest(all, registers, 1).value_or(QByteArray()).mid(3, 14);
+            = sim::answerRequest(all, registers, 1).value_or(QByteArray()).mid(3, 14);
         for (int r = 0; r < 7; ++r) {
             const int expectedValue = r == readBackRegister ? value : fixedModule().at(quint16(r));
             QCOMPARE(quint8(values[2 * r]) << 8 | quint8(values[2 * r + 1]), expectedValue);
@@ -141,9 +141,9 @@ private slots:
     void refusedWritesChangeNothing()
     {
         QFETCH(QByteArray, request);
-        RegisterMap registers = fixedModule();
-        answerRequest(request, registers, 1);
-        for (quint16 r = 0; r < RegisterMap::kCount; ++r)
+        sim::RegisterMap registers = fixedModule();
+        sim::answerRequest(request, registers, 1);
+        for (quint16 r = 0; r < sim::RegisterMap::kCount; ++r)
             QCOMPARE(registers.at(r), fixedModule().at(r));
     }
 
@@ -151,7 +151,7 @@ private slots:
     // the address request is answered by all three at once.
     void bus()
     {
-        ModuleBus bus({5, 1, 2});
+        sim::ModuleBus bus({5, 1, 2});
         QCOMPARE(bus.stations(), (QList<quint8>{1, 2, 5}));
         const QByteArray write2 = request("02060A050007");
         QCOMPARE(bus.answer(write2).value_or(QByteArray()), write2);
@@ -162,11 +162,11 @@ private slots:
         const QByteArray collided = bus.answer(QByteArray::fromHex("FA2502000001"
                                                                    "99FE"))
                                         .value();
-        QCOMPARE(collided, collide({reply("FA250101"), reply("FA250102"), reply("FA250105")}));
+        QCOMPARE(collided, sim::collide({reply("FA250101"), reply("FA250102"), reply("FA250105")}));
         QCOMPARE(collided.first(4), QByteArray::fromHex("FA250100"));
         QVERIFY(!modbus::hasValidCrc(collided, 6));
 
-        ModuleBus alone({7});
+        sim::ModuleBus alone({7});
         QCOMPARE(alone
                      .answer(QByteArray::fromHex("FA2502000001"
                                                  "99FE"))
@@ -190,7 +190,7 @@ private slots:
     {
         QFETCH(QList<QByteArray>, answers);
         QFETCH(QByteArray, line);
-        QCOMPARE(collide(answers), line);
+        QCOMPARE(sim::collide(answers), line);
     }
 
     void stationLists_data()
@@ -210,7 +210,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QList<quint8>, stations);
-        QCOMPARE(parseStationList(text).value_or(QList<quint8>{}), stations);
+        QCOMPARE(sim::parseStationList(text).value_or(QList<quint8>{}), stations);
     }
 };
 

@@ -90,11 +90,11 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(int, baud);
         QFETCH(bool, setByClient);
-        TelnetComPort server(9600);
+        sim::TelnetComPort server(9600);
         QByteArray gotData;
         QByteArray gotAnswer;
         for (const QString &f : feeds) {
-            const TelnetComPort::Fed fed = server.feed(QByteArray::fromHex(f.toLatin1()));
+            const sim::TelnetComPort::Fed fed = server.feed(QByteArray::fromHex(f.toLatin1()));
             gotData += fed.data;
             gotAnswer += fed.answer;
         }
@@ -116,7 +116,7 @@ private slots:
     {
         QFETCH(int, which);
         QFETCH(bool, received);
-        TelnetComPort server;
+        sim::TelnetComPort server;
         const QByteArray purge
             = QByteArray::fromHex("FFFA2C0C") + char(which) + QByteArray::fromHex("FFF0");
         QCOMPARE(server.feed(purge).purgeReceived, received);
@@ -135,7 +135,7 @@ private slots:
     {
         QFETCH(QByteArray, data);
         QFETCH(QByteArray, escaped);
-        QCOMPARE(telnet::escape(data), escaped);
+        QCOMPARE(sim::telnet::escape(data), escaped);
     }
 };
 

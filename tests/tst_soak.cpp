@@ -56,10 +56,11 @@ private slots:
         auto &rig = bench.rig;
         auto &sim = bench.sim;
         int decoded = 0;
-        connect(&rig.window->link(), &SerialLink::stateChanged, this, [&decoded](LinkState state) {
-            if (state == LinkState::Answered)
-                ++decoded;
-        });
+        connect(&rig.window->link(), &comlink::SerialLink::stateChanged, this,
+                [&decoded](comlink::LinkState state) {
+                    if (state == comlink::LinkState::Answered)
+                        ++decoded;
+                });
         const int descriptorsAtStart = procfig::openDescriptors();
 
         rig.setText("txtTimerSet", QStringLiteral("50"));

@@ -104,10 +104,10 @@ private slots:
         QVERIFY(tz.isValid());
         const qint64 start = at(from.constData(), tz);
         const record::TimeRange range{start, start + spanMs};
-        const TimeTicks t = ::timeTicks(range, width, tz);
+        const app::TimeTicks t = app::timeTicks(range, width, tz);
         QCOMPARE(t.stepMs, stepMs);
         QStringList shown;
-        for (const TimeTick &tick : t.ticks)
+        for (const app::TimeTick &tick : t.ticks)
             shown << tick.label;
         QCOMPARE(shown, labels);
 
@@ -127,7 +127,7 @@ private slots:
                 // Far enough apart for their labels (a calendar step may be shorter than its
                 // nominal length: a 28-day February, a day near a month's end).
                 if (stepMs < kDay)
-                    QVERIFY2(double(gap) * width / double(spanMs) >= kTimeTickGapPx / 2.0,
+                    QVERIFY2(double(gap) * width / double(spanMs) >= app::kTimeTickGapPx / 2.0,
                              qPrintable(QString::number(gap)));
             }
         }
@@ -145,7 +145,7 @@ private slots:
         QFETCH(QByteArray, from);
         const QTimeZone berlin("Europe/Berlin");
         const qint64 start = at(from.constData(), berlin);
-        const TimeTicks t = ::timeTicks({start, start + 8 * kHour}, 8 * 100, berlin);
+        const app::TimeTicks t = app::timeTicks({start, start + 8 * kHour}, 8 * 100, berlin);
         QCOMPARE(t.stepMs, kHour);
         QCOMPARE(t.ticks.size(), 9);
         for (qsizetype i = 1; i < t.ticks.size(); ++i)
@@ -178,7 +178,7 @@ private slots:
         QFETCH(double, high);
         QFETCH(double, least);
         QFETCH(QStringList, labels);
-        const ValueScale s = ::valueScale(low, high, least);
+        const app::ValueScale s = app::valueScale(low, high, least);
         QStringList shown;
         for (int i = 0; i < s.tickCount(); ++i)
             shown << s.labelAt(i);

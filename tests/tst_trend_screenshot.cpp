@@ -39,8 +39,8 @@ private slots:
         // 75 minutes of the drift model, as the window would have read it.
         const qint64 start
             = QDateTime::currentMSecsSinceEpoch() / 60'000 * 60'000 - kFedMs + 23'400;
-        MeasurementDrift drift(27);
-        RegisterMap registers;
+        sim::MeasurementDrift drift(27);
+        sim::RegisterMap registers;
         QList<record::Reading> fed;
         for (qint64 t = 0; t < kFedMs; t += kReadEveryMs) {
             if (t % 1000 == 0)
@@ -61,21 +61,21 @@ private slots:
                        {QStringLiteral("--fixed"), last.join(u',')});
         QVERIFY(bench.open());
         SimWindowRig &rig = bench.rig;
-        frmMain &window = *rig.window;
-        TrendController &trend = window.trend();
+        app::frmMain &window = *rig.window;
+        app::TrendController &trend = window.trend();
         qint64 now = start;
         QElapsedTimer running; // once the fed readings are in, the clock runs from their end
         trend.setClock([&] { return running.isValid() ? now + running.elapsed() : now; });
         // The name the dialog would suggest, in the test's own folder.
         const QString path = rig.dir.filePath(
-            QFileInfo(TrendController::suggestedRecordingPath(trend.now())).fileName());
+            QFileInfo(app::TrendController::suggestedRecordingPath(trend.now())).fileName());
         trend.setSavePathChooser(
             [path](const QString &, const QString &, const QString &) { return path; });
 
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         trend.showTrendWindow();
-        TrendWindow *trendWindow = trend.trendWindow();
+        app::TrendWindow *trendWindow = trend.trendWindow();
         QVERIFY(QTest::qWaitForWindowExposed(trendWindow));
         trend.startRecording();
         QVERIFY(trend.isRecording());

@@ -26,7 +26,7 @@ private slots:
         QCOMPARE(rig.text("txtCommand"), QStringLiteral("FA 25 02 00 00 01 99 FE "));
         QCOMPARE(rig.text("txtState"), QString());
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgConnected"));
-        QCOMPARE(rig.window->link().cmdKind(), CmdKind::AddressRead);
+        QCOMPARE(rig.window->link().cmdKind(), comlink::CmdKind::AddressRead);
         QCOMPARE(rig.window->control().rThreshold(), 6);
 
         rig.port.feed(withCrc(QByteArray::fromHex("FA250105")));
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));
         QVERIFY(rig.port.writes().isEmpty());
         QVERIFY(rig.notifier.notices.isEmpty());
-        QCOMPARE(rig.window->link().cmdKind(), CmdKind::AddressRead);
+        QCOMPARE(rig.window->link().cmdKind(), comlink::CmdKind::AddressRead);
     }
 };
 

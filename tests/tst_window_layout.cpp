@@ -169,7 +169,7 @@ private slots:
 
     void clientAreaKeepsItsSize()
     {
-        frmMain &window = *m_rig.window;
+        app::frmMain &window = *m_rig.window;
         QCOMPARE(window.size(), QSize(834, 653));
         QVERIFY(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
@@ -187,7 +187,7 @@ private slots:
     void opensCentredOnTheScreen()
     {
         WindowRig rig;
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         const QPoint offCentre
             = window.geometry().center() - window.screen()->availableGeometry().center();
         QVERIFY2(offCentre.manhattanLength() <= 1, "more than the rounding of a half pixel");

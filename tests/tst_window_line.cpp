@@ -133,8 +133,8 @@ private slots:
         QFETCH(QByteArray, rtuReply);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        WindowLine port(systemLines());
-        QSignalSpy refused(&port, &WindowLine::openFailed);
+        comlink::WindowLine port(comlink::systemLines());
+        QSignalSpy refused(&port, &comlink::WindowLine::openFailed);
         QVERIFY(port.open(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(server.serverPort()),
                           9600));
         QVERIFY(port.isOpen());
@@ -144,7 +144,7 @@ private slots:
         QTcpSocket *peer = server.nextPendingConnection();
         QTRY_COMPARE(peer->bytesAvailable(), onTheWire.size());
         QCOMPARE(peer->readAll().toHex(' '), onTheWire.toHex(' '));
-        QSignalSpy arrived(&port, &WindowLine::bytesArrived);
+        QSignalSpy arrived(&port, &comlink::WindowLine::bytesArrived);
         peer->write(answer);
         QTRY_COMPARE(port.bytesAvailable(), rtuReply.size());
         QVERIFY(!arrived.isEmpty());
@@ -152,7 +152,7 @@ private slots:
 
         // A dropped connection is a failed port, once: the line is gone with it, so nothing
         // is left to fail again.
-        QSignalSpy failed(&port, &WindowLine::failed);
+        QSignalSpy failed(&port, &comlink::WindowLine::failed);
         delete peer;
         QVERIFY(failed.wait());
         QCOMPARE(failed.count(), 1);
@@ -172,9 +172,9 @@ private slots:
             QVERIFY(gone.listen(QHostAddress::LocalHost));
             port = gone.serverPort();
         }
-        WindowLine com(systemLines());
-        QSignalSpy failed(&com, &WindowLine::failed);
-        QSignalSpy refused(&com, &WindowLine::openFailed);
+        comlink::WindowLine com(comlink::systemLines());
+        QSignalSpy failed(&com, &comlink::WindowLine::failed);
+        QSignalSpy refused(&com, &comlink::WindowLine::openFailed);
         QVERIFY(com.open(QStringLiteral("rtu+tcp://127.0.0.1:%1").arg(port), 9600));
         com.write(kRead);
         QVERIFY(refused.wait());
@@ -188,8 +188,8 @@ private slots:
     // A device opens, or not, within the call, and says why from the event loop.
     void aDevicePathIsASerialPort()
     {
-        WindowLine com(systemLines());
-        QSignalSpy refused(&com, &WindowLine::openFailed);
+        comlink::WindowLine com(comlink::systemLines());
+        QSignalSpy refused(&com, &comlink::WindowLine::openFailed);
         QVERIFY(!com.open(QStringLiteral("/dev/nonexistent-tty"), 9600));
         QVERIFY(!com.isOpen());
         QVERIFY(refused.wait());

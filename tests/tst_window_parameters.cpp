@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(rig.port.writes(), QList<QByteArray>{request});
         QCOMPARE(rig.text("txtState"), QString());
         QCOMPARE(rig.lampInFront(), QStringLiteral("ImgYellow"));
-        QCOMPARE(rig.window->link().cmdKind(), CmdKind::ParameterRead);
+        QCOMPARE(rig.window->link().cmdKind(), comlink::CmdKind::ParameterRead);
         QCOMPARE(rig.window->link().replyLen(), 7);
 
         rig.port.feed(reply.first(6));
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));
         QVERIFY(!rig.window->link().commOpened());
         QCOMPARE(rig.text("txtCommand"), QStringLiteral("FA 25 02 00 00 01 99 FE "));
-        QCOMPARE(rig.window->link().cmdKind(), CmdKind::AddressRead);
+        QCOMPARE(rig.window->link().cmdKind(), comlink::CmdKind::AddressRead);
         QCOMPARE(rig.port.writes().size(), 1);
     }
 
@@ -155,7 +155,7 @@ private slots:
         // The send trace: each byte's two digits followed by a blank.
         QCOMPARE(rig.text("txtCommand"), modbus::receiveTrace(request).mid(1) + u' ');
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgConnected"));
-        QCOMPARE(rig.window->link().cmdKind(), CmdKind::ParameterWrite);
+        QCOMPARE(rig.window->link().cmdKind(), comlink::CmdKind::ParameterWrite);
         QCOMPARE(rig.window->control().rThreshold(), 6);
 
         // The module echoes the request: shown, and no field changes.
@@ -231,9 +231,9 @@ private slots:
         rig.click(writeButton(index));
         QCOMPARE(rig.notifier.texts(), QStringList{message});
         QCOMPARE(rig.notifier.notices.first().title, QString());
-        QCOMPARE(rig.notifier.notices.first().icon, NoticeIcon::None);
+        QCOMPARE(rig.notifier.notices.first().icon, app::NoticeIcon::None);
         QCOMPARE(rig.port.writes().size(), 1);
-        QCOMPARE(rig.window->link().cmdKind(), CmdKind::Measurement);
+        QCOMPARE(rig.window->link().cmdKind(), comlink::CmdKind::Measurement);
         QCOMPARE(rig.window->link().replyLen(), 13);
         QCOMPARE(rig.window->control().rThreshold(), 13);
         QCOMPARE(rig.port.bytesAvailable(), 3);

@@ -78,7 +78,7 @@ private slots:
         startPolling(rig, period);
         QCOMPARE(rig.notifier.texts(), QStringList{message});
         QCOMPARE(rig.notifier.notices.first().title, QString());
-        QCOMPARE(rig.notifier.notices.first().icon, NoticeIcon::None);
+        QCOMPARE(rig.notifier.notices.first().icon, app::NoticeIcon::None);
         QCOMPARE(rig.text("lblCounter"), QStringLiteral("1"));
         QCOMPARE(rig.text("lblErrCounter"), QStringLiteral("1"));
         QVERIFY(rig.window->pollTimer().isActive());

@@ -29,7 +29,7 @@ private slots:
         QCOMPARE(rig.text("txtCommand"), QStringLiteral("01 03 00 00 00 04 44 09 "));
         QCOMPARE(rig.lampInFront(), QStringLiteral("ImgYellow"));
         QCOMPARE(rig.window->link().replyLen(), 13);
-        QCOMPARE(rig.window->link().cmdKind(), CmdKind::Measurement);
+        QCOMPARE(rig.window->link().cmdKind(), comlink::CmdKind::Measurement);
 
         rig.port.feed(reply410().first(12));
         QCOMPARE(rig.text("txtValue_0"), QStringLiteral("0"));

@@ -50,7 +50,7 @@ private slots:
     void partialRepaintsLeaveTheWindowAsAFullDrawing()
     {
         WindowRig rig;
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(screenMatches(window));
@@ -93,13 +93,13 @@ private slots:
     void lampsOnScreenAreTheirPictures()
     {
         WindowRig rig;
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *red = rig.w<QLabel>("imgNotConnected");
         const QRect square(red->mapTo(&window, QPoint(0, 0)), QSize(16, 16));
-        const auto picture = [&](const char *name, Lamp lamp) {
-            return lampPicture(lamp)
+        const auto picture = [&](const char *name, app::Lamp lamp) {
+            return app::lampPicture(lamp)
                 .scaled(rig.w<QLabel>(name)->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
                 .convertToFormat(QImage::Format_ARGB32);
         };
@@ -107,17 +107,19 @@ private slots:
 
         rig.click("comDoOnce");
         QCOMPARE(rig.lampInFront(), QStringLiteral("ImgYellow"));
-        QCOMPARE(shown(), picture("ImgYellow", Lamp::Yellow).convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(shown(),
+                 picture("ImgYellow", app::Lamp::Yellow).convertToFormat(QImage::Format_RGB32));
         rig.port.feed(QByteArray::fromHex("010308019A09C4177000649ADE"));
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgConnected"));
-        const QImage green = picture("imgConnected", Lamp::Connected);
+        const QImage green = picture("imgConnected", app::Lamp::Connected);
         QCOMPARE(shown(), green.convertToFormat(QImage::Format_RGB32));
 
         rig.port.unplug();
         rig.click("comDoOnce");
         QCOMPARE(rig.lampInFront(), QStringLiteral("imgNotConnected"));
         QImage redOverGreen = green;
-        QPainter(&redOverGreen).drawImage(0, 0, picture("imgNotConnected", Lamp::NotConnected));
+        QPainter(&redOverGreen)
+            .drawImage(0, 0, picture("imgNotConnected", app::Lamp::NotConnected));
         QCOMPARE(shown(), redOverGreen.convertToFormat(QImage::Format_RGB32));
     }
 };

@@ -12,7 +12,7 @@ private slots:
     void savesTheWindowAsShown()
     {
         WindowRig rig;
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 

@@ -23,7 +23,7 @@ private slots:
         const QString com4 = rig.dir.filePath(QStringLiteral("COM4"));
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), com4));
 #endif
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
 
         QCOMPARE(rig.w<QComboBox>("Combo1")->currentText(), QStringLiteral("COM4"));
         QCOMPARE(rig.w<QComboBox>("Combo1")->currentIndex(), 3);
@@ -72,7 +72,7 @@ private slots:
         QFETCH(int, rateEntry);
 
         WindowRig rig(commSet);
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
 
         QCOMPARE(rig.w<QComboBox>("Combo1")->currentIndex(), portEntry);
         QCOMPARE(rig.w<QComboBox>("Combo2")->currentIndex(), rateEntry);
@@ -90,7 +90,7 @@ private slots:
     void choosingAnotherPortReopensAtTheStoredRate()
     {
         WindowRig rig(QByteArray("4,19200\r\n"));
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         rig.choose("Combo2", 0); // 4800
         rig.choose("Combo1", 6); // COM7
         QCOMPARE(rig.port.device(), window.control().mapping().devicePath(7));
@@ -107,7 +107,7 @@ private slots:
     void choosingWhileThePortWillNotClose()
     {
         WindowRig rig(QByteArray("4,19200\r\n"));
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         const QString com4 = rig.port.device();
         rig.port.setCloseFails(true);
         rig.choose("Combo1", 6);
@@ -120,14 +120,14 @@ private slots:
     void saveAppliesAndWritesTheFile()
     {
         WindowRig rig(QByteArray("4,19200\r\n"));
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         rig.choose("Combo1", 9); // COM10
         rig.choose("Combo2", 1); // 9600
         rig.click("cmdCom");
         QCOMPARE(rig.commSetBytes(), QByteArray("10,9600\r\n"));
         QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("串口设置保存成功")});
         QCOMPARE(rig.notifier.notices.first().title, QStringLiteral("系统提示"));
-        QCOMPARE(rig.notifier.notices.first().icon, NoticeIcon::None);
+        QCOMPARE(rig.notifier.notices.first().icon, app::NoticeIcon::None);
         QCOMPARE(rig.port.device(), window.control().mapping().devicePath(10));
         QVERIFY(rig.port.isOpen());
         QCOMPARE(rig.port.baudRate(), 9600);
@@ -148,13 +148,13 @@ private slots:
     {
         QFETCH(QString, typed);
         WindowRig rig(QByteArray("4,19200\r\n"));
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         rig.type("Combo1", typed);
         QCOMPARE(rig.w<QComboBox>("Combo1")->currentText(), typed);
         rig.click("cmdCom");
         QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("请选择端口")});
         QCOMPARE(rig.notifier.notices.first().title, QString()); // the application's
-        QCOMPARE(rig.notifier.notices.first().icon, NoticeIcon::None);
+        QCOMPARE(rig.notifier.notices.first().icon, app::NoticeIcon::None);
         QCOMPARE(rig.commSetBytes(), QByteArray("4,19200\r\n"));
         QVERIFY(!rig.port.isOpen());
         // CommOpened keeps its value: the next request reports the closed port.
@@ -183,7 +183,7 @@ private slots:
     void typingANameAndEnterPicksIt()
     {
         WindowRig rig(QByteArray("4,19200\r\n"));
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         rig.type("Combo1", QStringLiteral("com7"));
         QTest::keyClick(rig.w<QComboBox>("Combo1")->lineEdit(), Qt::Key_Return);
         QCOMPARE(rig.port.device(), window.control().mapping().devicePath(7));
@@ -207,7 +207,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, rate);
         WindowRig rig(QByteArray("4,19200\r\n"));
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         rig.type("Combo2", typed);
         rig.click("cmdCom");
         if (rate) {
@@ -219,7 +219,7 @@ private slots:
         } else {
             QCOMPARE(rig.notifier.texts(), QStringList{QStringLiteral("请选择波特率")});
             QCOMPARE(rig.notifier.notices.first().title, QString());
-            QCOMPARE(rig.notifier.notices.first().icon, NoticeIcon::None);
+            QCOMPARE(rig.notifier.notices.first().icon, app::NoticeIcon::None);
             QCOMPARE(rig.commSetBytes(), QByteArray("4,19200\r\n"));
             QVERIFY(!rig.port.isOpen());
             QCOMPARE(window.commRate(), qint16(19200));
@@ -231,7 +231,7 @@ private slots:
     void saveAfterAStoredRateNotInTheList()
     {
         WindowRig rig(QByteArray("4,2400\r\n"));
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         QCOMPARE(rig.port.baudRate(), 2400);
         auto *rates = rig.w<QComboBox>("Combo2");
         QCOMPARE(rates->currentIndex(), -1);
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(rig.notifier.texts(),
                  QStringList{QStringLiteral("所选的串行端口已被其他设备所使用!")});
         QCOMPARE(rig.notifier.notices.first().title, QStringLiteral("系统信息"));
-        QCOMPARE(rig.notifier.notices.first().icon, NoticeIcon::Exclamation);
+        QCOMPARE(rig.notifier.notices.first().icon, app::NoticeIcon::Exclamation);
         QCOMPARE(rig.commSetBytes(), QByteArray("4,19200\r\n"));
         QCOMPARE(rig.port.openCount(), 1);
     }
@@ -262,7 +262,7 @@ private slots:
     void saveOnAPortHeldElsewhere()
     {
         WindowRig rig(QByteArray("4,19200\r\n"));
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         rig.port.holdDevice(window.control().mapping().devicePath(7));
         rig.choose("Combo1", 6);
         QVERIFY(!rig.port.isOpen());
@@ -282,7 +282,7 @@ private slots:
     void aPortThatDidNotOpenSaysWhy()
     {
         WindowRig rig(QByteArray("4,19200\r\n"));
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         auto *ports = rig.w<QComboBox>("Combo1");
         const auto tip = [&] { return ports->itemData(6, Qt::ToolTipRole).toString(); };
         rig.port.holdDevice(window.control().mapping().devicePath(7));
@@ -304,7 +304,7 @@ private slots:
     {
         WindowRig rig(std::nullopt);
         const QString folder = rig.dir.filePath(QStringLiteral("config/co2tool"));
-        rig.window = std::make_unique<frmMain>(folder, rig.port.lineMaker(), rig.notifier);
+        rig.window = std::make_unique<app::frmMain>(folder, rig.port.lineMaker(), rig.notifier);
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(!rig.port.isOpen());
         rig.choose("Combo1", 9);
@@ -340,12 +340,12 @@ private slots:
         const QString blocked = rig.dir.filePath(QStringLiteral("config"));
         if (failure == Failure::FolderBlocked) {
             QVERIFY(QFile::copy(path, blocked));
-            rig.window = std::make_unique<frmMain>(blocked + QStringLiteral("/co2tool"), rig.port.lineMaker(),
-                                                   rig.notifier);
+            rig.window = std::make_unique<app::frmMain>(blocked + QStringLiteral("/co2tool"),
+                                                        rig.port.lineMaker(), rig.notifier);
         } else {
             rig.open();
         }
-        frmMain &window = *rig.window;
+        app::frmMain &window = *rig.window;
         rig.choose("Combo1", 9);
         rig.choose("Combo2", 1);
         {
@@ -363,7 +363,7 @@ private slots:
         QVERIFY(notice.text.startsWith(lead));
         QVERIFY(notice.text.size() > lead.size());
         QCOMPARE(notice.title, QStringLiteral("系统信息"));
-        QCOMPARE(notice.icon, NoticeIcon::Exclamation);
+        QCOMPARE(notice.icon, app::NoticeIcon::Exclamation);
         QVERIFY(rig.port.isOpen());
         QCOMPARE(rig.port.baudRate(), 9600);
         QCOMPARE(window.commNum(), qint16(10));

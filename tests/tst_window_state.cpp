@@ -176,7 +176,7 @@ private slots:
     void tabWalksTheFocusOrder()
     {
         WindowRig rig;
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -212,35 +212,38 @@ private slots:
     // it, and the red lamp's transparent corners show the lamp behind it, not the box.
     void lampSeenIsTheLastBroughtToTheFront_data()
     {
-        QTest::addColumn<QList<LinkState>>("shown");
+        QTest::addColumn<QList<comlink::LinkState>>("shown");
         QTest::addColumn<QStringList>("frontToBack");
         QTest::addColumn<QColor>("centre");
 
         const QColor red(0xFF0000), yellow(0xFAEE02), green(0x28FA02);
         const QString r = u"imgNotConnected"_qs, y = u"ImgYellow"_qs, g = u"imgConnected"_qs;
-        QTest::newRow("as it opens") << QList<LinkState>{} << QStringList{r, y, g} << red;
-        QTest::newRow("yellow") << QList<LinkState>{LinkState::Awaiting} << QStringList{y, r, g}
-                                << yellow;
-        QTest::newRow("green") << QList<LinkState>{LinkState::Answered} << QStringList{g, r, y}
-                               << green;
-        QTest::newRow("red again") << QList<LinkState>{LinkState::Answered, LinkState::PortClosed}
+        QTest::newRow("as it opens") << QList<comlink::LinkState>{} << QStringList{r, y, g} << red;
+        QTest::newRow("yellow") << QList<comlink::LinkState>{comlink::LinkState::Awaiting}
+                                << QStringList{y, r, g} << yellow;
+        QTest::newRow("green") << QList<comlink::LinkState>{comlink::LinkState::Answered}
+                               << QStringList{g, r, y} << green;
+        QTest::newRow("red again") << QList<comlink::LinkState>{comlink::LinkState::Answered,
+                                                                comlink::LinkState::PortClosed}
                                    << QStringList{r, g, y} << red;
-        QTest::newRow("yellow twice") << QList<LinkState>{LinkState::Awaiting, LinkState::Awaiting}
-                                      << QStringList{y, r, g} << yellow;
-        QTest::newRow("read, reply") << QList<LinkState>{LinkState::Awaiting, LinkState::Answered}
-                                     << QStringList{g, y, r} << green;
+        QTest::newRow("yellow twice")
+            << QList<comlink::LinkState>{comlink::LinkState::Awaiting, comlink::LinkState::Awaiting}
+            << QStringList{y, r, g} << yellow;
+        QTest::newRow("read, reply")
+            << QList<comlink::LinkState>{comlink::LinkState::Awaiting, comlink::LinkState::Answered}
+            << QStringList{g, y, r} << green;
     }
 
     void lampSeenIsTheLastBroughtToTheFront()
     {
-        QFETCH(QList<LinkState>, shown);
+        QFETCH(QList<comlink::LinkState>, shown);
         QFETCH(QStringList, frontToBack);
         QFETCH(QColor, centre);
 
         WindowRig rig;
         rig.open();
-        for (const LinkState state : shown)
-            rig.window->link().ShowLinkState(state);
+        for (const comlink::LinkState state : shown)
+            rig.window->link().showLinkState(state);
 
         QStringList stack;
         for (const QObject *child : rig.w("Picture2")->children())

@@ -26,9 +26,9 @@ class tst_window_trend : public QObject
     static QByteArray badCrc() { return QByteArray::fromHex("010308019A09C4177000649ADF"); }
 
     // The window shown and active, so that its shortcuts work.
-    static frmMain &openShown(WindowRig &rig)
+    static app::frmMain &openShown(WindowRig &rig)
     {
-        frmMain &window = rig.open();
+        app::frmMain &window = rig.open();
         window.show();
         window.activateWindow();
         if (!QTest::qWaitForWindowActive(&window))
@@ -97,7 +97,7 @@ class tst_window_trend : public QObject
     }
 
     // Where every named control of the main window is and what it shows.
-    static QStringList looks(const frmMain &window)
+    static QStringList looks(const app::frmMain &window)
     {
         QStringList all;
         for (const QWidget *w : window.findChildren<QWidget *>()) {
@@ -120,10 +120,10 @@ private slots:
     void ctrlTOpensTheTrendWindow()
     {
         WindowRig rig;
-        frmMain &window = openShown(rig);
+        app::frmMain &window = openShown(rig);
         QVERIFY(!window.trend().trendWindow());
         QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
-        TrendWindow *trend = window.trend().trendWindow();
+        app::TrendWindow *trend = window.trend().trendWindow();
         QVERIFY(trend);
         QVERIFY(trend->isVisible());
         QCOMPARE(trend->windowTitle(), QStringLiteral("趋势图 - co2tool"));
@@ -165,7 +165,7 @@ private slots:
     {
         QFETCH(QString, control);
         WindowRig rig;
-        frmMain &window = openShown(rig);
+        app::frmMain &window = openShown(rig);
         QWidget *target = control == u"frmMain" ? &window : rig.w(qPrintable(control));
         QMenu *menu = rightClick(target);
         QVERIFY(menu);
@@ -182,7 +182,7 @@ private slots:
     void recordingFromTheMenuAndCtrlR()
     {
         WindowRig rig;
-        frmMain &window = openShown(rig);
+        app::frmMain &window = openShown(rig);
         const QString path = rig.dir.filePath(QStringLiteral("co2.csv"));
         QStringList suggested;
         window.trend().setSavePathChooser(
@@ -234,11 +234,11 @@ private slots:
     void trendWindowShowsTheRecording()
     {
         WindowRig rig;
-        frmMain &window = openShown(rig);
+        app::frmMain &window = openShown(rig);
         const QString path = rig.dir.filePath(QStringLiteral("co2.csv"));
         recordTo(rig, path);
         window.trend().showTrendWindow();
-        TrendWindow *trend = window.trend().trendWindow();
+        app::TrendWindow *trend = window.trend().trendWindow();
         const auto shown = [trend] {
             QStringList all;
             for (const QLabel *label : trend->findChildren<QLabel *>())
@@ -264,7 +264,7 @@ private slots:
     void pointsByRegisterMeaning()
     {
         WindowRig rig;
-        frmMain &window = openShown(rig);
+        app::frmMain &window = openShown(rig);
         QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
         rig.setText("txtStartID", QStringLiteral("1"));
         rig.setText("txtDataLength", QStringLiteral("3"));
@@ -280,7 +280,7 @@ private slots:
         QCOMPARE(m.valueOf(Quantity::Humidity), 60.0);
         QCOMPARE(m.valueOf(Quantity::Illuminance), 100.0);
 
-        TrendWindow *trend = window.trend().trendWindow();
+        app::TrendWindow *trend = window.trend().trendWindow();
         trend->refreshNow();
         QCOMPARE(trend->plots().pointsShown(Quantity::Co2), 0);
         QCOMPARE(trend->plots().pointsShown(Quantity::Temperature), 1);
@@ -292,9 +292,9 @@ private slots:
     void pollingAddsPoints()
     {
         WindowRig rig;
-        frmMain &window = openShown(rig);
+        app::frmMain &window = openShown(rig);
         QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier);
-        QSignalSpy replies(&window, &frmMain::measurementReplied);
+        QSignalSpy replies(&window, &app::frmMain::measurementReplied);
         rig.setText("txtTimerSet", QStringLiteral("60000"));
         rig.click("cmdOneM");
         for (int i = 0; i < 5; ++i) {
@@ -303,7 +303,7 @@ private slots:
         }
         QCOMPARE(replies.size(), 5);
         QCOMPARE(window.trend().history().size(), 4);
-        TrendWindow *trend = window.trend().trendWindow();
+        app::TrendWindow *trend = window.trend().trendWindow();
         trend->refreshNow();
         QVERIFY(trend->plots().pointsShown(Quantity::Co2) > 0);
         const record::SeriesStatistics st
@@ -317,11 +317,11 @@ private slots:
     void pauseSpansAndClear()
     {
         WindowRig rig;
-        frmMain &window = openShown(rig);
+        app::frmMain &window = openShown(rig);
         qint64 now = QDateTime(QDate(2026, 12, 16), QTime(10, 34, 59, 400)).toMSecsSinceEpoch();
         window.trend().setClock([&now] { return now; });
         window.trend().showTrendWindow();
-        TrendWindow *trend = window.trend().trendWindow();
+        app::TrendWindow *trend = window.trend().trendWindow();
         QCOMPARE(trend->span(), record::Span::TenMinutes);
         QCOMPARE(trend->shownRange(), (record::TimeRange{now - 600'000, now}));
         button(trend, QStringLiteral("1 小时"))->click();
@@ -363,11 +363,11 @@ private slots:
     void plotsShareOneTimeAxisAndCutNothing()
     {
         WindowRig rig;
-        frmMain &window = openShown(rig);
+        app::frmMain &window = openShown(rig);
         qint64 now = QDateTime(QDate(2026, 12, 16), QTime(10, 34, 59, 400)).toMSecsSinceEpoch();
         window.trend().setClock([&now] { return now; });
         window.trend().showTrendWindow();
-        TrendWindow *trend = window.trend().trendWindow();
+        app::TrendWindow *trend = window.trend().trendWindow();
         QVERIFY(QTest::qWaitForWindowExposed(trend));
         button(trend, QStringLiteral("1 分钟"))->click();
         // CO2 1200 ppm, 25.00 °C, 60.00 %Rh, 100 Lux; then the same 30 s later.
@@ -378,14 +378,14 @@ private slots:
         queryAnswered(rig, reply);
         trend->refreshNow();
 
-        const TrendPlot &co2 = trend->plots().view(Quantity::Co2);
+        const app::TrendPlot &co2 = trend->plots().view(Quantity::Co2);
         QStringList ticks;
-        for (const TimeTick &tick : co2.timeFrame().ticks)
+        for (const app::TimeTick &tick : co2.timeFrame().ticks)
             ticks << tick.label;
         QCOMPARE(ticks, (QStringList{"10:34:00", "10:34:10", "10:34:20", "10:34:30", "10:34:40",
                                      "10:34:50"}));
         for (const Quantity q : module::kQuantities) {
-            const TrendPlot &plot = trend->plots().view(q);
+            const app::TrendPlot &plot = trend->plots().view(q);
             QCOMPARE(plot.mapTo(trend, plot.plotArea().topLeft().toPoint()).x(),
                      co2.mapTo(trend, co2.plotArea().topLeft().toPoint()).x());
             QCOMPARE(plot.plotArea().width(), co2.plotArea().width());
@@ -395,7 +395,7 @@ private slots:
 
         // The dot of the reading at now, in the CO2 plot's colour, reaches past the right edge.
         const QImage image = trend->plots().plot(Quantity::Co2)->grab().toImage();
-        const QRgb colour = TrendPlots::colourOf(Quantity::Co2).rgb();
+        const QRgb colour = app::TrendPlots::colourOf(Quantity::Co2).rgb();
         int rightmost = -1;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
@@ -412,9 +412,9 @@ private slots:
     void savesThePictureAsPng()
     {
         WindowRig rig;
-        frmMain &window = openShown(rig);
+        app::frmMain &window = openShown(rig);
         window.trend().showTrendWindow();
-        TrendWindow *trend = window.trend().trendWindow();
+        app::TrendWindow *trend = window.trend().trendWindow();
         QVERIFY(QTest::qWaitForWindowExposed(trend));
         queryAnswered(rig, reply410());
         const QString path = rig.dir.filePath(QStringLiteral("trend.png"));
@@ -437,7 +437,7 @@ private slots:
     void recordingCannotStart()
     {
         WindowRig rig;
-        frmMain &window = openShown(rig);
+        app::frmMain &window = openShown(rig);
         const QString path = rig.dir.filePath(QStringLiteral("co2.csv"));
         QVERIFY(QDir(rig.dir.path()).mkdir(QStringLiteral("co2.csv")));
         recordTo(rig, path);
@@ -447,7 +447,7 @@ private slots:
         QVERIFY2(rig.notifier.notices.first().text.startsWith(
                      QStringLiteral("无法开始记录：%1（").arg(QDir::toNativeSeparators(path))),
                  qPrintable(rig.notifier.notices.first().text));
-        QCOMPARE(rig.notifier.notices.first().icon, NoticeIcon::Exclamation);
+        QCOMPARE(rig.notifier.notices.first().icon, app::NoticeIcon::Exclamation);
     }
 
 #ifdef Q_OS_UNIX
@@ -457,11 +457,11 @@ private slots:
     void writeFailureStopsTheRecordingOnly()
     {
         WindowRig rig;
-        frmMain &window = openShown(rig);
+        app::frmMain &window = openShown(rig);
         const QString path = rig.dir.filePath(QStringLiteral("co2.csv"));
         recordTo(rig, path);
         window.trend().showTrendWindow();
-        QSignalSpy recording(&window.trend(), &TrendController::recordingChanged);
+        QSignalSpy recording(&window.trend(), &app::TrendController::recordingChanged);
         QVERIFY(QTest::qWaitForWindowActive(window.trend().trendWindow()));
         QTest::keyClick(window.trend().trendWindow(), Qt::Key_R, Qt::ControlModifier);
         QVERIFY(window.trend().isRecording());
@@ -492,7 +492,7 @@ private slots:
             notice.text.startsWith(
                 QStringLiteral("记录已停止：无法写入 %1（").arg(QDir::toNativeSeparators(path))),
             qPrintable(notice.text));
-        QCOMPARE(notice.icon, NoticeIcon::Exclamation);
+        QCOMPARE(notice.icon, app::NoticeIcon::Exclamation);
         QCOMPARE(writesWhileShown, 0);
         QCOMPARE(recording.size(), 2); // started, stopped
         QCOMPARE(contentOf(path), firstLines);
@@ -516,7 +516,7 @@ private slots:
     void mainWindowStaysAsItWas()
     {
         WindowRig rig;
-        frmMain &window = openShown(rig);
+        app::frmMain &window = openShown(rig);
         const QStringList before = looks(window);
         recordTo(rig, rig.dir.filePath(QStringLiteral("co2.csv")));
         QMenu *menu = rightClick(rig.w("Frame7"));

@@ -83,7 +83,7 @@ private slots:
 
         // The places of what the test looks at and clicks, in the client area.
         WindowRig here;
-        frmMain &form = here.open();
+        app::frmMain &form = here.open();
         const auto place = [&](const char *name) {
             const QWidget *w = here.w(name);
             return QRect(w->mapTo(&form, QPoint(0, 0)), w->size());

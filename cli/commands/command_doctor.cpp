@@ -50,7 +50,7 @@ QList<RateAnswer> askAtEachRate(CommandContext &context, const QString &device)
     }
     QList<RateAnswer> answers;
     for (const int baud : std::as_const(rates)) {
-        // A line a rate: a client keeps the longest silence of any rate it was set to.
+        // A line of its own for each rate: a line keeps the rate it was opened at.
         ModbusLine line(LineSettings{device, baud, inv.timeoutMs, inv.retries}, context.trace);
         if (line.open())
             break;
@@ -283,8 +283,8 @@ int runDoctor(CommandContext &context)
     int status = ExitOk;
     const auto put = checkRowPutter(*writer, status);
 
-    ListedPorts listed;
-    const PortAccessReport access = checkPortAccess(port.device, listed);
+    ports::ListedPorts listed;
+    const ports::PortAccessReport access = ports::checkPortAccess(port.device, listed);
     const QString node = deviceNodeOf(port.device);
     const QFileInfo pathInfo(port.device);
 
@@ -295,15 +295,15 @@ int runDoctor(CommandContext &context)
     device.comLink = port.name != port.device && pathInfo.isSymLink()
                      && pathInfo.absolutePath() == QDir(context.mapping.toolDir()).absolutePath();
     device.linkTarget = pathInfo.symLinkTarget();
-    device.present = !port.device.isEmpty() && access.access != PortAccess::Missing;
+    device.present = !port.device.isEmpty() && access.access != ports::PortAccess::Missing;
     device.node = node;
-    device.byId = device.present ? byIdPathOf(port.device) : QString();
+    device.byId = device.present ? ports::byIdPathOf(port.device) : QString();
     device.windows = windowsDevice();
     put(deviceCheck(device));
     const QString absent = QStringLiteral("no device to check");
     for (const CheckLine &check : systemChecks(port.device, node, device.present, listed))
         put(check);
-    const int accessError = systemAccessProbe(QFile::encodeName(node));
+    const int accessError = ports::systemAccessProbe(QFile::encodeName(node));
 
     // The two checks on the wire need the port.
     QString closedWhy;
@@ -311,7 +311,7 @@ int runDoctor(CommandContext &context)
         closedWhy = absent;
     else if (accessError != 0)
         closedWhy = QStringLiteral("this user may not open the port");
-    else if (access.access == PortAccess::InUse)
+    else if (access.access == ports::PortAccess::InUse)
         closedWhy = QStringLiteral("another program holds the port");
     if (!closedWhy.isEmpty()) {
         put(skipped(QStringLiteral("echo"), closedWhy));

@@ -11,7 +11,7 @@ namespace commands {
 
 int runPorts(CommandContext &context)
 {
-    ListedPorts listed;
+    ports::ListedPorts listed;
     const QList<ListedPort> ports = listPorts(context.mapping, listed);
     const auto writer = rowWriter(context, false);
     writer->begin(portColumns());

@@ -27,17 +27,6 @@ using namespace output;
 
 namespace commands {
 
-namespace {
-
-// Registers 0-3, the four quantities, in one request.
-Request measurementRequest(int station)
-{
-    return Request::read(station, module::registerOf(module::kQuantities.front()).address,
-                         quint16(module::kQuantityCount));
-}
-
-} // namespace
-
 int runRead(CommandContext &context)
 {
     const Invocation &inv = context.invocation;

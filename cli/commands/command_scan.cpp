@@ -22,15 +22,15 @@ namespace {
 bool save(CommandContext &context, const SearchResult &result)
 {
     const QString dir = context.mapping.toolDir();
-    const QString path = commSetPath(dir);
+    const QString path = ports::commSetPath(dir);
     const auto settings = commSetOfScan(result.found, result.stopped, dir, context.baud);
     if (const auto *why = std::get_if<QString>(&settings)) {
         context.console.error(
             QStringLiteral("scan --save: nothing written to %1: %2").arg(path, *why));
         return false;
     }
-    const CommSettings &s = std::get<CommSettings>(settings);
-    if (const auto failure = writeCommSet(path, s)) {
+    const ports::CommSettings &s = std::get<ports::CommSettings>(settings);
+    if (const auto failure = ports::writeCommSet(path, s)) {
         context.console.error(
             QStringLiteral("scan --save: %1 could not be written: %2").arg(path, *failure));
         return false;

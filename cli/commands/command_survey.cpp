@@ -84,11 +84,10 @@ public:
 
     void readMeasurement(Surveyed &s)
     {
-        const quint16 first = module::registerOf(module::kQuantities.front()).address;
-        const Outcome o = m_line.exchange(
-            Request::read(s.module.station, first, quint16(module::kQuantityCount)));
+        const Request request = measurementRequest(s.module.station);
+        const Outcome o = m_line.exchange(request);
         if (o.ok())
-            s.samples << module::measurementFrom(first, o.values);
+            s.samples << module::measurementFrom(request.registerAddress, o.values);
         else
             failed(s, o, QStringLiteral("measurement"));
     }
@@ -234,8 +233,8 @@ int runSurvey(CommandContext &context)
         rows << row;
     };
 
-    ListedPorts listed;
-    const QHash<QString, QString> byIds = byIdLinks();
+    ports::ListedPorts listed;
+    const QHash<QString, QString> byIds = ports::byIdLinks();
     const QList<PortTarget> searched = searchPorts(context);
     // The modules of one port at one rate are read together: parameters and a first
     // measurement each, then round after round of measurements, --interval apart.

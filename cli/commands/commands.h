@@ -33,7 +33,7 @@ struct CommandContext
     output::Console &console;
     cli::StopRequest &stop;
     output::FrameTap *trace = nullptr; // --trace
-    ComMapping mapping;
+    ports::ComMapping mapping;
     exchange::PortTarget port; // -p, else comm.set's port, else COM1
     int baud = 9600;           // -b, else comm.set's rate, else 9600
     int savedPort = 0;         // the COM number comm.set holds; 0 when none

@@ -188,7 +188,7 @@ QList<PortTarget> searchPorts(CommandContext &context)
     } else if (inv.port) {
         names = {*inv.port};
     } else {
-        ListedPorts listed;
+        ports::ListedPorts listed;
         for (int n = 1; n <= 16; ++n) {
             if (context.mapping.isPresent(n, listed))
                 names << PortName::com(n);

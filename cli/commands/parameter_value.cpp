@@ -9,8 +9,8 @@ namespace commands {
 std::variant<quint16, ParameterValueRefusal> checkedParameterValue(module::Parameter parameter,
                                                                    const QString &valueText)
 {
-    const RegisterValue value = parameterRegisterValue(int(parameter), valueText);
-    if (const auto *refusal = std::get_if<ParameterRefusal>(&value))
+    const device::RegisterValue value = device::parameterRegisterValue(int(parameter), valueText);
+    if (const auto *refusal = std::get_if<device::ParameterRefusal>(&value))
         return *refusal;
     // The window leaves the hint's lower bound to the operator; a script gets no second
     // look. The typed value is compared, as typed: 0.19999 is below, though it rounds to

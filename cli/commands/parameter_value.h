@@ -14,7 +14,7 @@
 
 namespace commands {
 
-using ParameterValueRefusal = std::variant<ParameterRefusal, output::CtlRefusal>;
+using ParameterValueRefusal = std::variant<device::ParameterRefusal, output::CtlRefusal>;
 
 std::variant<quint16, ParameterValueRefusal> checkedParameterValue(module::Parameter parameter,
                                                                    const QString &valueText);

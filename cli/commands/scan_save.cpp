@@ -9,8 +9,9 @@ using namespace diagnosis;
 
 namespace commands {
 
-std::variant<CommSettings, QString> commSetOfScan(const QList<FoundModule> &found, bool stopped,
-                                                  const QString &settingsDir, int otherRate)
+std::variant<ports::CommSettings, QString> commSetOfScan(const QList<FoundModule> &found,
+                                                         bool stopped, const QString &settingsDir,
+                                                         int otherRate)
 {
     if (stopped)
         return QStringLiteral("the scan was stopped before its end");
@@ -53,7 +54,7 @@ std::variant<CommSettings, QString> commSetOfScan(const QList<FoundModule> &foun
         return QStringLiteral("the window's ports are COM1-COM16, and %1 is not one of them")
             .arg(port);
     const int rate = bauds.first() > 0 ? bauds.first() : otherRate;
-    return CommSettings{qint16(com->comNumber), qint16(rate)};
+    return ports::CommSettings{qint16(com->comNumber), qint16(rate)};
 }
 
 } // namespace commands

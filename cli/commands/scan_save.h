@@ -19,7 +19,8 @@ namespace commands {
 // The settings to save, or why nothing is saved. settingsDir is where a COMn link would go,
 // for the advice when a module was found on a device path. A module found at rate 0 (a port
 // whose far end sets the rate, a gateway) is saved with otherRate, the rate in use so far.
-std::variant<CommSettings, QString> commSetOfScan(const QList<FoundModule> &found, bool stopped,
-                                                  const QString &settingsDir, int otherRate = 9600);
+std::variant<ports::CommSettings, QString> commSetOfScan(const QList<FoundModule> &found,
+                                                         bool stopped, const QString &settingsDir,
+                                                         int otherRate = 9600);
 
 } // namespace commands

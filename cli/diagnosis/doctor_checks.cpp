@@ -152,7 +152,7 @@ QStringList heldBy(const HolderFacts &f)
     QStringList held;
     for (const Holder &h : f.holders)
         held << QStringLiteral("%1 (process %2)").arg(h.name).arg(h.pid);
-    if (f.lock.access == PortAccess::InUse) {
+    if (f.lock.access == ports::PortAccess::InUse) {
         const bool known = std::any_of(f.holders.begin(), f.holders.end(),
                                        [&](const Holder &h) { return h.pid == f.lock.holderPid; });
         if (!known || f.lock.holderPid == 0) {
@@ -177,7 +177,7 @@ CheckLine holderCheck(const HolderFacts &f)
             || h.name == QLatin1String("ModemManager"))
             advice = adviceFor(h.name).replace(QLatin1String("PID"), QString::number(h.pid));
     }
-    if (f.lock.access == PortAccess::InUse && advice.isEmpty()) {
+    if (f.lock.access == ports::PortAccess::InUse && advice.isEmpty()) {
         advice = f.lock.holderPid > 0
                      ? adviceFor(f.lock.holderName)
                            .replace(QLatin1String("PID"), QString::number(f.lock.holderPid))

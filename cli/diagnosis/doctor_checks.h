@@ -80,7 +80,7 @@ struct HolderFacts
     QString device;
     QList<Holder> holders;    // from /proc
     int processesNotSeen = 0; // whose open files this user may not look at
-    PortAccessReport lock;    // InUse when a lock file holds it
+    ports::PortAccessReport lock; // InUse when a lock file holds it
 };
 CheckLine holderCheck(const HolderFacts &facts);
 // Who holds it, "minicom (process 812)" each: the processes, then a lock file's writer when

@@ -9,7 +9,7 @@ using namespace output;
 
 namespace diagnosis {
 
-QList<HolderFacts> findHolders(const QList<HeldDevice> &devices, ListedPorts &listed,
+QList<HolderFacts> findHolders(const QList<HeldDevice> &devices, ports::ListedPorts &listed,
                                const QString &procRoot)
 {
     QStringList nodes;
@@ -25,8 +25,8 @@ QList<HolderFacts> findHolders(const QList<HeldDevice> &devices, ListedPorts &li
         f.holders = processes.value(d.node);
         f.processesNotSeen = notSeen;
         for (const QString &path : d.paths + QStringList{d.node}) {
-            const PortAccessReport access = checkPortAccess(path, listed);
-            if (access.access == PortAccess::InUse) {
+            const ports::PortAccessReport access = ports::checkPortAccess(path, listed);
+            if (access.access == ports::PortAccess::InUse) {
                 f.lock = access;
                 break;
             }
@@ -36,7 +36,8 @@ QList<HolderFacts> findHolders(const QList<HeldDevice> &devices, ListedPorts &li
     return facts;
 }
 
-HolderFacts findHolders(const HeldDevice &device, ListedPorts &listed, const QString &procRoot)
+HolderFacts findHolders(const HeldDevice &device, ports::ListedPorts &listed,
+                        const QString &procRoot)
 {
     return findHolders(QList<HeldDevice>{device}, listed, procRoot).first();
 }
@@ -46,10 +47,10 @@ QString openRefusal(const QString &device, const QString &why)
     const QString node = deviceNodeOf(device);
     if (node.isEmpty() || !node.startsWith(QLatin1Char('/')))
         return why;
-    ListedPorts listed;
+    ports::ListedPorts listed;
     // A device that is not there, or that this user may not open, has that for its reason.
-    const PortAccess access = checkPortAccess(device, listed).access;
-    if (access == PortAccess::Missing || access == PortAccess::NoPermission)
+    const ports::PortAccess access = ports::checkPortAccess(device, listed).access;
+    if (access == ports::PortAccess::Missing || access == ports::PortAccess::NoPermission)
         return why;
     const QStringList held = heldBy(findHolders(HeldDevice{node, {device}}, listed));
     if (held.isEmpty())

@@ -23,9 +23,9 @@ struct HeldDevice
 };
 
 // For each device, in its order; /proc is looked through once for all of them.
-QList<HolderFacts> findHolders(const QList<HeldDevice> &devices, ListedPorts &listed,
+QList<HolderFacts> findHolders(const QList<HeldDevice> &devices, ports::ListedPorts &listed,
                                const QString &procRoot = QStringLiteral("/proc"));
-HolderFacts findHolders(const HeldDevice &device, ListedPorts &listed,
+HolderFacts findHolders(const HeldDevice &device, ports::ListedPorts &listed,
                         const QString &procRoot = QStringLiteral("/proc"));
 
 // Why a port did not open, with its holders named when another program holds it ("in use by

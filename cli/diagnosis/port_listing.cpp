@@ -15,7 +15,7 @@ namespace diagnosis {
 
 namespace {
 
-const ports::SerialPortInfo *infoOf(const QString &device, ListedPorts &listed)
+const ports::SerialPortInfo *infoOf(const QString &device, ports::ListedPorts &listed)
 {
     for (const ports::SerialPortInfo &p : listed.ports()) {
         if (output::deviceNodeOf(p.systemLocation) == device)
@@ -26,7 +26,7 @@ const ports::SerialPortInfo *infoOf(const QString &device, ListedPorts &listed)
 
 } // namespace
 
-AdapterFacts adapterOf(const QString &device, ListedPorts &listed,
+AdapterFacts adapterOf(const QString &device, ports::ListedPorts &listed,
                        const QHash<QString, QString> &byIds)
 {
     const QString node = output::deviceNodeOf(device);
@@ -40,10 +40,10 @@ AdapterFacts adapterOf(const QString &device, ListedPorts &listed,
     return facts;
 }
 
-QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, const QString &byIdDir,
-                            const QString &procRoot)
+QList<ListedPort> listPorts(const ports::ComMapping &mapping, ports::ListedPorts &listed,
+                            const QString &byIdDir, const QString &procRoot)
 {
-    const QHash<QString, QString> byIds = byIdLinks(byIdDir);
+    const QHash<QString, QString> byIds = ports::byIdLinks(byIdDir);
     QList<ListedPort> ports;
     QList<QStringList> paths;   // each entry's paths to check its access by
     QList<bool> ofThisComputer; // false: a COMn file's address, or a file that holds none
@@ -52,8 +52,8 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, cons
             if (ports[i].device == device && ofThisComputer[i])
                 return i;
         }
-        ports.append(
-            ListedPort{{}, device, adapterOf(device, listed, byIds), PortAccess::Missing, {}});
+        ports.append(ListedPort{
+            {}, device, adapterOf(device, listed, byIds), ports::PortAccess::Missing, {}});
         paths.append(QStringList{});
         ofThisComputer.append(true);
         return ports.size() - 1;
@@ -68,10 +68,10 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, cons
     // a program that opens COMn takes.
     const QString settings = QDir(mapping.toolDir()).absolutePath();
     for (int n = 1; n <= 16; ++n) {
-        const ComTarget target = mapping.target(n);
+        const ports::ComTarget target = mapping.target(n);
         const QString name = QStringLiteral("COM%1").arg(n);
         if (target.isAddress) {
-            ListedPort entry{{name}, target.device, {}, PortAccess::Missing, {}, true};
+            ListedPort entry{{name}, target.device, {}, ports::PortAccess::Missing, {}, true};
             if (const auto address = line::parseLineAddress(target.device))
                 entry.adapter.description = output::networkBoxText(address->kind);
             addFileEntry(entry);
@@ -80,7 +80,7 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, cons
         if (!target.problem.isEmpty()) {
             // A COMn file that stands for nothing: shown where it is and why, as the window's
             // tool tip shows it, so that it is found before a command says it cannot open.
-            ListedPort entry{{name}, target.file, {}, PortAccess::Missing, {}};
+            ListedPort entry{{name}, target.file, {}, ports::PortAccess::Missing, {}};
             entry.adapter.description = target.problem;
             addFileEntry(entry);
             continue;
@@ -118,18 +118,18 @@ QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed, cons
     for (qsizetype k = 0; k < checked.size(); ++k) {
         ListedPort &port = ports[checked[k]];
         // The first path by which it does not open says why; the device itself last.
-        PortAccess access = PortAccess::Ok;
+        ports::PortAccess access = ports::PortAccess::Ok;
         for (const QString &path : paths[checked[k]] + QStringList{port.device}) {
-            access = checkPortAccess(path, listed).access;
-            if (access != PortAccess::Ok)
+            access = ports::checkPortAccess(path, listed).access;
+            if (access != ports::PortAccess::Ok)
                 break;
         }
         // Held as doctor finds it: a process with it open, or a lock file.
         const QStringList held = heldBy(holders[k]);
-        if (access == PortAccess::Ok && !held.isEmpty())
-            access = PortAccess::InUse;
+        if (access == ports::PortAccess::Ok && !held.isEmpty())
+            access = ports::PortAccess::InUse;
         port.access = access;
-        if (access == PortAccess::InUse)
+        if (access == ports::PortAccess::InUse)
             port.holder = held.join(QLatin1String(", "));
     }
 
@@ -150,15 +150,15 @@ QString accessText(const ListedPort &port)
     if (port.onNetwork)
         return QStringLiteral("not checked");
     switch (port.access) {
-    case PortAccess::Ok:
+    case ports::PortAccess::Ok:
         return QStringLiteral("ok");
-    case PortAccess::Missing:
+    case ports::PortAccess::Missing:
         return QStringLiteral("missing");
-    case PortAccess::NoPermission:
+    case ports::PortAccess::NoPermission:
         return QStringLiteral("no permission");
-    case PortAccess::InUse:
+    case ports::PortAccess::InUse:
         return QStringLiteral("in use");
-    case PortAccess::Failed:
+    case ports::PortAccess::Failed:
         break;
     }
     return QStringLiteral("failed");

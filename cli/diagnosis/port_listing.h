@@ -28,7 +28,7 @@ struct AdapterFacts
 };
 
 // byIds: byIdLinks(), read once for a series of devices.
-AdapterFacts adapterOf(const QString &device, ListedPorts &listed,
+AdapterFacts adapterOf(const QString &device, ports::ListedPorts &listed,
                        const QHash<QString, QString> &byIds);
 
 struct ListedPort
@@ -36,7 +36,7 @@ struct ListedPort
     QStringList comNames; // the COM numbers that lead to the device: "COM4", "COM5"
     QString device;       // the device node; for a COMn link to nothing, what it names
     AdapterFacts adapter;
-    PortAccess access = PortAccess::Missing;
+    ports::PortAccess access = ports::PortAccess::Missing;
     QString holder; // in use: who holds it, as doctor names it ("minicom (process 812)")
     // A bus on the network (device is its address): access is not checked, as connecting
     // would take a box that serves one client at a time from whoever has it.
@@ -46,8 +46,8 @@ struct ListedPort
 // The ports with a COM number first, in its order, then the others by their device.
 // A port is in use when another process has it open (procRoot's /proc) or holds its lock file,
 // as doctor's holder check finds it.
-QList<ListedPort> listPorts(const ComMapping &mapping, ListedPorts &listed,
-                            const QString &byIdDir = QLatin1String(kSerialByIdDir),
+QList<ListedPort> listPorts(const ports::ComMapping &mapping, ports::ListedPorts &listed,
+                            const QString &byIdDir = QLatin1String(ports::kSerialByIdDir),
                             const QString &procRoot = QStringLiteral("/proc"));
 
 // "ok", "no permission", "in use", "missing", "failed"; "not checked" on the network

@@ -17,6 +17,6 @@ bool windowsDevice();
 
 // path: as the port names it; node: the device it leads to; present: whether it is there.
 QList<CheckLine> systemChecks(const QString &path, const QString &node, bool present,
-                              ListedPorts &listed);
+                              ports::ListedPorts &listed);
 
 } // namespace diagnosis

@@ -16,13 +16,13 @@ bool windowsDevice()
 }
 
 QList<CheckLine> systemChecks(const QString &path, const QString &node, bool present,
-                              ListedPorts &listed)
+                              ports::ListedPorts &listed)
 {
     const SystemRoots roots; // the system's own
     const QString absent = QStringLiteral("no device to check");
     QList<CheckLine> lines;
 
-    const int accessError = systemAccessProbe(QFile::encodeName(node));
+    const int accessError = ports::systemAccessProbe(QFile::encodeName(node));
     lines << (present ? permissionCheck(permissionFacts(node, accessError))
                       : skipped(QStringLiteral("permission"), absent));
 
@@ -31,7 +31,7 @@ QList<CheckLine> systemChecks(const QString &path, const QString &node, bool pre
                       : skipped(QStringLiteral("holder"), absent));
 
     // brltty: also when the device is missing, which is how brltty taking an adapter shows
-    const QString vidPid = present ? adapterOf(node, listed, byIdLinks()).vidPid : QString();
+    const QString vidPid = present ? adapterOf(node, listed, ports::byIdLinks()).vidPid : QString();
     lines << brlttyCheck(brlttyFacts(roots.root, vidPid));
 
     lines << (present ? latencyCheck(latencyFacts(roots.sys, node))

@@ -9,7 +9,8 @@ bool windowsDevice()
     return true;
 }
 
-QList<CheckLine> systemChecks(const QString &path, const QString &, bool present, ListedPorts &)
+QList<CheckLine> systemChecks(const QString &path, const QString &, bool present,
+                              ports::ListedPorts &)
 {
     return {
         skipped(QStringLiteral("permission"),

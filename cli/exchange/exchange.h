@@ -10,6 +10,7 @@ namespace exchange {
 using Request = bus::Request;
 using Outcome = bus::Outcome;
 using ReplyFacts = bus::ReplyFacts;
+using bus::measurementRequest;
 using bus::outcomeOf;
 
 } // namespace exchange

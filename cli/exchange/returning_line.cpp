@@ -34,7 +34,7 @@ bool ReturningLine::open()
     // A COMn follows its adapter by name; a path given is the path.
     m_identity.path = m_port.device;
     if (m_port.name != m_port.device)
-        m_identity.byId = byIdPathOf(m_port.device);
+        m_identity.byId = ports::byIdPathOf(m_port.device);
     if (m_returning)
         connect(m_line.get(), &ModbusLine::portFailed, this, &ReturningLine::goneAway);
     return true;
@@ -82,7 +82,8 @@ bool ReturningLine::lookForDevice()
         m_reconnectPauseMs = qMin(2 * m_reconnectPauseMs, kLongestReconnectMs);
         m_nextAttemptMs = m_awayFor.elapsed() + m_reconnectPauseMs;
     }
-    const auto where = m_network ? std::optional<QString>(m_port.device) : whereNow(m_identity);
+    const auto where
+        = m_network ? std::optional<QString>(m_port.device) : ports::whereNow(m_identity);
     const qint64 awaySeconds = m_awayFor.elapsed() / 1000;
     if (!where) {
         m_context.console.progress(
@@ -91,8 +92,7 @@ bool ReturningLine::lookForDevice()
                 .arg(awaySeconds));
         return false;
     }
-    // A new line: the device may be another node now, and a client that has failed keeps
-    // nothing worth keeping.
+    // A new line, opened afresh: the device may be another node now.
     auto line = std::make_unique<ModbusLine>(LineSettings{*where, m_context.baud,
                                                           m_context.invocation.timeoutMs,
                                                           m_context.invocation.retries},

@@ -71,7 +71,7 @@ private:
     commands::CommandContext &m_context;
     bool m_returning;
     PortTarget m_port;
-    PortIdentity m_identity;
+    ports::PortIdentity m_identity;
     std::unique_ptr<ModbusLine> m_line;
     bool m_away = false;
     QElapsedTimer m_awayFor;

@@ -14,10 +14,10 @@ QString PortTarget::where() const
     return name == device || device.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, device);
 }
 
-PortTarget portTarget(const PortName &port, const ComMapping &mapping)
+PortTarget portTarget(const PortName &port, const ports::ComMapping &mapping)
 {
     if (port.comNumber > 0) {
-        const ComTarget target = mapping.target(port.comNumber);
+        const ports::ComTarget target = mapping.target(port.comNumber);
         PortTarget result{port.text(), target.device, {}};
         if (!target.problem.isEmpty())
             result.unmapped = QStringLiteral("its file %1: %2").arg(target.file, target.problem);

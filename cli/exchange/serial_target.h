@@ -7,7 +7,9 @@
 
 #include <QString>
 
+namespace ports {
 class ComMapping;
+}
 
 namespace exchange {
 
@@ -25,7 +27,7 @@ struct PortTarget
 
 // The device a port name stands for: COMn through the window's mapping (a COMn link in
 // the settings folder first), a path as it is. An empty device when COMn stands for none.
-PortTarget portTarget(const cli::PortName &port, const ComMapping &mapping);
+PortTarget portTarget(const cli::PortName &port, const ports::ComMapping &mapping);
 
 // Whether the port's rate is set at the far end, in a gateway or serial server (tcp://,
 // rtu+tcp://), rather than by co2ctl (a serial port, rfc2217://).

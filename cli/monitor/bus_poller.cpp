@@ -5,7 +5,6 @@
 
 #include "exchange/modbus_line.h"
 #include "line/line_address.h"
-#include "module/registers.h"
 
 #include <QFileInfo>
 
@@ -14,13 +13,6 @@ using namespace exchange;
 namespace monitor {
 
 namespace {
-
-// Registers 0-3, the four quantities, in one request.
-Request measurementRequest(int station)
-{
-    return Request::read(station, module::registerOf(module::kQuantities.front()).address,
-                         quint16(module::kQuantityCount));
-}
 
 // What the system says when a serial port fails is often little help ("Unknown error" for a
 // pseudo-terminal whose program ended, or for a USB adapter pulled out): a device that is no

@@ -81,7 +81,7 @@ void checkDevice(const QString &configFile, const BusConfig &bus,
 
 } // namespace
 
-exchange::PortTarget targetOf(const QString &port, const ComMapping &mapping)
+exchange::PortTarget targetOf(const QString &port, const ports::ComMapping &mapping)
 {
     const auto name = parsePortName(port);
     if (const auto *p = std::get_if<PortName>(&name))
@@ -89,7 +89,7 @@ exchange::PortTarget targetOf(const QString &port, const ComMapping &mapping)
     return {port, port, {}};
 }
 
-ConfigFiles readConfigFiles(const QString &file, const ComMapping &mapping)
+ConfigFiles readConfigFiles(const QString &file, const ports::ComMapping &mapping)
 {
     ConfigFiles out;
     QFile f(file);

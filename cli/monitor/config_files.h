@@ -10,7 +10,9 @@
 #include <QByteArray>
 #include <QStringList>
 
+namespace ports {
 class ComMapping;
+}
 
 namespace monitor {
 
@@ -24,9 +26,9 @@ struct ConfigFiles
     QStringList warnings;
 };
 
-ConfigFiles readConfigFiles(const QString &file, const ComMapping &mapping);
+ConfigFiles readConfigFiles(const QString &file, const ports::ComMapping &mapping);
 
 // Where a bus's port leads: COMn through the settings folder, a path or address as it is.
-exchange::PortTarget targetOf(const QString &port, const ComMapping &mapping);
+exchange::PortTarget targetOf(const QString &port, const ports::ComMapping &mapping);
 
 } // namespace monitor

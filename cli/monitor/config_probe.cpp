@@ -5,7 +5,6 @@
 #include "mqtt_client.h"
 
 #include "exchange/modbus_line.h"
-#include "module/registers.h"
 #include "output/console.h"
 #include "stop_request.h"
 
@@ -48,9 +47,7 @@ void readNext(BusProbe &probe, qsizetype next, const std::function<void()> &fini
     }
     const int station = probe.config.stations[next];
     probe.line->start(
-        Request::read(station, module::registerOf(module::kQuantities.front()).address,
-                      quint16(module::kQuantityCount)),
-        [&probe, next, station, finished](const Outcome &outcome) {
+        measurementRequest(station), [&probe, next, station, finished](const Outcome &outcome) {
             (outcome.ok() ? probe.answered : probe.silent) << station;
             if (outcome.portFailed()) {
                 probe.refusal
@@ -65,7 +62,7 @@ void readNext(BusProbe &probe, qsizetype next, const std::function<void()> &fini
 
 } // namespace
 
-int probeConfig(const Config &config, const QByteArray &password, const ComMapping &mapping,
+int probeConfig(const Config &config, const QByteArray &password, const ports::ComMapping &mapping,
                 output::Console &console, cli::StopRequest &stop)
 {
     int status = 0;

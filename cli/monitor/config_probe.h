@@ -10,7 +10,9 @@
 
 #include "monitor_config.h"
 
+namespace ports {
 class ComMapping;
+}
 namespace cli {
 class StopRequest;
 }
@@ -20,7 +22,7 @@ class Console;
 
 namespace monitor {
 
-int probeConfig(const Config &config, const QByteArray &password, const ComMapping &mapping,
+int probeConfig(const Config &config, const QByteArray &password, const ports::ComMapping &mapping,
                 output::Console &console, cli::StopRequest &stop);
 
 } // namespace monitor

@@ -53,7 +53,7 @@ QString busText(const BusConfig &b, const PortTarget &target)
 
 } // namespace
 
-Monitor::Monitor(const Config &config, const QByteArray &password, const ComMapping &mapping,
+Monitor::Monitor(const Config &config, const QByteArray &password, const ports::ComMapping &mapping,
                  Console &console, QObject *parent)
     : QObject(parent)
     , m_config(config)
@@ -506,7 +506,7 @@ Figures Monitor::figures() const
 }
 
 int runMonitor(const QString &configFile, bool checkOnly, bool probe, Console &console,
-               StopRequest &stop, const ComMapping &mapping)
+               StopRequest &stop, const ports::ComMapping &mapping)
 {
     const ConfigFiles files = readConfigFiles(configFile, mapping);
     for (const QString &w : files.warnings)

@@ -29,7 +29,9 @@
 #include <map>
 #include <memory>
 
+namespace ports {
 class ComMapping;
+}
 namespace cli {
 class StopRequest;
 }
@@ -48,7 +50,7 @@ class Monitor : public QObject
 
 public:
     // password: from the password file, when there is one.
-    Monitor(const Config &config, const QByteArray &password, const ComMapping &mapping,
+    Monitor(const Config &config, const QByteArray &password, const ports::ComMapping &mapping,
             output::Console &console, QObject *parent = nullptr);
     ~Monitor() override;
 
@@ -106,7 +108,7 @@ private:
 
     Config m_config;
     QByteArray m_password;
-    const ComMapping &m_mapping;
+    const ports::ComMapping &m_mapping;
     output::Console &m_console;
     std::unique_ptr<MqttClient> m_mqtt;
     std::unique_ptr<MetricsServer> m_metrics;
@@ -125,6 +127,6 @@ private:
 // 2) or what it would do (--check; with --probe, what it reaches), else runs until SIGINT or
 // SIGTERM, reading them again on SIGHUP.
 int runMonitor(const QString &configFile, bool checkOnly, bool probe, output::Console &console,
-               cli::StopRequest &stop, const ComMapping &mapping);
+               cli::StopRequest &stop, const ports::ComMapping &mapping);
 
 } // namespace monitor

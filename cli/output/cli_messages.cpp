@@ -6,21 +6,22 @@ using namespace exchange;
 
 namespace output {
 
-QString refusalText(ParameterRefusal refusal, const QString &parameter, const QString &value)
+QString refusalText(device::ParameterRefusal refusal, const QString &parameter,
+                    const QString &value)
 {
     switch (refusal) {
-    case ParameterRefusal::NotANumber:
+    case device::ParameterRefusal::NotANumber:
         return QStringLiteral("%1: \"%2\" is not a number").arg(parameter, value);
-    case ParameterRefusal::OutOfRange:
+    case device::ParameterRefusal::OutOfRange:
         return QStringLiteral("%1: %2 lies outside -65535..65535").arg(parameter, value);
-    case ParameterRefusal::AboveCoefficientMax:
+    case device::ParameterRefusal::AboveCoefficientMax:
         return QStringLiteral("%1: %2 is above %3")
             .arg(parameter, value)
             .arg(double(module::kCoefficientMax), 0, 'f', 4);
-    case ParameterRefusal::RegisterOutOfRange:
+    case device::ParameterRefusal::RegisterOutOfRange:
         return QStringLiteral("%1: %2 gives a register value outside 0..65535")
             .arg(parameter, value);
-    case ParameterRefusal::Station:
+    case device::ParameterRefusal::Station:
         break;
     }
     return QStringLiteral("%1: the station must be 1-%2").arg(parameter).arg(module::kLastStation);

@@ -16,7 +16,8 @@ enum class CtlRefusal {
     CoefficientBelowHint, // below the 0.2000 the module's documentation gives
 };
 
-QString refusalText(ParameterRefusal refusal, const QString &parameter, const QString &value);
+QString refusalText(device::ParameterRefusal refusal, const QString &parameter,
+                    const QString &value);
 QString refusalText(CtlRefusal refusal, const QString &parameter, const QString &value);
 
 // The standard names of Modbus exception codes ("illegal data address"), or an empty text.

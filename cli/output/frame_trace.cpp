@@ -12,7 +12,7 @@ QString traceLine(const QDateTime &time, TraceDirection direction, const QByteAr
         = record::isoTime(time)
           + (direction == TraceDirection::Sent ? QLatin1String(" > ") : QLatin1String(" < "));
     for (const char b : bytes)
-        line += modbus::FormatHex(quint8(b)) + QLatin1Char(' ');
+        line += modbus::formatHex(quint8(b)) + QLatin1Char(' ');
     if (!note.isEmpty())
         line += QLatin1Char('(') + note + QLatin1Char(')');
     return line;

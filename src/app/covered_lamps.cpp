@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QLabel>
 
+namespace app {
+
 namespace {
 
 // The label's picture covers every pixel of the label, each of them opaque.
@@ -70,3 +72,5 @@ void skipCoveredLampRepaints(const QList<QLabel *> &lamps, QObject *owner)
     for (QLabel *lamp : lamps)
         lamp->installEventFilter(filter);
 }
+
+} // namespace app

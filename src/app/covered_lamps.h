@@ -12,6 +12,10 @@
 class QLabel;
 class QObject;
 
+namespace app {
+
 // lamps: picture labels, siblings in one parent, their pictures set. A lamp counts as opaque
 // when its picture fills the whole label without a transparent pixel.
 void skipCoveredLampRepaints(const QList<QLabel *> &lamps, QObject *owner);
+
+} // namespace app

@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QPaintEvent>
 
+namespace app {
+
 namespace {
 
 // The groove the window's style sheet gives a group box: 2 pixels wide, 6 below the top.
@@ -50,3 +52,5 @@ void skipRepaints(QFrame *frameless, QObject *owner)
     Q_ASSERT(frameless->frameShape() == QFrame::NoFrame);
     frameless->installEventFilter(new AllRepaintFilter(owner));
 }
+
+} // namespace app

@@ -12,9 +12,13 @@ class QFrame;
 class QGroupBox;
 class QObject;
 
+namespace app {
+
 // The group box skips repaints that lie inside its groove and below its caption.
 void skipInteriorRepaints(QGroupBox *frame, QObject *owner);
 
 // A frame without a border (QFrame::NoFrame) skips every repaint: it has nothing of its own to
 // draw.
 void skipRepaints(QFrame *frameless, QObject *owner);
+
+} // namespace app

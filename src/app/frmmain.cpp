@@ -7,11 +7,14 @@
 #include "window_faces.h"
 #include "window_messages.h"
 
-frmMain::frmMain(const QString &toolDir, LineMaker makeLine, Notifier &notifier, QWidget *parent)
+namespace app {
+
+frmMain::frmMain(const QString &toolDir, comlink::LineMaker makeLine, Notifier &notifier,
+                 QWidget *parent)
     : QWidget(parent)
     , m_toolDir(toolDir)
     , m_notifier(notifier)
-    , m_control(std::move(makeLine), ComMapping(toolDir))
+    , m_control(std::move(makeLine), ports::ComMapping(toolDir))
     , m_link(m_control)
 {
     useStandInFaces();
@@ -47,19 +50,20 @@ void frmMain::wireEvents()
     }
     connect(ui.cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
 
-    connect(&m_link, &SerialLink::portClosedForRequest, this,
+    connect(&m_link, &comlink::SerialLink::portClosedForRequest, this,
             [this] { m_notifier.notify(QString::fromUtf16(kPortClosedMessage)); });
-    connect(&m_link, &SerialLink::stateChanged, this,
-            [this](LinkState state) { showLamp(lampOf(state)); });
-    connect(&m_link, &SerialLink::recvCountChanged, this,
+    connect(&m_link, &comlink::SerialLink::stateChanged, this,
+            [this](comlink::LinkState state) { showLamp(lampOf(state)); });
+    connect(&m_link, &comlink::SerialLink::recvCountChanged, this,
             [this](qint32 count) { ui.lblErrCounter->setText(QString::number(count)); });
-    connect(&m_link, &SerialLink::receiveTraceChanged, this, &frmMain::showReceiveTrace);
-    m_link.setDecoder(CmdKind::Measurement, [this](const QByteArray &reply) {
-        showMeasurement(DecodeMeasurement(reply, startRegister(ui.txtStartID->text())));
+    connect(&m_link, &comlink::SerialLink::receiveTraceChanged, this, &frmMain::showReceiveTrace);
+    m_link.setDecoder(comlink::CmdKind::Measurement, [this](const QByteArray &reply) {
+        showMeasurement(
+            measure::decodeMeasurement(reply, measure::startRegister(ui.txtStartID->text())));
     });
-    m_link.setDecoder(CmdKind::ParameterRead,
+    m_link.setDecoder(comlink::CmdKind::ParameterRead,
                       [this](const QByteArray &reply) { showParameter(reply); });
-    m_link.setDecoder(CmdKind::AddressRead,
+    m_link.setDecoder(comlink::CmdKind::AddressRead,
                       [this](const QByteArray &reply) { showAddress(reply); });
 }
 
@@ -88,3 +92,5 @@ void frmMain::showLamp(Lamp lamp)
         break;
     }
 }
+
+} // namespace app

@@ -23,10 +23,15 @@
 #include <memory>
 #include <optional>
 
+namespace measure {
+struct MeasurementDisplay;
+}
+
+namespace app {
+
 class ListChoice;
 class Notifier;
 class TrendController;
-struct MeasurementDisplay;
 
 class frmMain : public QWidget
 {
@@ -35,12 +40,12 @@ class frmMain : public QWidget
 public:
     // toolDir holds comm.set and any COMn links; makeLine makes the line a COMn stands for
     // (systemLines(), or a test's).
-    frmMain(const QString &toolDir, LineMaker makeLine, Notifier &notifier,
+    frmMain(const QString &toolDir, comlink::LineMaker makeLine, Notifier &notifier,
             QWidget *parent = nullptr);
     ~frmMain() override;
 
-    SerialLink &link() { return m_link; }
-    SerialControl &control() { return m_control; }
+    comlink::SerialLink &link() { return m_link; }
+    comlink::SerialControl &control() { return m_control; }
     QTimer &pollTimer() { return Timer2; }
     qint16 commNum() const { return CommNum; }
     qint16 commRate() const { return CommRate; }
@@ -63,7 +68,7 @@ private:
 
     // Start-up and port settings
     void setUpPortLists();
-    void refreshPortToolTip(int position, ListedPorts &listed);
+    void refreshPortToolTip(int position, ports::ListedPorts &listed);
     void Form_Load();
     void Combo1_Click();
     void cmdCom_Click();
@@ -73,7 +78,7 @@ private:
     // Measurement query. A polling tick runs it too and needs to know how it ended.
     enum class QueryEnd { Sent, FieldRefused, PortClosed };
     QueryEnd comDoOnce_Click();
-    void showMeasurement(const MeasurementDisplay &display);
+    void showMeasurement(const measure::MeasurementDisplay &display);
 
     // Cyclic polling
     void cmdOneM_Click();
@@ -90,8 +95,8 @@ private:
     void showAddress(const QByteArray &answer);
 
     // Putting a request on the line (frmmain_send.cpp)
-    void sendRead(const LinkRequest &request);
-    void showAndSendIfOpen(const LinkRequest &request);
+    void sendRead(const comlink::LinkRequest &request);
+    void showAndSendIfOpen(const comlink::LinkRequest &request);
 
     void wireEvents();
     void showLamp(Lamp lamp);
@@ -103,8 +108,8 @@ private:
     Ui::frmMain ui;
     QString m_toolDir;
     Notifier &m_notifier;
-    SerialControl m_control; // the serial control the handlers work through
-    SerialLink m_link;
+    comlink::SerialControl m_control; // the serial control the handlers work through
+    comlink::SerialLink m_link;
     QTimer Timer2; // the polling timer: created stopped, runs only while polling
 
     std::array<QLineEdit *, 4> txtValue{};
@@ -121,3 +126,5 @@ private:
     qint16 CommRate = 0;
     qint16 ParamIndex = 0; // the parameter whose read request went out last
 };
+
+} // namespace app

@@ -6,15 +6,17 @@
 #include "notifier.h"
 #include "window_messages.h"
 
+namespace app {
+
 void frmMain::cmdREADS_Click(int index)
 {
     showReceiveTrace({});
-    if (!m_link.CheckPortForRequest())
+    if (!m_link.checkPortForRequest())
         return;
-    m_link.ResetReceive();
+    m_link.resetReceive();
     const modbus::Frame frame
-        = buildParameterReadFrame(index, {ui.txtStationID->text(), ui.txtFunID->text()});
-    sendRead({frame, CmdKind::ParameterRead, modbus::readReplyLength(frame[5])});
+        = device::buildParameterReadFrame(index, {ui.txtStationID->text(), ui.txtFunID->text()});
+    sendRead({frame, comlink::CmdKind::ParameterRead, modbus::readReplyLength(frame[5])});
     // Last, so that the reply (handled only after this handler returns) lands in this row.
     ParamIndex = static_cast<qint16>(index);
 }
@@ -23,20 +25,22 @@ void frmMain::cmdSet_Click(int index)
 {
     // Every check comes before the first change: a refused write leaves the exchange in
     // progress, the traces and the receive buffer as they were.
-    const ParameterWrite request
-        = buildParameterWrite(index, txtsetValue[index]->text(), ui.txtStationID->text());
-    if (const auto *refusal = std::get_if<ParameterRefusal>(&request)) {
+    const device::ParameterWrite request
+        = device::buildParameterWrite(index, txtsetValue[index]->text(), ui.txtStationID->text());
+    if (const auto *refusal = std::get_if<device::ParameterRefusal>(&request)) {
         m_notifier.notify(windowMessage(*refusal));
         return;
     }
     showReceiveTrace({});
-    m_link.ResetReceive();
-    showAndSendIfOpen(
-        {std::get<modbus::Frame>(request), CmdKind::ParameterWrite, kParameterWriteReplyLen});
+    m_link.resetReceive();
+    showAndSendIfOpen({std::get<modbus::Frame>(request), comlink::CmdKind::ParameterWrite,
+                       device::kParameterWriteReplyLen});
 }
 
 void frmMain::showParameter(const QByteArray &reply)
 {
-    if (const auto text = DecodeParameter(reply, ParamIndex))
+    if (const auto text = device::decodeParameter(reply, ParamIndex))
         txtsetValue[ParamIndex]->setText(*text);
 }
+
+} // namespace app

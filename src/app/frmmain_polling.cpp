@@ -10,13 +10,15 @@
 #include "notifier.h"
 #include "window_messages.h"
 
+namespace app {
+
 void frmMain::cmdOneM_Click()
 {
     ui.PictureShow->setVisible(true);
     // Both counters start again even when the period is then refused.
     ui.lblCounter->setText(QStringLiteral("1"));
     m_link.setRecvCount(1);
-    const PollingPeriod period = checkPollingPeriod(ui.txtTimerSet->text());
+    const measure::PollingPeriod period = measure::checkPollingPeriod(ui.txtTimerSet->text());
     if (period.refusal) {
         m_notifier.notify(windowMessage(*period.refusal));
         return;
@@ -36,12 +38,12 @@ void frmMain::Timer2_Timer()
         return;
     if (!modbus::isNumeric(ui.txtDataLength->text()))
         ui.txtDataLength->setText(QStringLiteral("1"));
-    ui.lblCounter->setText(sendCounterRolledOver(ui.lblCounter->text()));
+    ui.lblCounter->setText(measure::sendCounterRolledOver(ui.lblCounter->text()));
     // With no port open the ticks idle; choosing a port sets CommOpened again and the next
     // tick queries without a new "循环".
     if (!m_link.commOpened())
         return;
-    ui.lblCounter->setText(sendCounterIncremented(ui.lblCounter->text()));
+    ui.lblCounter->setText(measure::sendCounterIncremented(ui.lblCounter->text()));
     // A refused field would come back one period after every OK, and at short periods the
     // operator could neither correct it nor reach "停止": stop, as "停止" would.
     if (comDoOnce_Click() == QueryEnd::FieldRefused)
@@ -53,3 +55,5 @@ void frmMain::cmdStopOnce_Click()
     ui.PictureShow->setVisible(true);
     Timer2.stop();
 }
+
+} // namespace app

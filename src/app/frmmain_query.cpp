@@ -6,9 +6,11 @@
 #include "notifier.h"
 #include "window_messages.h"
 
+namespace app {
+
 namespace {
 
-QueryTexts queryTexts(const Ui::frmMain &ui)
+measure::QueryTexts queryTexts(const Ui::frmMain &ui)
 {
     return {ui.txtStationID->text(), ui.txtFunID->text(), ui.txtStartID->text(),
             ui.txtDataLength->text()};
@@ -19,20 +21,20 @@ QueryTexts queryTexts(const Ui::frmMain &ui)
 frmMain::QueryEnd frmMain::comDoOnce_Click()
 {
     ui.PictureShow->setVisible(true);
-    if (const auto refusal = checkQueryFields(queryTexts(ui))) {
+    if (const auto refusal = measure::checkQueryFields(queryTexts(ui))) {
         m_notifier.notify(windowMessage(*refusal));
         return QueryEnd::FieldRefused;
     }
     showReceiveTrace({});
-    if (!m_link.CheckPortForRequest())
+    if (!m_link.checkPortForRequest())
         return QueryEnd::PortClosed;
-    m_link.ResetReceive();
-    const modbus::Frame frame = buildQueryFrame(queryTexts(ui));
-    sendRead({frame, CmdKind::Measurement, modbus::readReplyLength(frame[5])});
+    m_link.resetReceive();
+    const modbus::Frame frame = measure::buildQueryFrame(queryTexts(ui));
+    sendRead({frame, comlink::CmdKind::Measurement, modbus::readReplyLength(frame[5])});
     return QueryEnd::Sent;
 }
 
-void frmMain::showMeasurement(const MeasurementDisplay &display)
+void frmMain::showMeasurement(const measure::MeasurementDisplay &display)
 {
     // A box is only touched when what it shows changes: setting the same text or colour
     // again would repaint it, and its 36-point face with it, on every polling tick.
@@ -47,3 +49,5 @@ void frmMain::showMeasurement(const MeasurementDisplay &display)
         }
     }
 }
+
+} // namespace app

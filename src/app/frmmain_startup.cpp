@@ -8,6 +8,8 @@
 #include "ports/comm_settings.h"
 #include "rate_choice.h"
 
+namespace app {
+
 namespace {
 
 QStringList entries(const QComboBox &list)
@@ -25,27 +27,28 @@ void frmMain::setUpPortLists()
     m_portChoice = new ListChoice(ui.Combo1);
     m_rateChoice = new ListChoice(ui.Combo2);
 
-    ListedPorts listed;
+    ports::ListedPorts listed;
     for (int position = 0; position < ui.Combo1->count(); ++position)
         refreshPortToolTip(position, listed);
     // A device comes and goes (a USB adapter, a COMn link): the entry the operator points at
     // in the open list is looked up again right then.
     connect(ui.Combo1, &QComboBox::highlighted, this, [this](int position) {
-        ListedPorts listedNow;
+        ports::ListedPorts listedNow;
         refreshPortToolTip(position, listedNow);
     });
     // A port that did not open (now, or a network line once its connection failed) says why
     // in its entry's tool tip.
-    connect(&m_control, &SerialControl::openFailed, this, [this](int commPort, const QString &why) {
-        m_openFailures.insert(commPort, why);
-        if (commPort >= 1 && commPort <= ui.Combo1->count()) {
-            ListedPorts listed;
-            refreshPortToolTip(commPort - 1, listed);
-        }
-    });
+    connect(&m_control, &comlink::SerialControl::openFailed, this,
+            [this](int commPort, const QString &why) {
+                m_openFailures.insert(commPort, why);
+                if (commPort >= 1 && commPort <= ui.Combo1->count()) {
+                    ports::ListedPorts listed;
+                    refreshPortToolTip(commPort - 1, listed);
+                }
+            });
 }
 
-void frmMain::refreshPortToolTip(int position, ListedPorts &listed)
+void frmMain::refreshPortToolTip(int position, ports::ListedPorts &listed)
 {
     const int commPort = position + 1;
     ui.Combo1->setItemData(position,
@@ -58,7 +61,7 @@ void frmMain::Form_Load()
 {
     ui.PictureShow->setVisible(true);
 
-    const CommSettings stored = readCommSet(commSetPath(m_toolDir));
+    const ports::CommSettings stored = ports::readCommSet(ports::commSetPath(m_toolDir));
     CommNum = stored.commNum;
     CommRate = stored.commRate;
 
@@ -73,7 +76,7 @@ void frmMain::Form_Load()
 
     if (CommRate == 0)
         CommRate = 9600;
-    m_control.setSettings(lineSettingsText(CommRate));
+    m_control.setSettings(comlink::lineSettingsText(CommRate));
 
     for (int i = 0; i < ui.Combo2->count(); ++i) {
         if (ui.Combo2->itemText(i).toInt() == CommRate)
@@ -111,10 +114,10 @@ std::optional<int> frmMain::closePortForNewChoice()
 void frmMain::openChosenPort()
 {
     if (m_control.setPortOpen(true) && m_openFailures.remove(m_control.commPort())) {
-        ListedPorts listed;
+        ports::ListedPorts listed;
         refreshPortToolTip(m_control.commPort() - 1, listed);
     }
-    m_link.OpenOnComm();
+    m_link.openOnComm();
     m_link.setCommOpened(true);
 }
 
@@ -127,7 +130,7 @@ void frmMain::Combo1_Click()
         return;
     m_control.setCommPort(*selected + 1);
     CommNum = static_cast<qint16>(m_control.commPort());
-    m_control.setSettings(lineSettingsText(CommRate));
+    m_control.setSettings(comlink::lineSettingsText(CommRate));
     if (m_control.portOpen())
         return; // closing failed: the port is still in use as it was
     openChosenPort();
@@ -150,7 +153,7 @@ void frmMain::cmdCom_Click()
     m_control.setCommPort(*selected + 1);
     CommNum = static_cast<qint16>(m_control.commPort());
     CommRate = *rate;
-    m_control.setSettings(lineSettingsText(CommRate));
+    m_control.setSettings(comlink::lineSettingsText(CommRate));
     if (m_control.portOpen()) {
         m_notifier.notify(QStringLiteral("所选的串行端口已被其他设备所使用!"),
                           QStringLiteral("系统信息"), NoticeIcon::Exclamation);
@@ -158,10 +161,13 @@ void frmMain::cmdCom_Click()
     }
     openChosenPort();
 
-    if (const auto error = writeCommSet(commSetPath(m_toolDir), {CommNum, CommRate})) {
+    if (const auto error
+        = ports::writeCommSet(ports::commSetPath(m_toolDir), {CommNum, CommRate})) {
         m_notifier.notify(QStringLiteral("串口设置已应用，但未能保存：") + *error,
                           QStringLiteral("系统信息"), NoticeIcon::Exclamation);
         return;
     }
     m_notifier.notify(QStringLiteral("串口设置保存成功"), QStringLiteral("系统提示"));
 }
+
+} // namespace app

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QShortcut>
 
+namespace app {
+
 namespace {
 
 constexpr QKeyCombination kTrendKey = Qt::CTRL | Qt::Key_T;
@@ -23,8 +25,8 @@ void frmMain::wireTrend()
 
     // The values come by register meaning from the request's start register, whatever
     // the start field says by the time the reply arrives.
-    connect(&m_link, &SerialLink::measurementReplyTaken, this,
-            [this](const QByteArray &reply, const LinkRequest &request, bool trusted) {
+    connect(&m_link, &comlink::SerialLink::measurementReplyTaken, this,
+            [this](const QByteArray &reply, const comlink::LinkRequest &request, bool trusted) {
                 emit measurementReplied(
                     record::readingOfReply(reply, request.frame, m_trend->now(),
                                            QStringLiteral("COM%1").arg(CommNum)),
@@ -58,3 +60,5 @@ void frmMain::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
     event->accept();
 }
+
+} // namespace app

@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QStyle>
 
+namespace app {
+
 void frmMain::setUpWindow()
 {
     setWindowIcon(programIcon());
@@ -63,3 +65,5 @@ void frmMain::setUpWindow()
     // The first control of the Tab order has the focus when the window opens.
     ui.Picture2->setFocus();
 }
+
+} // namespace app

@@ -4,19 +4,23 @@
 
 #include "link/serial_link.h"
 
+namespace app {
+
 enum class Lamp { NotConnected, Yellow, Connected };
 
 // Red while the port was found closed, yellow while a read awaits its reply, green once a
 // reply arrived or a write or address frame went out.
-constexpr Lamp lampOf(LinkState state)
+constexpr Lamp lampOf(comlink::LinkState state)
 {
     switch (state) {
-    case LinkState::PortClosed:
+    case comlink::LinkState::PortClosed:
         return Lamp::NotConnected;
-    case LinkState::Awaiting:
+    case comlink::LinkState::Awaiting:
         return Lamp::Yellow;
-    case LinkState::Answered:
+    case comlink::LinkState::Answered:
         break;
     }
     return Lamp::Connected;
 }
+
+} // namespace app

@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+namespace app {
+
 // The lamps are small pixel pictures, not drawings: each pixel is set from the tables below,
 // so that the pictures look the same on every platform and at every antialiasing setting.
 //
@@ -149,3 +151,5 @@ QImage lampPicture(Lamp lamp)
     }
     return image;
 }
+
+} // namespace app

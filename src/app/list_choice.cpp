@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+namespace app {
+
 ListChoice::ListChoice(QComboBox *list)
     : QObject(list)
     , m_list(list)
@@ -21,3 +23,5 @@ int ListChoice::position() const
 {
     return m_typed ? -1 : m_list->currentIndex();
 }
+
+} // namespace app

@@ -11,6 +11,8 @@
 
 class QComboBox;
 
+namespace app {
+
 class ListChoice : public QObject
 {
     Q_OBJECT
@@ -26,3 +28,5 @@ private:
     QComboBox *m_list;
     bool m_typed = false;
 };
+
+} // namespace app

@@ -6,15 +6,16 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("co2tool"));
 
-    MessageBoxNotifier notifier;
+    app::MessageBoxNotifier notifier;
     // comm.set and any COMn links: beside the executable, or in the user's configuration
     // folder for a build made for installing (see settings_dir.h). COMn is a device, or a
     // network line when a COMn file in the settings folder says so.
-    frmMain window(settingsDir(settingsLayoutOfThisBuild()), systemLines(), notifier);
+    app::frmMain window(ports::settingsDir(ports::settingsLayoutOfThisBuild()),
+                        comlink::systemLines(), notifier);
     notifier.setWindow(&window);
     window.show();
-    return app.exec();
+    return application.exec();
 }

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+namespace app {
+
 void MessageBoxNotifier::notify(const QString &text, const QString &title, NoticeIcon icon)
 {
     QMessageBox box(icon == NoticeIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
@@ -11,3 +13,5 @@ void MessageBoxNotifier::notify(const QString &text, const QString &title, Notic
     box.exec();
     --m_open;
 }
+
+} // namespace app

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace app {
+
 // The title of message boxes that give none of their own.
 inline const char16_t kApplicationTitle[] = u"co2tool";
 
@@ -21,3 +23,5 @@ private:
     QPointer<QWidget> m_window;
     int m_open = 0;
 };
+
+} // namespace app

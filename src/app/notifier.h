@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace app {
+
 enum class NoticeIcon { None, Exclamation };
 
 class Notifier
@@ -22,3 +24,5 @@ public:
     // port events; handlers that must not run then ask this first.
     virtual bool isShowing() const = 0;
 };
+
+} // namespace app

@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-QString portToolTip(const ComMapping &mapping, int commPort, ListedPorts &listed)
+namespace app {
+
+QString portToolTip(const ports::ComMapping &mapping, int commPort, ports::ListedPorts &listed)
 {
     const QString port = QStringLiteral("COM%1").arg(commPort);
-    const ComTarget target = mapping.target(commPort);
+    const ports::ComTarget target = mapping.target(commPort);
     if (target.isAddress || !target.problem.isEmpty())
         return comFileToolTipText(port, target);
     const QString device = target.device;
@@ -18,27 +20,28 @@ QString portToolTip(const ComMapping &mapping, int commPort, ListedPorts &listed
         return QStringLiteral("%1 在本机没有对应的设备").arg(port);
     const QFileInfo info(device);
     return portToolTipText(port, device, info.isSymLink() ? info.symLinkTarget() : QString(),
-                           checkPortAccess(device, listed), QCoreApplication::applicationPid());
+                           ports::checkPortAccess(device, listed),
+                           QCoreApplication::applicationPid());
 }
 
 QString portToolTipText(const QString &port, const QString &device, const QString &linkTarget,
-                        const PortAccessReport &report, qint64 ownPid)
+                        const ports::PortAccessReport &report, qint64 ownPid)
 {
     QString tip = QStringLiteral("%1 对应 %2").arg(port, device);
     if (!linkTarget.isEmpty())
         tip += QStringLiteral("（链接到 %1）").arg(linkTarget);
     switch (report.access) {
-    case PortAccess::Ok:
+    case ports::PortAccess::Ok:
         return tip + QStringLiteral("，设备存在且空闲");
-    case PortAccess::Missing:
+    case ports::PortAccess::Missing:
         return tip + QStringLiteral("，设备不存在");
-    case PortAccess::NoPermission:
+    case ports::PortAccess::NoPermission:
         return tip
                + QStringLiteral("，设备存在，但当前用户无权打开（%1）\n"
                                 "通常的解决办法：把用户加入 dialout 组"
                                 "（sudo usermod -aG dialout 用户名），重新登录后生效")
                      .arg(report.reason);
-    case PortAccess::InUse:
+    case ports::PortAccess::InUse:
         if (report.holderPid != 0 && report.holderPid == ownPid)
             return tip + QStringLiteral("，设备存在，已由本工具打开");
         if (report.holderPid != 0) {
@@ -49,7 +52,7 @@ QString portToolTipText(const QString &port, const QString &device, const QStrin
             return tip + QStringLiteral("，设备存在，但已被其他程序占用（%1）").arg(holder);
         }
         return tip + QStringLiteral("，设备存在，但已被其他程序占用（%1）").arg(report.reason);
-    case PortAccess::Failed:
+    case ports::PortAccess::Failed:
         break;
     }
     return tip + QStringLiteral("，设备存在，但无法打开（%1）").arg(report.reason);
@@ -57,7 +60,7 @@ QString portToolTipText(const QString &port, const QString &device, const QStrin
 
 // Only the address is named: finding out whether it answers would take a connection, which
 // a box that serves one client at a time would refuse to the program that has it.
-QString comFileToolTipText(const QString &port, const ComTarget &target)
+QString comFileToolTipText(const QString &port, const ports::ComTarget &target)
 {
     if (target.isAddress) {
         QString what;
@@ -93,3 +96,5 @@ QString withOpenFailure(const QString &tip, const QString &failure)
         return tip;
     return tip + QStringLiteral("\n上次打开失败：%1").arg(failure);
 }
+
+} // namespace app

@@ -8,22 +8,28 @@
 
 #include <QString>
 
+namespace ports {
 class ComMapping;
 class ListedPorts;
 struct ComTarget;
 struct PortAccessReport;
+} // namespace ports
 
-QString portToolTip(const ComMapping &mapping, int commPort, ListedPorts &listed);
+namespace app {
+
+QString portToolTip(const ports::ComMapping &mapping, int commPort, ports::ListedPorts &listed);
 
 // The text for a device and what the check found; ownPid is this program's process, so that
 // a port the window holds itself is not said to be another program's.
 QString portToolTipText(const QString &port, const QString &device, const QString &linkTarget,
-                        const PortAccessReport &report, qint64 ownPid);
+                        const ports::PortAccessReport &report, qint64 ownPid);
 
 // The text for a COMn file of the settings folder: its address, or why it holds none.
-QString comFileToolTipText(const QString &port, const ComTarget &target);
+QString comFileToolTipText(const QString &port, const ports::ComTarget &target);
 
 // A tip with, on a line of its own, why the port did not open when the window last tried
 // (a device refused, a connection refused or timed out): the one place a person looks
 // after the message box, which says only that the port is closed. tip alone when none.
 QString withOpenFailure(const QString &tip, const QString &failure);
+
+} // namespace app

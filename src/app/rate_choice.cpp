@@ -1,5 +1,7 @@
 #include "rate_choice.h"
 
+namespace app {
+
 namespace {
 
 std::optional<qint16> toInt16(const QString &digits)
@@ -19,3 +21,5 @@ std::optional<qint16> chosenRate(const QStringList &entries, int selected, const
         return toInt16(text.trimmed());
     return std::nullopt;
 }
+
+} // namespace app

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 
+namespace app {
+
 namespace {
 
 class ReleaseRepaintFilter : public QObject
@@ -37,3 +39,5 @@ void repaintReleaseAfterClick(QAbstractButton *button, QObject *owner)
 {
     button->installEventFilter(new ReleaseRepaintFilter(owner));
 }
+
+} // namespace app

@@ -12,4 +12,8 @@
 class QAbstractButton;
 class QObject;
 
+namespace app {
+
 void repaintReleaseAfterClick(QAbstractButton *button, QObject *owner);
+
+} // namespace app

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QWidget>
 
+namespace app {
+
 // A one-pixel line from the top-right to the bottom-left corner: the slash between the
 // event counter and the send counter.
 class SlantLine : public QWidget
@@ -18,3 +20,5 @@ protected:
         p.drawLine(width() - 1, 0, 0, height() - 1);
     }
 };
+
+} // namespace app

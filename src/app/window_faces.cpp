@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QStringList>
 
+namespace app {
+
 using namespace Qt::StringLiterals;
 
 // A face the system has is always used as it is; the stand-ins below only count where it is
@@ -28,3 +30,5 @@ void useStandInFaces()
     QFont::insertSubstitutions(u"Perpetua Titling MT"_s,
                                {u"Noto Serif CJK SC"_s, u"AR PL UMing CN"_s, u"SimSun"_s});
 }
+
+} // namespace app

@@ -9,9 +9,13 @@
 
 #include <QString>
 
-QString windowMessage(QueryRefusal refusal);
-QString windowMessage(PeriodRefusal refusal);
-QString windowMessage(ParameterRefusal refusal);
+namespace app {
+
+QString windowMessage(measure::QueryRefusal refusal);
+QString windowMessage(measure::PeriodRefusal refusal);
+QString windowMessage(device::ParameterRefusal refusal);
 
 // A read command found the port closed.
 inline const char16_t kPortClosedMessage[] = u"打开串口出错，请确定串口是否已被占用";
+
+} // namespace app

@@ -3,6 +3,7 @@
 // One exchange with a module, as those who ask see it: what to ask, and what came of it.
 
 #include "modbus/exchange_error.h"
+#include "module/registers.h"
 
 #include <QList>
 #include <QString>
@@ -30,6 +31,14 @@ struct Request
     }
     static Request addressRequest() { return {Kind::Address, 0, 0, 0, 0}; }
 };
+
+// The module's four quantities (registers 0-3) in one read: what co2ctl's read and survey
+// and the monitor ask a module each round.
+inline Request measurementRequest(int station)
+{
+    return Request::read(station, module::registerOf(module::kQuantities.front()).address,
+                         quint16(module::kQuantityCount));
+}
 
 struct Outcome
 {

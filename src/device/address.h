@@ -15,9 +15,13 @@
 
 #include <optional>
 
+namespace device {
+
 modbus::Frame addressRequestFrame();
 
 // Byte 3 of the answer as decimal text ("5", "250"); nothing when the answer is shorter
 // than its six bytes or the fifth and sixth are not the CRC of the four before. The value is not checked
 // against any range: 0 in a sound answer shows as "0".
-std::optional<QString> DecodeAddress(const QByteArray &answer);
+std::optional<QString> decodeAddress(const QByteArray &answer);
+
+} // namespace device

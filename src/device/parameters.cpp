@@ -3,6 +3,8 @@
 #include "modbus/typed_number.h"
 #include "module/registers.h"
 
+namespace device {
+
 namespace {
 
 const module::RegisterInfo &registerOfIndex(int index)
@@ -61,3 +63,5 @@ ParameterWrite buildParameterWrite(int index, const QString &valueText, const QS
         return ParameterRefusal::Station;
     return parameterWriteFrame(index, *station, std::get<quint16>(value));
 }
+
+} // namespace device

@@ -12,6 +12,8 @@
 #include <optional>
 #include <variant>
 
+namespace device {
+
 // The fields a parameter read takes its station and function code from.
 struct ParameterReadTexts
 {
@@ -54,3 +56,5 @@ modbus::Frame parameterWriteFrame(int index, quint8 station, quint16 value);
 
 // A write arms its receive event at 6 bytes, though the module echoes all 8 of the request.
 inline constexpr qint16 kParameterWriteReplyLen = 6;
+
+} // namespace device

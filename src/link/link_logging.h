@@ -6,4 +6,8 @@
 
 #include <QLoggingCategory>
 
+namespace comlink {
+
 Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
+} // namespace comlink

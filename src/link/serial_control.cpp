@@ -4,12 +4,14 @@
 
 #include <QRegularExpression>
 
+namespace comlink {
+
 QString lineSettingsText(qint32 rate)
 {
     return QStringLiteral("%1,N,8,1").arg(rate);
 }
 
-SerialControl::SerialControl(LineMaker makeLine, ComMapping mapping, QObject *parent)
+SerialControl::SerialControl(LineMaker makeLine, ports::ComMapping mapping, QObject *parent)
     : QObject(parent)
     , m_port(std::move(makeLine))
     , m_mapping(std::move(mapping))
@@ -64,7 +66,7 @@ bool SerialControl::setPortOpen(bool open)
     }
     if (m_port.isOpen())
         return true;
-    const ComTarget target = m_mapping.target(m_commPort);
+    const ports::ComTarget target = m_mapping.target(m_commPort);
     if (target.device.isEmpty()) {
         refused(target.problem.isEmpty() ? QStringLiteral("COM%1 stands for no device here").arg(m_commPort)
                                          : target.problem);
@@ -129,3 +131,5 @@ void SerialControl::onBytesArrived()
     else
         wakeForTheRest();
 }
+
+} // namespace comlink

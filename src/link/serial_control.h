@@ -13,9 +13,11 @@
 
 #include <QObject>
 
-enum class CommEvent : qint16 {
-    Receive = 2,      // RThreshold bytes (or more) wait
-    PortFailed = 1000 // the open port failed and was closed (device gone)
+namespace comlink {
+
+enum class CommEvent {
+    Receive,    // RThreshold bytes (or more) wait
+    PortFailed, // the open port failed and was closed (device gone)
 };
 
 class SerialControl : public QObject
@@ -24,7 +26,7 @@ class SerialControl : public QObject
 
 public:
     // makeLine makes the line for what a COMn stands for (systemLines(), or a test's).
-    SerialControl(LineMaker makeLine, ComMapping mapping, QObject *parent = nullptr);
+    SerialControl(LineMaker makeLine, ports::ComMapping mapping, QObject *parent = nullptr);
 
     // Refused while the port is open, and for numbers below 1.
     bool setCommPort(int commPort);
@@ -53,7 +55,7 @@ public:
     QByteArray input();
     void output(const QByteArray &bytes);
 
-    const ComMapping &mapping() const { return m_mapping; }
+    const ports::ComMapping &mapping() const { return m_mapping; }
 
 signals:
     void onComm(CommEvent event);
@@ -66,7 +68,7 @@ private:
     void refused(const QString &reason);
 
     WindowLine m_port;
-    ComMapping m_mapping;
+    ports::ComMapping m_mapping;
     int m_commPort = 1;
     qint32 m_baudRate = 9600;
     int m_rThreshold = 0;
@@ -75,3 +77,5 @@ private:
 
 // The line settings text of a rate: "9600,N,8,1".
 QString lineSettingsText(qint32 rate);
+
+} // namespace comlink

@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace comlink {
+
 SerialLink::SerialLink(SerialControl &control, QObject *parent)
     : QObject(parent)
     , m_control(control)
@@ -13,41 +15,41 @@ SerialLink::SerialLink(SerialControl &control, QObject *parent)
     connect(&m_control, &SerialControl::onComm, this, &SerialLink::handleCommEvent);
 }
 
-void SerialLink::OpenOnComm()
+void SerialLink::openOnComm()
 {
     m_control.setRThreshold(1);
 }
 
-void SerialLink::ShowLinkState(LinkState state)
+void SerialLink::showLinkState(LinkState state)
 {
     m_state = state;
     emit stateChanged(state);
 }
 
-bool SerialLink::CheckPortForRequest()
+bool SerialLink::checkPortForRequest()
 {
     if (m_control.portOpen()) {
-        ShowLinkState(LinkState::Awaiting);
+        showLinkState(LinkState::Awaiting);
         return true;
     }
     emit portClosedForRequest();
-    ShowLinkState(LinkState::PortClosed);
+    showLinkState(LinkState::PortClosed);
     m_commOpened = false;
     return false;
 }
 
-void SerialLink::ResetReceive()
+void SerialLink::resetReceive()
 {
     m_control.clearInBuffer();
     m_control.setRThreshold(0);
 }
 
-void SerialLink::ExpectReply(int n)
+void SerialLink::expectReply(int n)
 {
     m_control.setRThreshold(n);
 }
 
-void SerialLink::SendFrame(const modbus::Frame &frame)
+void SerialLink::sendFrame(const modbus::Frame &frame)
 {
     const QByteArray bytes = modbus::toBytes(frame);
     qCDebug(lcLink) << "request" << bytes.toHex(' ') << "reply expected after" << m_request.replyLen
@@ -55,26 +57,26 @@ void SerialLink::SendFrame(const modbus::Frame &frame)
     m_control.output(bytes);
 }
 
-void SerialLink::Expect(const LinkRequest &request)
+void SerialLink::expect(const LinkRequest &request)
 {
     m_request = request;
-    ExpectReply(request.replyLen);
+    expectReply(request.replyLen);
 }
 
-void SerialLink::SendRead(const LinkRequest &request)
+void SerialLink::sendRead(const LinkRequest &request)
 {
-    Expect(request);
-    SendFrame(request.frame);
+    expect(request);
+    sendFrame(request.frame);
 }
 
-void SerialLink::SendIfOpen(const LinkRequest &request)
+void SerialLink::sendIfOpen(const LinkRequest &request)
 {
-    Expect(request);
+    expect(request);
     if (m_control.portOpen()) {
-        ShowLinkState(LinkState::Answered);
-        SendFrame(request.frame);
+        showLinkState(LinkState::Answered);
+        sendFrame(request.frame);
     } else {
-        ShowLinkState(LinkState::PortClosed);
+        showLinkState(LinkState::PortClosed);
     }
 }
 
@@ -91,8 +93,9 @@ void SerialLink::setDecoder(CmdKind kind, Decoder decoder)
 
 // Measurement and parameter replies carry values that end up on screen and, for the
 // calibration, may be written back to the module: a short or corrupted reply must not be
-// taken as values. The address answer keeps its loose rule (only its first four bytes are
-// specified), and other kinds have no decoder.
+// taken as values. The address answer goes to its decoder as it came (decodeAddress takes
+// the address only from six bytes that end in their CRC, and ignores what follows them), and
+// other kinds have no decoder.
 bool SerialLink::replyIsTrusted(const QByteArray &reply) const
 {
     switch (m_request.kind) {
@@ -125,8 +128,10 @@ void SerialLink::handleCommEvent(CommEvent event)
     if (trusted) {
         if (const auto decoder = m_decoders.find(m_request.kind); decoder != m_decoders.end())
             decoder->second(reply);
-        ShowLinkState(LinkState::Answered);
+        showLinkState(LinkState::Answered);
     }
     if (m_request.kind == CmdKind::Measurement)
         emit measurementReplyTaken(reply, m_request, trusted);
 }
+
+} // namespace comlink

@@ -2,7 +2,7 @@
 
 // The serial link: how every command prepares, sends and awaits its one exchange.
 //
-//   command handler --(CheckPortForRequest, ResetReceive, SendRead/SendIfOpen)--> port
+//   command handler --(checkPortForRequest, resetReceive, sendRead/sendIfOpen)--> port
 //   port --(CommEvent)--> receive handler --(reply, by CmdKind)--> decoder --> window fields
 //
 // One request is outstanding at a time and a reply is recognised by its length alone:
@@ -22,12 +22,15 @@
 #include <functional>
 #include <map>
 
-enum class CmdKind : qint16 {
-    None = 0,
-    Measurement = 1,
-    ParameterRead = 2,
-    ParameterWrite = 3,
-    AddressRead = 5,
+namespace comlink {
+
+// Which command awaits the reply: it chooses the reply's decoder.
+enum class CmdKind {
+    None, // no command awaits a reply (right after a port opened)
+    Measurement,
+    ParameterRead,
+    ParameterWrite,
+    AddressRead,
 };
 
 // A request as the link sends it: the frame, which command waits for its reply, and after
@@ -58,24 +61,24 @@ public:
     SerialControl &control() { return m_control; }
 
     // Arms the control right after a port was opened: a receive event per byte.
-    void OpenOnComm();
-    void ShowLinkState(LinkState state);
+    void openOnComm();
+    void showLinkState(LinkState state);
     // For the read commands: state Awaiting and true when the port is open; otherwise
     // portClosedForRequest (the window's message), state PortClosed, CommOpened false, and
     // false.
-    bool CheckPortForRequest();
-    void ResetReceive();
-    void ExpectReply(int n);
-    void SendFrame(const modbus::Frame &frame);
+    bool checkPortForRequest();
+    void resetReceive();
+    void expectReply(int n);
+    void sendFrame(const modbus::Frame &frame);
 
     // Takes request as the one awaited: its kind and reply length, and the receive event
     // after that many bytes. Sends nothing.
-    void Expect(const LinkRequest &request);
-    // A read, once CheckPortForRequest and ResetReceive passed: Expect, then SendFrame.
-    void SendRead(const LinkRequest &request);
-    // The write and address commands: Expect, then the state Answered and the send when the
+    void expect(const LinkRequest &request);
+    // A read, once checkPortForRequest and resetReceive passed: expect, then sendFrame.
+    void sendRead(const LinkRequest &request);
+    // The write and address commands: expect, then the state Answered and the send when the
     // port is open, else the state PortClosed only.
-    void SendIfOpen(const LinkRequest &request);
+    void sendIfOpen(const LinkRequest &request);
 
     CmdKind cmdKind() const { return m_request.kind; }
     qint16 replyLen() const { return m_request.replyLen; }
@@ -117,3 +120,5 @@ private:
     LinkState m_state = LinkState::PortClosed;
     std::map<CmdKind, Decoder> m_decoders;
 };
+
+} // namespace comlink

@@ -4,6 +4,8 @@
 
 #include "line/line_address.h"
 
+namespace comlink {
+
 LineMaker systemLines()
 {
     return [](const QString &deviceOrAddress) { return line::makeByteLine(deviceOrAddress); };
@@ -167,3 +169,5 @@ void WindowLine::setReadWakeThreshold(int bytes)
     if (m_line && !m_connecting)
         m_line->setReadWakeThreshold(bytes);
 }
+
+} // namespace comlink

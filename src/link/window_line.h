@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 
+namespace comlink {
+
 // Makes the line for a device path or network address; the program gives line::makeByteLine,
 // tests lines of their own.
 using LineMaker = std::function<std::unique_ptr<line::ByteLine>(const QString &deviceOrAddress)>;
@@ -72,3 +74,5 @@ private:
     QByteArray m_input;      // RTU received over MBAP, not yet read
     QList<QByteArray> m_waitingToGo; // written while connecting
 };
+
+} // namespace comlink

@@ -3,6 +3,8 @@
 #include "modbus/frame.h"
 #include "module/measurement.h"
 
+namespace measure {
+
 QString slotText(int slot, quint16 value)
 {
     if (slot >= 0 && slot < module::kQuantityCount)
@@ -11,7 +13,7 @@ QString slotText(int slot, quint16 value)
     return module::fixedPointText(value, slot == 4 || slot == 5 ? kHundredths : 0);
 }
 
-MeasurementDisplay DecodeMeasurement(const QByteArray &reply, double start)
+MeasurementDisplay decodeMeasurement(const QByteArray &reply, double start)
 {
     MeasurementDisplay display;
     const double offset = start == 0 ? 0 : 2 * (start - 1);
@@ -25,3 +27,5 @@ MeasurementDisplay DecodeMeasurement(const QByteArray &reply, double start)
     }
     return display;
 }
+
+} // namespace measure

@@ -12,6 +12,8 @@
 #include <array>
 #include <optional>
 
+namespace measure {
+
 struct MeasurementDisplay
 {
     // New text per box; nothing where the reply did not reach the box's slot.
@@ -24,9 +26,11 @@ struct MeasurementDisplay
 // start is the start register as the start field gives it when the reply arrives
 // (measure/query.h, startRegister). Reads only the bytes given: a register whose two bytes
 // did not both arrive is not decoded.
-MeasurementDisplay DecodeMeasurement(const QByteArray &reply, double start);
+MeasurementDisplay decodeMeasurement(const QByteArray &reply, double start);
 
 // The text form of a register value in its slot: slots 0-3 show the quantity of registers
 // 0-3 in its unit (hundredths for temperature and humidity); slots 4 and 5 hundredths and
 // slot 6 whole numbers, though no box shows them.
 QString slotText(int slot, quint16 value);
+
+} // namespace measure

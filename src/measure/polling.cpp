@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace measure {
+
 namespace {
 
 constexpr double kLowestPeriod = 50;
@@ -39,3 +41,5 @@ QString sendCounterIncremented(const QString &caption)
 {
     return QString::number(std::floor(counterValue(caption)) + 1, 'f', 0);
 }
+
+} // namespace measure

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace measure {
+
 // Why a period was refused; the window says each in its words.
 enum class PeriodRefusal {
     NotANumber,
@@ -28,3 +30,5 @@ QString sendCounterRolledOver(const QString &caption);
 
 // One more query sent: the caption's value plus one. A caption that is no number counts as 0.
 QString sendCounterIncremented(const QString &caption);
+
+} // namespace measure

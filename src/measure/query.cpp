@@ -2,6 +2,8 @@
 
 #include "modbus/typed_number.h"
 
+namespace measure {
+
 using modbus::isNumeric;
 
 namespace {
@@ -44,3 +46,5 @@ double startRegister(const QString &startText)
     const auto v = modbus::numericValue(startText);
     return v ? modbus::roundDown(*v) : 0;
 }
+
+} // namespace measure

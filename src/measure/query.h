@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace measure {
+
 struct QueryTexts
 {
     QString station;  // txtStationID
@@ -36,3 +38,5 @@ modbus::Frame buildQueryFrame(const QueryTexts &texts);
 // The start register the text of the start field stands for: its value rounded down, or 0
 // when it is no number.
 double startRegister(const QString &startText);
+
+} // namespace measure

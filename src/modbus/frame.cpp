@@ -16,19 +16,18 @@ std::uint16_t crc16Modbus(QByteArrayView bytes)
     return c;
 }
 
-CrcBytes Crc16(const Frame &cmdstring, std::int16_t j)
+CrcBytes frameCrc(const Frame &frame, std::int16_t last)
 {
-    const int count = std::clamp<int>(j + 1, 0, int(cmdstring.size()));
-    const auto c
-        = crc16Modbus(QByteArrayView(reinterpret_cast<const char *>(cmdstring.data()), count));
+    const int count = std::clamp<int>(last + 1, 0, int(frame.size()));
+    const auto c = crc16Modbus(QByteArrayView(reinterpret_cast<const char *>(frame.data()), count));
     return {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8)};
 }
 
 void sealFrame(Frame &frame)
 {
-    const CrcBytes crc = Crc16(frame, 5);
-    frame[6] = crc.HiByte;
-    frame[7] = crc.LoByte;
+    const CrcBytes crc = frameCrc(frame, 5);
+    frame[6] = crc.low;
+    frame[7] = crc.high;
 }
 
 Frame makeFrame(std::uint8_t station, std::uint8_t function, std::uint16_t address,

@@ -16,19 +16,19 @@ namespace modbus {
 
 using Frame = std::array<std::uint8_t, 8>;
 
-// Result of Crc16. The names are historical and say the opposite of what they hold:
-// HiByte is the CRC's low-order byte (frame index 6), LoByte its high-order byte (index 7).
+// The two bytes of a frame's CRC-16, in the order they go on the wire: the low-order byte
+// first (frame index 6), then the high-order byte (index 7).
 struct CrcBytes
 {
-    std::uint8_t HiByte = 0xFF;
-    std::uint8_t LoByte = 0xFF;
+    std::uint8_t low = 0xFF;
+    std::uint8_t high = 0xFF;
 };
 
 // CRC-16/MODBUS (reflected 0xA001, initial 0xFFFF, no final XOR) over any bytes.
 std::uint16_t crc16Modbus(QByteArrayView bytes);
 
-// CRC over cmdstring[0..j]. j below 0 covers no byte (both results 0xFF); j is capped at 7.
-CrcBytes Crc16(const Frame &cmdstring, std::int16_t j);
+// The CRC of frame[0..last]. last below 0 covers no byte (both bytes 0xFF); it is capped at 7.
+CrcBytes frameCrc(const Frame &frame, std::int16_t last);
 
 // Puts the CRC of bytes 0-5 into bytes 6 and 7, as every command does before sending.
 void sealFrame(Frame &frame);

@@ -8,18 +8,18 @@ constexpr char kDigits[] = "0123456789ABCDEF";
 
 // The traces are built on every exchange, twenty times a second while polling: two digits
 // straight from a table rather than through QString::arg's number formatting.
-void appendHex(QString &text, std::uint8_t bb)
+void appendHex(QString &text, std::uint8_t byte)
 {
-    text += QLatin1Char(kDigits[bb >> 4]);
-    text += QLatin1Char(kDigits[bb & 0x0F]);
+    text += QLatin1Char(kDigits[byte >> 4]);
+    text += QLatin1Char(kDigits[byte & 0x0F]);
 }
 
 } // namespace
 
-QString FormatHex(std::uint8_t bb)
+QString formatHex(std::uint8_t byte)
 {
     QString text;
-    appendHex(text, bb);
+    appendHex(text, byte);
     return text;
 }
 

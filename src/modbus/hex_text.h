@@ -10,7 +10,7 @@
 namespace modbus {
 
 // Two uppercase hexadecimal digits: 0x0A gives "0A".
-QString FormatHex(std::uint8_t bb);
+QString formatHex(std::uint8_t byte);
 
 // Send trace: each byte's two digits followed by one blank ("01 03 ... 09 ", 24 characters).
 QString sendTrace(const Frame &frame);

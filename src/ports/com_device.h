@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace ports {
+
 // The entry named COMn in the settings folder, where the system allows one (Linux: a link to
 // a device, or a file holding an address); nothing where there is none.
 std::optional<ComTarget> comEntryTarget(const QDir &settings, int commPort);
@@ -18,3 +20,5 @@ QString systemComDevice(int commPort);
 
 // A file's address, or why it holds none (com_mapping.cpp).
 ComTarget addressFileTarget(const QString &path);
+
+} // namespace ports

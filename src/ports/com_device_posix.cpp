@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+namespace ports {
+
 std::optional<ComTarget> comEntryTarget(const QDir &settings, int commPort)
 {
     const QString entry = settings.filePath(QStringLiteral("COM%1").arg(commPort));
@@ -36,3 +38,5 @@ int lastComNumber()
 {
     return 16;
 }
+
+} // namespace ports

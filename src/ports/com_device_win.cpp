@@ -1,5 +1,7 @@
 #include "com_device.h"
 
+namespace ports {
+
 // COM1-COM9 are names of devices on Windows, never files: a file called COM5 cannot be made
 // there, and the address files of every system (COMn-address.txt) are all there is.
 std::optional<ComTarget> comEntryTarget(const QDir &, int)
@@ -16,3 +18,5 @@ int lastComNumber()
 {
     return 255;
 }
+
+} // namespace ports

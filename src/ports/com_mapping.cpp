@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace ports {
+
 namespace {
 
 // An address is one short line; a larger file is not one, and is not read whole.
@@ -74,3 +76,5 @@ bool ComMapping::isPresent(int commPort, ListedPorts &listed) const
         return false;
     return checkPortAccess(t.device, listed).access != PortAccess::Missing;
 }
+
+} // namespace ports

@@ -19,6 +19,8 @@
 
 #include <QString>
 
+namespace ports {
+
 // What COMn stands for.
 struct ComTarget
 {
@@ -59,3 +61,5 @@ public:
 private:
     QString m_toolDir;
 };
+
+} // namespace ports

@@ -8,6 +8,8 @@
 
 #include <limits>
 
+namespace ports {
+
 namespace {
 
 std::optional<qint16> toInt16(const QString &digits)
@@ -88,3 +90,5 @@ std::optional<QString> writeCommSet(const QString &path, const CommSettings &set
         return file.errorString();
     return std::nullopt;
 }
+
+} // namespace ports

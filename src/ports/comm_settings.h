@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace ports {
+
 struct CommSettings
 {
     qint16 commNum = 0;
@@ -40,3 +42,5 @@ CommSettings readCommSet(const QString &path);
 // Replaces the file as a whole (a crash or a full disk leaves the old one), creating its
 // folder when missing. Nothing on success, else the system's reason.
 std::optional<QString> writeCommSet(const QString &path, const CommSettings &settings);
+
+} // namespace ports

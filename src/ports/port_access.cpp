@@ -5,15 +5,17 @@
 #include <cerrno>
 #include <cstring>
 
+namespace ports {
+
 PortAccessReport refusedAccess(int error)
 {
     return {portAccessFromErrno(error), QString::fromLocal8Bit(std::strerror(error)), 0, {}, {}};
 }
 
-const QList<ports::SerialPortInfo> &ListedPorts::ports()
+const QList<SerialPortInfo> &ListedPorts::ports()
 {
     if (!m_ports)
-        m_ports = ports::systemSerialPorts();
+        m_ports = systemSerialPorts();
     return *m_ports;
 }
 
@@ -50,3 +52,5 @@ PortAccessReport checkPortAccess(const QString &devicePath)
     ListedPorts listed;
     return checkPortAccess(devicePath, listed);
 }
+
+} // namespace ports

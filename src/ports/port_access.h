@@ -31,6 +31,8 @@
 #include <functional>
 #include <optional>
 
+namespace ports {
+
 enum class PortAccess {
     Ok,           // present, and nothing stands in the way of opening it
     Missing,      // no such device (or a /dev/ttyS node without a UART behind it)
@@ -60,10 +62,10 @@ struct PortAccessReport
 class ListedPorts
 {
 public:
-    const QList<ports::SerialPortInfo> &ports();
+    const QList<SerialPortInfo> &ports();
 
 private:
-    std::optional<QList<ports::SerialPortInfo>> m_ports;
+    std::optional<QList<SerialPortInfo>> m_ports;
 };
 
 // The report for an error number: its access, and the system's words for it.
@@ -89,3 +91,5 @@ QString serialPortLockFile(const QString &devicePath);
 PortAccessReport checkPortAccess(const QString &devicePath, ListedPorts &listed,
                                  const AccessProbe &probe = systemAccessProbe);
 PortAccessReport checkPortAccess(const QString &devicePath);
+
+} // namespace ports

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace ports {
+
 namespace {
 
 // Whether the program that wrote a lock file still runs, as QLockFile judges it: its process
@@ -88,7 +90,7 @@ PortAccessReport checkPortAccess(const QString &devicePath, ListedPorts &listed,
         const auto &ports = listed.ports();
         const bool listedHere
             = std::any_of(ports.begin(), ports.end(),
-                          [&](const ports::SerialPortInfo &p) { return p.systemLocation == target; });
+                          [&](const SerialPortInfo &p) { return p.systemLocation == target; });
         if (!listedHere)
             return refusedAccess(EIO);
     }
@@ -100,3 +102,4 @@ PortAccessReport checkPortAccess(const QString &devicePath, ListedPorts &listed,
     return {PortAccess::Ok, {}, 0, {}, {}};
 }
 
+} // namespace ports

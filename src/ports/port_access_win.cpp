@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace ports {
+
 int systemAccessProbe(const QByteArray &)
 {
     return 0;
@@ -17,8 +19,10 @@ PortAccessReport checkPortAccess(const QString &devicePath, ListedPorts &listed,
     if (devicePath.isEmpty())
         return refusedAccess(ENOENT);
     const auto &ports = listed.ports();
-    const bool present = std::any_of(ports.begin(), ports.end(), [&](const ports::SerialPortInfo &p) {
+    const bool present = std::any_of(ports.begin(), ports.end(), [&](const SerialPortInfo &p) {
         return p.name.compare(devicePath, Qt::CaseInsensitive) == 0;
     });
     return present ? PortAccessReport{PortAccess::Ok, {}, 0, {}, {}} : refusedAccess(ENOENT);
 }
+
+} // namespace ports

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace ports {
+
 QHash<QString, QString> byIdLinks(const QString &byIdDir)
 {
     QHash<QString, QString> links;
@@ -38,3 +40,5 @@ std::optional<QString> whereNow(const PortIdentity &identity)
         return identity.path;
     return std::nullopt;
 }
+
+} // namespace ports

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace ports {
+
 inline constexpr char kSerialByIdDir[] = "/dev/serial/by-id";
 
 // Every link of byIdDir by the device it leads to: canonical device path -> the link's path.
@@ -41,3 +43,5 @@ std::optional<QString> whereNow(const PortIdentity &identity);
 // Whether a device is there now: its path leads to a node (Linux), the system lists the COM
 // port (Windows: port_identity_win.cpp).
 bool devicePresent(const QString &path);
+
+} // namespace ports

@@ -2,7 +2,11 @@
 
 #include <QFileInfo>
 
+namespace ports {
+
 bool devicePresent(const QString &path)
 {
     return QFileInfo::exists(path);
 }
+
+} // namespace ports

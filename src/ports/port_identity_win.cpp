@@ -5,13 +5,17 @@
 
 #include <algorithm>
 
+namespace ports {
+
 // A COM port is no file: it is there when the system lists it.
 bool devicePresent(const QString &path)
 {
-    const QList<ports::SerialPortInfo> listed = ports::systemSerialPorts();
+    const QList<SerialPortInfo> listed = systemSerialPorts();
     return std::any_of(listed.begin(), listed.end(),
-                       [&](const ports::SerialPortInfo &p) {
+                       [&](const SerialPortInfo &p) {
                            return p.name.compare(path, Qt::CaseInsensitive) == 0;
                        })
            || QFileInfo::exists(path);
 }
+
+} // namespace ports

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+namespace ports {
+
 QString settingsDir(SettingsLayout layout)
 {
     switch (layout) {
@@ -16,3 +18,5 @@ QString settingsDir(SettingsLayout layout)
     }
     return QCoreApplication::applicationDirPath();
 }
+
+} // namespace ports

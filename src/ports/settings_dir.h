@@ -15,6 +15,8 @@
 
 #include <QString>
 
+namespace ports {
+
 enum class SettingsLayout { Portable, Installed };
 
 // Portable: the executable's folder. Installed: the user's configuration folder for the tool
@@ -32,3 +34,5 @@ inline SettingsLayout settingsLayoutOfThisBuild()
     return SettingsLayout::Portable;
 #endif
 }
+
+} // namespace ports

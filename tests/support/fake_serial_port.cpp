@@ -82,7 +82,7 @@ private:
 
 FakeSerialPort::~FakeSerialPort() = default;
 
-LineMaker FakeSerialPort::lineMaker()
+comlink::LineMaker FakeSerialPort::lineMaker()
 {
     return [this](const QString &device) -> std::unique_ptr<line::ByteLine> {
         return std::make_unique<FakeLine>(*this, device);

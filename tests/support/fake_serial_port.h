@@ -18,7 +18,7 @@ public:
     using QObject::QObject;
     ~FakeSerialPort() override;
 
-    LineMaker lineMaker();
+    comlink::LineMaker lineMaker();
 
     bool isOpen() const;
     // Bytes received and not yet read by the window.

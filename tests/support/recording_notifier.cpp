@@ -1,6 +1,6 @@
 #include "recording_notifier.h"
 
-void RecordingNotifier::notify(const QString &text, const QString &title, NoticeIcon icon)
+void RecordingNotifier::notify(const QString &text, const QString &title, app::NoticeIcon icon)
 {
     notices.append({text, title, icon});
     ++m_open;

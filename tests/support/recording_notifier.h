@@ -8,17 +8,17 @@
 
 // Records every message instead of showing it. A test can make a message stay "open" for a
 // while (onNotify runs while isShowing() is true), as an operator who reads it slowly.
-class RecordingNotifier final : public Notifier
+class RecordingNotifier final : public app::Notifier
 {
 public:
     struct Notice
     {
         QString text;
         QString title;
-        NoticeIcon icon;
+        app::NoticeIcon icon;
     };
 
-    void notify(const QString &text, const QString &title, NoticeIcon icon) override;
+    void notify(const QString &text, const QString &title, app::NoticeIcon icon) override;
     bool isShowing() const override { return m_open > 0; }
 
     QList<Notice> notices;

@@ -46,10 +46,10 @@ struct SystemLines
 {
     QPointer<line::ByteLine> last;
 
-    LineMaker lineMaker()
+    comlink::LineMaker lineMaker()
     {
         return [this](const QString &deviceOrAddress) {
-            auto line = systemLines()(deviceOrAddress);
+            auto line = comlink::systemLines()(deviceOrAddress);
             last = line.get();
             return line;
         };
@@ -64,7 +64,7 @@ template<typename Port> struct BasicWindowRig
     QTemporaryDir dir;
     Port port;
     RecordingNotifier notifier;
-    std::unique_ptr<frmMain> window;
+    std::unique_ptr<app::frmMain> window;
 
     // commSet: the bytes of comm.set, or nothing for no file.
     explicit BasicWindowRig(const std::optional<QByteArray> &commSet = QByteArray("5,19200\r\n"))
@@ -84,9 +84,9 @@ template<typename Port> struct BasicWindowRig
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
-    frmMain &open()
+    app::frmMain &open()
     {
-        window = std::make_unique<frmMain>(dir.path(), port.lineMaker(), notifier);
+        window = std::make_unique<app::frmMain>(dir.path(), port.lineMaker(), notifier);
         return *window;
     }
 

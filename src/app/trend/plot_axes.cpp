@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 
+namespace app {
+
 namespace {
 
 enum class Unit { Second, Minute, Hour, Day, Month, Year };
@@ -225,3 +227,5 @@ ValueScale valueScale(double low, double high, double leastSpan)
     s.decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
     return s;
 }
+
+} // namespace app

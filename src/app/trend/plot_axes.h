@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTimeZone>
 
+namespace app {
+
 // One tick of the time axis: its instant and its label in the zone's local time.
 struct TimeTick
 {
@@ -57,3 +59,5 @@ struct ValueScale
 // blow its noise up to the whole plot), a little room above and below, steps of 1, 2 or 5
 // times a power of ten, three to six ticks.
 ValueScale valueScale(double low, double high, double leastSpan);
+
+} // namespace app

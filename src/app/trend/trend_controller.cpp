@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+namespace app {
+
 namespace {
 
 QString documentsFolder()
@@ -171,3 +173,5 @@ void TrendController::updateRecordingShown()
     m_window->showRecording(
         {m_recorder.isRecording(), m_recorder.path(), m_recorder.linesWritten(), m_stopReason});
 }
+
+} // namespace app

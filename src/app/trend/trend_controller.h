@@ -21,8 +21,11 @@
 #include <functional>
 #include <memory>
 
-class Notifier;
 class QWidget;
+
+namespace app {
+
+class Notifier;
 class TrendWindow;
 
 class TrendController : public QObject
@@ -89,3 +92,5 @@ private:
     QString m_stopReason; // why the last recording stopped by itself
     std::unique_ptr<TrendWindow> m_window;
 };
+
+} // namespace app

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace app {
+
 namespace {
 
 constexpr int kTopPx = 6;          // above the plot area: half of the top value label
@@ -179,3 +181,5 @@ void TrendPlot::paintEvent(QPaintEvent *)
             p.drawEllipse(at, kDotRadius, kDotRadius);
     }
 }
+
+} // namespace app

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace app {
+
 class TrendPlot : public QWidget
 {
     Q_OBJECT
@@ -71,3 +73,5 @@ private:
     QList<QPointF> m_points;
     std::optional<ValueScale> m_scale;
 };
+
+} // namespace app

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace app {
+
 using module::Quantity;
 
 QColor TrendPlots::colourOf(Quantity quantity)
@@ -105,3 +107,5 @@ void TrendPlots::draw(const record::TimeRange &range)
                                             scales[std::size_t(q)]);
     }
 }
+
+} // namespace app

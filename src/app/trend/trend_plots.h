@@ -16,6 +16,9 @@
 #include <array>
 
 class QWidget;
+
+namespace app {
+
 class TrendPlot;
 
 class TrendPlots
@@ -50,3 +53,5 @@ private:
     int m_leftPx = 0; // the plot areas' left edge at the last drawing
     std::array<TrendPlot *, module::kQuantityCount> m_plots{}; // owned by the parent
 };
+
+} // namespace app

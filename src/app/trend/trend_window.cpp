@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+namespace app {
+
 using module::Quantity;
 using record::Span;
 
@@ -343,3 +345,5 @@ void TrendWindow::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     m_refresh.stop();
 }
+
+} // namespace app

@@ -22,6 +22,9 @@ class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
+
+namespace app {
+
 class TrendPlots;
 
 class TrendWindow : public QWidget
@@ -115,3 +118,5 @@ private:
     record::Span m_span = record::Span::TenMinutes;
     std::optional<qint64> m_pausedAt; // the end of the span shown while paused
 };
+
+} // namespace app
