@@ -8,8 +8,8 @@
 
 #include "device/address.h"
 #include "device/decode_parameter.h"
-#include "link/serial_control.h"
-#include "link/serial_link.h"
+#include "comlink/serial_control.h"
+#include "comlink/serial_link.h"
 #include "measure/decode_measurement.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

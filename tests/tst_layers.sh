@@ -18,8 +18,8 @@ declare -A allowed=(
     [line]=""
     [ports]="line"
     [bus]="modbus module line"
-    [link]="modbus ports line bus"
-    [app]="modbus module measure device record ports line link"
+    [comlink]="modbus ports line bus"
+    [app]="modbus module measure device record ports line comlink"
     [cli]="modbus module measure device record ports line bus"
 )
 
@@ -63,7 +63,7 @@ fi
 
 # The rules below the window know nothing of widgets.
 below=()
-for folder in modbus module measure device record ports line bus link; do
+for folder in modbus module measure device record ports line bus comlink; do
     [[ -d $src/$folder ]] && below+=("$src/$folder")
 done
 if grep -rln --include='*.h' --include='*.cpp' \
@@ -116,9 +116,8 @@ while IFS= read -r header; do
 done < <(find "$top/cli" -name '*.h')
 
 # The same below co2ctl: each folder of src/ declares its types in the namespace of its name
-# (app/trend/ in app's), and co2sim's in sim. link/ is the one exception: its namespace is
-# comlink, as a namespace link would clash with POSIX link(), which every translation unit
-# that includes Qt sees (<atomic> brings <unistd.h> with it).
+# (app/trend/ in app's), and co2sim's in sim. (The window's link is comlink/: a namespace
+# link would clash with POSIX link(), which every translation unit that includes Qt sees.)
 while IFS= read -r header; do
     relative=${header#$top/}
     case $relative in
@@ -129,7 +128,6 @@ while IFS= read -r header; do
         *) folder=sim ;;
     esac
     namespace=$folder
-    [[ $folder == link ]] && namespace=comlink
     if ! grep -qE "^namespace $namespace( \{|::)" "$header"; then
         echo "tst_layers: $relative declares nothing in namespace $namespace"
         failures=$((failures + 1))

@@ -1,6 +1,6 @@
 #include "fake_serial_port.h"
-#include "link/serial_control.h"
-#include "link/serial_link.h"
+#include "comlink/serial_control.h"
+#include "comlink/serial_link.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

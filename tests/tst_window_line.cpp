@@ -1,5 +1,5 @@
 #include "bus/mbap_bridge.h"
-#include "link/window_line.h"
+#include "comlink/window_line.h"
 #include "modbus/frame.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The main window: the controls of frmmain.ui and the handlers that tie them to the rules
-// (measure/, device/) and to the serial link (link/). The handlers live in one file per
+// (measure/, device/) and to the serial link (comlink/). The handlers live in one file per
 // concern: frmmain_window.cpp (the window's frame, icon and lamps), frmmain_send.cpp (putting
 // a request on the line), frmmain_startup.cpp
 // (start-up and port settings), frmmain_query.cpp (the measurement query),
@@ -10,8 +10,8 @@
 // reply for the trend and the recording, the context menu and the shortcuts that reach them).
 
 #include "lamp.h"
-#include "link/serial_control.h"
-#include "link/serial_link.h"
+#include "comlink/serial_control.h"
+#include "comlink/serial_link.h"
 #include "record/reading.h"
 #include "ui_frmmain.h"
 

@@ -2,7 +2,7 @@
 
 // The three stacked status lamps; the one in front is the one seen.
 
-#include "link/serial_link.h"
+#include "comlink/serial_link.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/window_line.h"
+#include "comlink/window_line.h"
 
 #include <QPointer>
 #include <QSet>
