@@ -33,6 +33,9 @@ struct SerialPortInfo
 // The ports the system lists now.
 QList<SerialPortInfo> systemSerialPorts();
 
+// The ports in the order people count them: COM2 before COM10, ttyUSB2 before ttyUSB10.
+void sortByName(QList<SerialPortInfo> &ports);
+
 // Linux: the ports under sysRoot ("/sys"; tests give a small tree of their own), their device
 // nodes under /dev.
 QList<SerialPortInfo> serialPortsInSysfs(const QString &sysRoot);

@@ -3,12 +3,10 @@
 
 #include "system_ports.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 
 namespace ports {
 
@@ -86,11 +84,7 @@ QList<SerialPortInfo> serialPortsInSysfs(const QString &sysRoot)
         if (const auto port = portOf(name, ttyDir, root))
             found << *port;
     }
-    QCollator natural;
-    natural.setNumericMode(true);
-    std::sort(found.begin(), found.end(), [&](const SerialPortInfo &a, const SerialPortInfo &b) {
-        return natural.compare(a.name, b.name) < 0;
-    });
+    sortByName(found);
     return found;
 }
 

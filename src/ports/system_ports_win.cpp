@@ -7,7 +7,6 @@
 #include "instance_id.h"
 #include "system_ports.h"
 
-#include <QCollator>
 
 #include <algorithm>
 
@@ -139,11 +138,7 @@ QList<SerialPortInfo> systemSerialPorts()
     addClass(GUID_DEVCLASS_PORTS, found);
     addClass(GUID_DEVCLASS_MODEM, found);
     addSerialComm(found);
-    QCollator natural;
-    natural.setNumericMode(true);
-    std::sort(found.begin(), found.end(), [&](const SerialPortInfo &a, const SerialPortInfo &b) {
-        return natural.compare(a.name, b.name) < 0;
-    });
+    sortByName(found);
     return found;
 }
 
