@@ -470,23 +470,25 @@ private slots:
                           {},
                           true,
                           "/dev/ttyUSB0",
-                          "/dev/serial/by-id/usb-FTDI-if00-port0"};
+                          "/dev/serial/by-id/usb-FTDI-if00-port0",
+                          {},
+                          false};
         CheckLine l = deviceCheck(there);
         QCOMPARE(l.result, CheckResult::Ok);
         QCOMPARE(l.detail, QStringLiteral("COM5 (/dev/ttyUSB0) is there, by id "
                                           "/dev/serial/by-id/usb-FTDI-if00-port0 (a name that "
                                           "stays when ttyUSB numbers change)"));
-        DeviceFacts missing{"COM5", "/dev/ttyUSB0", false, {}, false, {}, {}};
+        DeviceFacts missing{"COM5", "/dev/ttyUSB0", false, {}, false, {}, {}, {}, false};
         l = deviceCheck(missing);
         QCOMPARE(l.result, CheckResult::Problem);
         QVERIFY2(l.detail.startsWith("COM5 (/dev/ttyUSB0) is not there: plug the adapter in"),
                  qPrintable(l.detail));
-        DeviceFacts dangling{"COM4", "/opt/co2/COM4", true, "/dev/pts/9", false, {}, {}};
+        DeviceFacts dangling{"COM4", "/opt/co2/COM4", true, "/dev/pts/9", false, {}, {}, {}, false};
         l = deviceCheck(dangling);
         QVERIFY2(l.detail.startsWith("the COM4 link /opt/co2/COM4 leads to /dev/pts/9, which is "
                                      "not there"),
                  qPrintable(l.detail));
-        DeviceFacts unmapped{"COM8", {}, false, {}, false, {}, {}};
+        DeviceFacts unmapped{"COM8", {}, false, {}, false, {}, {}, {}, false};
         unmapped.unmapped = "its file /opt/co2/COM8: the file is empty";
         l = deviceCheck(unmapped);
         QCOMPARE(l.result, CheckResult::Problem);
