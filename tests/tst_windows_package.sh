@@ -95,9 +95,15 @@ done
 step "a fresh Wine prefix"
 start=$SECONDS
 wineboot -i >"$scratch/wineboot.out" 2>&1 || { cat "$scratch/wineboot.out"; fail "wineboot -i failed"; }
-# Qt 6 and the installer want Windows 10; a new prefix says 7.
-wine winecfg -v win10 >/dev/null 2>&1
-wineserver -w
+# Qt 6 and the installer want Windows 10 (the installer stops at once on anything older); a
+# new prefix says 7. winecfg does not always say when the setting did not take: it is read back.
+windows_version() { wine winecfg -v 2>/dev/null | tr -d '\r'; }
+for _ in 1 2 3; do
+    wine winecfg -v win10 >/dev/null 2>&1
+    wineserver -w
+    [[ $(windows_version) == win10 ]] && break
+done
+[[ $(windows_version) == win10 ]] || fail "the Wine prefix will not say Windows 10: $(windows_version)"
 echo "($((SECONDS - start)) s)"
 
 step "every DLL a file of the zip imports is in the zip or one of Windows' own"
@@ -155,7 +161,7 @@ run_uninstaller() {
 # --- installed with co2ctl on PATH --------------------------------------------------------
 
 step "setup /S /PATH"
-wine "$setup" /S /PATH || fail "the installer failed ($?)"
+wine "$setup" /S /PATH || fail "the installer failed ($?; Wine says Windows $(windows_version))"
 wineserver -w
 
 [[ -f $instdir/uninst.exe ]] || fail "no uninst.exe in $instdir"
