@@ -142,6 +142,18 @@ static BOOL sameFolder(const wchar_t *entry, size_t length, const wchar_t *folde
     return same;
 }
 
+// Writes the new value made in text (which it frees) as the user's Path.
+static int writeNewPath(HKEY key, const PathValue *value, wchar_t *text, size_t length)
+{
+    LONG error = writePath(key, value, text, length);
+    free(text);
+    if (error != ERROR_SUCCESS) {
+        complain(L"cannot write HKCU\\Environment\\Path", error);
+        return kFailed;
+    }
+    return kChanged;
+}
+
 static int add(HKEY key, const PathValue *value, const wchar_t *folder)
 {
     for (size_t start = 0; start <= value->length;) {
@@ -169,13 +181,7 @@ static int add(HKEY key, const PathValue *value, const wchar_t *folder)
     length += folderLength;
     if (endsInSeparator)
         text[length++] = L';';
-    LONG error = writePath(key, value, text, length);
-    free(text);
-    if (error != ERROR_SUCCESS) {
-        complain(L"cannot write HKCU\\Environment\\Path", error);
-        return kFailed;
-    }
-    return kChanged;
+    return writeNewPath(key, value, text, length);
 }
 
 static int removeEntry(HKEY key, const PathValue *value, const wchar_t *folder)
@@ -210,13 +216,7 @@ static int removeEntry(HKEY key, const PathValue *value, const wchar_t *folder)
         return kFailed;
     memcpy(text, value->text, cutStart * sizeof(wchar_t));
     memcpy(text + cutStart, value->text + cutEnd, (value->length - cutEnd) * sizeof(wchar_t));
-    LONG error = writePath(key, value, text, length);
-    free(text);
-    if (error != ERROR_SUCCESS) {
-        complain(L"cannot write HKCU\\Environment\\Path", error);
-        return kFailed;
-    }
-    return kChanged;
+    return writeNewPath(key, value, text, length);
 }
 
 int wmain(int argc, wchar_t **argv)
