@@ -415,9 +415,8 @@ void TestAssessRules::bus_data()
                                       << "reads 145 ppm above the other 3 stations of its bus";
     QTest::newRow("the whole bus high")
         << QList<double>{540, 545, 550, 538} << 1 << "545"
-        << "reads as the other 3 stations of its bus do (their median 545 ppm, above the "
-           "reference): the whole bus is off, which points at the reference or at nights that "
-           "do not air the building rather than at this sensor";
+        << "reads as the other 3 stations of its bus do (median 545 ppm, above the reference): "
+           "the whole bus is off; check the reference and whether the building is aired at night";
     QTest::newRow("too few to compare") << QList<double>{425, 570, 430} << 2 << "" << "";
 }
 
