@@ -34,8 +34,11 @@ std::vector<MinutePoint> minutes(qint64 from, qint64 to, const std::function<dou
 
 // An office: empty air at floor, people from 8:00 to 17:00 on weekdays, the room filling and
 // emptying at rate ach per hour towards floor + excess.
+// lunchShare: the excess people keep up from 12:00 to 13:00 (some go to lunch);
+// errorEvery: a row with an error every so many minutes (0: none).
 std::vector<MinutePoint> office(int days, double floor, double excess, double ach,
-                                double noise = 0, quint32 seed = 1)
+                                double noise = 0, quint32 seed = 1, double lunchShare = 1,
+                                int errorEvery = 0)
 {
     QRandomGenerator random(seed);
     std::vector<MinutePoint> points;
@@ -44,8 +47,16 @@ std::vector<MinutePoint> office(int days, double floor, double excess, double ac
     for (qint64 m = 0; m < qint64(days) * kMinutesADay; ++m) {
         const qint64 ofDay = m % kMinutesADay;
         const bool weekday = (m / kMinutesADay) % 7 < 5;
-        const double target = floor + (weekday && ofDay >= 8 * 60 && ofDay < 17 * 60 ? excess : 0);
+        const bool lunch = ofDay >= 12 * 60 && ofDay < 13 * 60;
+        const double target
+            = floor
+              + (weekday && ofDay >= 8 * 60 && ofDay < 17 * 60 ? excess * (lunch ? lunchShare : 1)
+                                                               : 0);
         c = target + (c - target) * k;
+        if (errorEvery && m % errorEvery == 0) {
+            points.push_back({kMonday + m, 0, NAN});
+            continue;
+        }
         const double n = noise * (random.generateDouble() + random.generateDouble()
                                   + random.generateDouble() - 1.5) * 2;
         points.push_back({kMonday + m, 0, std::round(c + n)});
@@ -353,13 +364,22 @@ void TestAssessRules::decays_data()
     QTest::addColumn<double>("ach");
     QTest::addColumn<double>("noise");  // ppm, about
     QTest::addColumn<int>("clean");     // decays over a week (weekdays)
-    QTest::newRow("1/h") << 420.0 << 800.0 << 1.0 << 0.0 << 5;
-    QTest::newRow("0.5/h, a slow room") << 420.0 << 1500.0 << 0.5 << 0.0 << 5;
-    QTest::newRow("4/h, a fast one") << 420.0 << 400.0 << 4.0 << 0.0 << 5;
-    QTest::newRow("drifted 150 ppm high: the same rate") << 570.0 << 800.0 << 1.0 << 0.0 << 5;
-    QTest::newRow("noise of 10 ppm") << 420.0 << 800.0 << 1.0 << 10.0 << 5;
-    QTest::newRow("noise, 3/h") << 420.0 << 500.0 << 3.0 << 10.0 << 5;
-    QTest::newRow("a rise of 150 ppm is no decay") << 420.0 << 150.0 << 1.0 << 0.0 << 0;
+    QTest::addColumn<double>("lunchShare");
+    QTest::addColumn<int>("errorEvery");
+    QTest::newRow("1/h") << 420.0 << 800.0 << 1.0 << 0.0 << 5 << 1.0 << 0;
+    QTest::newRow("0.5/h, a slow room") << 420.0 << 1500.0 << 0.5 << 0.0 << 5 << 1.0 << 0;
+    QTest::newRow("4/h, a fast one") << 420.0 << 400.0 << 4.0 << 0.0 << 5 << 1.0 << 0;
+    QTest::newRow("drifted 150 ppm high: the same rate") << 570.0 << 800.0 << 1.0 << 0.0 << 5 << 1.0 << 0;
+    QTest::newRow("noise of 10 ppm") << 420.0 << 800.0 << 1.0 << 10.0 << 5 << 1.0 << 0;
+    QTest::newRow("noise, 3/h") << 420.0 << 500.0 << 3.0 << 10.0 << 5 << 1.0 << 0;
+    QTest::newRow("a rise of 150 ppm is no decay") << 420.0 << 150.0 << 1.0 << 0.0 << 0 << 1.0 << 0;
+    // At lunch a third stay: the fall levels off above the floor and is left out, or it
+    // would pull the rate down.
+    QTest::newRow("lunch, some stay") << 420.0 << 900.0 << 2.0 << 5.0 << 5 << 1 / 3.0 << 0;
+    // At lunch all go: a second decay a day.
+    QTest::newRow("lunch, all go") << 420.0 << 900.0 << 3.0 << 5.0 << 10 << 0.0 << 0;
+    QTest::newRow("a timeout every 200 minutes") << 420.0 << 900.0 << 0.5 << 5.0 << 5 << 1.0
+                                                 << 200;
 }
 
 void TestAssessRules::decays()
@@ -369,7 +389,9 @@ void TestAssessRules::decays()
     QFETCH(double, ach);
     QFETCH(double, noise);
     QFETCH(int, clean);
-    const auto points = office(7, floor, excess, ach, noise);
+    QFETCH(double, lunchShare);
+    QFETCH(int, errorEvery);
+    const auto points = office(7, floor, excess, ach, noise, 1, lunchShare, errorEvery);
     const auto found = findDecays(points, floor);
     QCOMPARE(cleanCount(found), clean);
     if (!clean)

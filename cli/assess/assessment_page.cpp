@@ -201,6 +201,12 @@ QString lowsPlot(const StationAssessment &s, double reference)
             .arg(n1(y(v)), n1(width), QLatin1String(colour), QLatin1String(dash));
     };
     svg += hline(reference, "#2e7d32", "3,2");
+    // The reference's value beside its line, above or below it, wherever the lows are not.
+    const bool lowsAbove = !s.drift.baseline || *s.drift.baseline >= reference;
+    svg += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"6\" fill=\"#2e7d32\" "
+                          "text-anchor=\"end\">%3</text>")
+               .arg(n1(width - 2), n1(y(reference) + (lowsAbove ? 6.5 : -2)))
+               .arg(qRound(reference));
     if (s.busMedian)
         svg += hline(*s.busMedian, "#6d7a88", "1.5,1.5");
     if (s.drift.baseline)
@@ -274,6 +280,10 @@ QString decaysPlot(const StationAssessment &s)
                    .arg(n1(x(0)), n1(y(d->fit.intercept)), n1(x(end)),
                         n1(y(d->fit.intercept + d->fit.slope * end)));
     }
+    svg += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"6\" fill=\"#666\" "
+                          "text-anchor=\"end\">%3 min</text>")
+               .arg(n1(width - 2), n1(height - 2))
+               .arg(qRound(longest));
     svg += QStringLiteral("</svg>");
     return svg
            + QStringLiteral("<span class=\"plotcaption\">%1 decay%2: %3 air changes/h</span>")
@@ -336,6 +346,9 @@ QString assessmentPage(const PageInput &in)
                      .arg(toWatch)
                      .arg(unknown)
                      .arg(in.stations.size() - toCalibrate - toWatch - unknown));
+    html += fact(QStringLiteral("Readings"), QStringLiteral("%1 rows taken in, %2 of them good")
+                                                 .arg(in.rows)
+                                                 .arg(in.rows - in.gapRows));
     QStringList left;
     left << QStringLiteral("%1 rows with an error (gaps)").arg(in.gapRows)
          << QStringLiteral("%1 rows repeated in files that overlap").arg(in.repeatedRows)
@@ -343,10 +356,7 @@ QString assessmentPage(const PageInput &in)
          << QStringLiteral("%1 lines that were no reading rows").arg(in.skippedLines);
     for (const QString &u : in.unreadable)
         left << QStringLiteral("%1, which could not be read").arg(esc(u));
-    html += fact(QStringLiteral("Left out"),
-                 QStringLiteral("of %1 readings taken in: %2")
-                     .arg(in.rows - in.gapRows)
-                     .arg(left.join(QStringLiteral("; "))));
+    html += fact(QStringLiteral("Left out"), left.join(QStringLiteral("; ")));
     html += fact(QStringLiteral("Assessed"), esc(dateText(in.time)));
     html += QStringLiteral("</tbody></table>\n");
 
@@ -371,7 +381,7 @@ QString assessmentPage(const PageInput &in)
         "</ul>\n");
 
     html += QStringLiteral("<h2>Stations</h2>\n<p class=\"note\">In the order of what needs "
-                           "doing: calibrate, watch, unknown, ok. <span class=\"legend\">Lows: "
+                           "doing: calibrate, watch, unknown, ok.<br/><span class=\"legend\">Lows: "
                            "<i style=\"background:#2e7d32\"></i>reference <i "
                            "style=\"background:#6d7a88\"></i>bus median <i "
                            "style=\"background:#1f4e79\"></i>baseline. Categories: <i "

@@ -72,7 +72,11 @@ Decay fitted(const std::vector<MinutePoint> &points, std::size_t peak, std::size
         d.fit = *f;
         d.achPerHour = -f->slope * 60;
     }
-    if (int(d.excess.size()) < kDecayFewestPoints || d.minutes.back() < kDecayShortestMinutes)
+    const double lowest = points[last].ppm - baseline;
+    if (lowest > kDecayFloorPpm)
+        d.why = QStringLiteral("it levels off %1 ppm above the baseline: someone stayed")
+                    .arg(qRound(lowest));
+    else if (int(d.excess.size()) < kDecayFewestPoints || d.minutes.back() < kDecayShortestMinutes)
         d.why = QStringLiteral("%1 minutes of readings over %2 minutes: too short")
                     .arg(d.excess.size())
                     .arg(d.minutes.back());
@@ -91,17 +95,23 @@ Decay fitted(const std::vector<MinutePoint> &points, std::size_t peak, std::size
 
 } // namespace
 
-std::vector<Decay> findDecays(const std::vector<MinutePoint> &points, double baseline)
+std::vector<Decay> findDecays(const std::vector<MinutePoint> &all, double baseline)
 {
+    // The good readings: a row with an error now and then is a minute missing, no more.
+    std::vector<MinutePoint> points;
+    points.reserve(all.size());
+    for (const MinutePoint &p : all) {
+        if (p.good())
+            points.push_back(p);
+    }
     std::vector<Decay> decays;
     const std::size_t n = points.size();
     const auto joined = [&](std::size_t a, std::size_t b) {
-        return points[a].good() && points[b].good()
-               && points[b].minute - points[a].minute <= kDecayLongestGapMinutes;
+        return points[b].minute - points[a].minute <= kDecayLongestGapMinutes;
     };
     std::size_t i = 0;
     while (i < n) {
-        if (!points[i].good() || points[i].ppm - baseline < kDecayRisePpm) {
+        if (points[i].ppm - baseline < kDecayRisePpm) {
             ++i;
             continue;
         }

@@ -33,7 +33,9 @@ constexpr double kDecayRiseTolerancePpm = 50;
 constexpr double kDecayRiseToleranceShare = 0.15;
 // Rows further apart than this break a fall.
 constexpr int kDecayLongestGapMinutes = 5;
-// A clean fit: at least this many minutes of readings over at least this span, the excess
+// A clean fit: the fall reaches kDecayFloorPpm (the room emptied: a fall that levels off
+// above it, as at lunch when some stay, tends to another level and would give too slow a
+// rate), at least this many minutes of readings over at least this span, the excess
 // falling at least to half, and ln(excess) that close to a straight line (R^2).
 constexpr int kDecayFewestPoints = 8;
 constexpr int kDecayShortestMinutes = 15;

@@ -23,20 +23,19 @@ QString PrometheusSource::query()
     return QStringLiteral("co2tool_co2_ppm unless on(bus, station) (co2tool_up == 0)");
 }
 
-QUrl PrometheusSource::rangeUrl(qint64 startSeconds, qint64 endSeconds) const
+QByteArray PrometheusSource::rangeForm(qint64 startSeconds, qint64 endSeconds)
+{
+    return "query=" + QUrl::toPercentEncoding(query()) + "&start=" + QByteArray::number(startSeconds)
+           + "&end=" + QByteArray::number(endSeconds) + "&step=" + QByteArray::number(kStepSeconds);
+}
+
+QUrl PrometheusSource::rangeUrl() const
 {
     QUrl url = m_server;
     QString path = url.path();
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
     url.setPath(path + QStringLiteral("/api/v1/query_range"));
-    // The query's "=" and "(" percent-encoded, as a form would send them.
-    url.setQuery(QStringLiteral("query=%1&start=%2&end=%3&step=%4")
-                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(query())))
-                     .arg(startSeconds)
-                     .arg(endSeconds)
-                     .arg(kStepSeconds),
-                 QUrl::StrictMode);
     return url;
 }
 
@@ -58,9 +57,11 @@ std::optional<QString> PrometheusSource::readSpan(qint64 start, qint64 end, Floo
                                                   const Problem &problem)
 {
     QNetworkAccessManager manager;
-    QNetworkRequest request(rangeUrl(start, end));
+    QNetworkRequest request(rangeUrl());
     request.setTransferTimeout(kTimeoutMs);
-    QNetworkReply *reply = manager.get(request);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = manager.post(request, rangeForm(start, end));
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();

@@ -23,9 +23,11 @@ public:
     std::optional<QString> readInto(FloorHistory &floor, const Problem &problem) override;
     qint64 skipped() const override { return m_skipped; }
 
-    // The query sent, and the request URL of one span (for tests and the assumptions).
+    // The query sent, and the form that asks for one span (posted, as a form, to the API's
+    // query_range, which keeps the query's commas and blanks out of the URL).
     static QString query();
-    QUrl rangeUrl(qint64 startSeconds, qint64 endSeconds) const;
+    static QByteArray rangeForm(qint64 startSeconds, qint64 endSeconds);
+    QUrl rangeUrl() const;
 
     static constexpr int kStepSeconds = 60;
     static constexpr int kTimeoutMs = 60'000;

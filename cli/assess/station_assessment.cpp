@@ -76,10 +76,9 @@ void compareWithBuses(QList<StationAssessment> &stations, const Settings &settin
         const double fromBus = *s.drift.baseline - *s.busMedian;
         const double busOff = *s.busMedian - settings.reference;
         if (qAbs(fromBus) <= settings.tolerance.ok && qAbs(busOff) > settings.tolerance.ok) {
-            s.reason = QStringLiteral("reads as the other %1 stations of its bus do (their "
-                                      "median %2 ppm, %3 the reference): the whole bus is off, "
-                                      "which points at the reference or at nights that do not "
-                                      "air the building rather than at this sensor")
+            s.reason = QStringLiteral("reads as the other %1 stations of its bus do (median %2 "
+                                      "ppm, %3 the reference): the whole bus is off; check the "
+                                      "reference and whether the building is aired at night")
                            .arg(others.size())
                            .arg(qRound(*s.busMedian))
                            .arg(busOff > 0 ? QStringLiteral("above") : QStringLiteral("below"));
