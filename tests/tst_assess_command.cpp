@@ -2,6 +2,8 @@
 // change rates, sensors of known drift), assessed by co2ctl as a user runs it, the rows
 // checked against what the model was given; then the input it must refuse or pass over.
 
+#include "record/csv_recorder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -9,7 +11,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QXmlStreamReader>
+
+#include <cmath>
 
 namespace {
 
@@ -59,6 +64,7 @@ private slots:
     void initTestCase();
     void verdictsRatesAndHours();
     void filesInAnyOrderThatOverlap();
+    void aWindowRecording();
     void aCleanFloorExitsZero();
     void report();
     void badInput_data();
@@ -169,6 +175,44 @@ void TestAssessCommand::filesInAnyOrderThatOverlap()
     const Run split = assess({"--format", "csv", "second.csv", "first.csv"}, m_dir.path());
     QCOMPARE(split.status, whole.status);
     QCOMPARE(split.out, whole.out);
+}
+
+void TestAssessCommand::aWindowRecording()
+{
+    // Four days of a station as the window records them (its recorder, its rows): a sensor
+    // 180 ppm high in a room aired once an hour, people from 8:00 to 17:00.
+    record::CsvRecorder recorder;
+    recorder.setSyncer([](QFile &) {});
+    QVERIFY(!recorder.start(m_dir.filePath("co2-20261207-000000.csv")));
+    const QDateTime start(QDate(2026, 12, 7), QTime(0, 0), QTimeZone(3600));
+    double c = 600;
+    for (int m = 0; m < 4 * 1440; ++m) {
+        const int ofDay = m % 1440;
+        const double target = ofDay >= 8 * 60 && ofDay < 17 * 60 ? 1400 : 600;
+        c = target + (c - target) * std::exp(-1.0 / 60);
+        record::Reading r;
+        r.time = start.addSecs(qint64(m) * 60 + 3);
+        r.port = QStringLiteral("COM4");
+        r.station = 1;
+        r.measurement.raw[0] = quint16(std::lround(c));
+        r.measurement.raw[1] = 2150;
+        r.measurement.raw[2] = 4000;
+        r.measurement.raw[3] = 300;
+        QVERIFY(!recorder.write(r));
+    }
+    recorder.stop();
+    const Run r = assess({"--format", "json", "co2-20261207-000000.csv"}, m_dir.path());
+    QVERIFY2(r.err.isEmpty(), r.err.constData());
+    QCOMPARE(r.status, 1);
+    const QJsonObject row = rowsOf(r.out).value("COM4/1");
+    QCOMPARE(row["days"].toInt(), 4);
+    QCOMPARE(row["deviation_ppm"].toInt(), 180);
+    QCOMPARE(row["verdict"].toString(), "calibrate");
+    QCOMPARE(row["decays"].toInt(), 4);
+    QVERIFY(qAbs(row["ach_per_h"].toDouble() - 1.0) < 0.05);
+    QCOMPARE(row["hours"].toDouble(), 96.0);
+    // 8:00 + ln(800/(1000-600))... above 1000 ppm from about 8:41 to 17:41 each day.
+    QVERIFY(qAbs(row["hours_above_1000"].toDouble() - 36) < 1);
 }
 
 void TestAssessCommand::aCleanFloorExitsZero()
