@@ -196,14 +196,15 @@ Options assessOnlyOptions()
 Options assessOptions()
 {
     return Options{
-        {QStringLiteral("labels"),
-         QStringLiteral("A CSV file with the columns station and label (and port, and "
-                        "occupancy: never-empty for a room occupied around the clock)."),
-         QStringLiteral("FILE")},
-        {QStringLiteral("report"),
-         QStringLiteral("Also write the assessment as one HTML page to FILE."),
-         QStringLiteral("FILE")},
-    } + assessOnlyOptions();
+               {QStringLiteral("labels"),
+                QStringLiteral("A CSV file with the columns station and label (and port, and "
+                               "occupancy: never-empty for a room occupied around the clock)."),
+                QStringLiteral("FILE")},
+               {QStringLiteral("report"),
+                QStringLiteral("Also write the assessment as one HTML page to FILE."),
+                QStringLiteral("FILE")},
+           }
+           + assessOnlyOptions();
 }
 
 Options commandOptions(Command command)
@@ -439,12 +440,9 @@ std::optional<CommandLineExit> readAssess(const QCommandLineParser &p, const QSt
 {
     // The input is files or Prometheus: no port is opened, so a port's options would be
     // passed over in silence.
-    const std::pair<const char *, const char *> portOptions[] = {{"port", "-p"},
-                                                                 {"baud", "-b"},
-                                                                 {"stations", "-s"},
-                                                                 {"timeout", "--timeout"},
-                                                                 {"retries", "--retries"},
-                                                                 {"trace", "--trace"}};
+    const std::pair<const char *, const char *> portOptions[]
+        = {{"port", "-p"},           {"baud", "-b"},           {"stations", "-s"},
+           {"timeout", "--timeout"}, {"retries", "--retries"}, {"trace", "--trace"}};
     for (const auto &[name, shown] : portOptions) {
         if (p.isSet(QLatin1String(name)))
             return usageError(QStringLiteral("assess takes no %1: it reads files of readings or "
@@ -488,7 +486,8 @@ std::optional<CommandLineExit> readAssess(const QCommandLineParser &p, const QSt
         const QStringList parts = text.split(QLatin1Char(','));
         const auto ok = ppmValue(parts.value(0), 1, 5000);
         const auto watch = parts.size() == 2 ? ppmValue(parts[1], 1, 5000)
-                                             : ok ? std::optional<double>(2 * *ok) : std::nullopt;
+                           : ok              ? std::optional<double>(2 * *ok)
+                                             : std::nullopt;
         if (parts.size() > 2 || !ok || !watch || *watch < *ok)
             return usageError(QStringLiteral("--tolerance wants the ok and the watch limits in "
                                              "ppm, the second not below the first, as in 50,100, "

@@ -179,8 +179,9 @@ QString commandSyntax(Command command)
     case Command::Monitor:
         return QStringLiteral("--config FILE [--check]");
     case Command::Assess:
-        return QStringLiteral("[--reference PPM] [--days N] [--tolerance PPM[,PPM]] [--labels FILE] "
-                              "[--report FILE] FILE... | --prometheus URL");
+        return QStringLiteral(
+            "[--reference PPM] [--days N] [--tolerance PPM[,PPM]] [--labels FILE] "
+            "[--report FILE] FILE... | --prometheus URL");
     }
     return {};
 }

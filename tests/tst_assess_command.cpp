@@ -73,7 +73,8 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_week;
-    QList<QStringList> m_truth; // port,station,label,volume,ach,people,kind,drift,never_empty,verdict
+    QList<QStringList>
+        m_truth; // port,station,label,volume,ach,people,kind,drift,never_empty,verdict
 };
 
 void TestAssessCommand::initTestCase()
@@ -134,8 +135,8 @@ void TestAssessCommand::verdictsRatesAndHours()
     QVERIFY(rows["COM5/4"]["hours_above_1400"].toDouble() > 30);
     QCOMPARE(rows["COM6/4"]["hours_above_1400"].toDouble(), 0.0);
     double shares = 0;
-    for (const char *c : {"category_i_share", "category_ii_share", "category_iii_share",
-                          "category_iv_share"})
+    for (const char *c :
+         {"category_i_share", "category_ii_share", "category_iii_share", "category_iv_share"})
         shares += rows["COM5/4"][c].toDouble();
     QVERIFY(qAbs(shares - 1) < 0.005);
     // A floor whose every sensor reads 120 ppm high, told apart from one that drifted.
@@ -217,9 +218,9 @@ void TestAssessCommand::aWindowRecording()
 
 void TestAssessCommand::aCleanFloorExitsZero()
 {
-    const Run r = assess({"--format", "csv", "--tolerance", "200,300", "--labels", "rooms.csv",
-                          "week.csv"},
-                         m_dir.path());
+    const Run r
+        = assess({"--format", "csv", "--tolerance", "200,300", "--labels", "rooms.csv", "week.csv"},
+                 m_dir.path());
     QCOMPARE(r.status, 0);
     QVERIFY(!r.out.contains(",calibrate,"));
     QVERIFY(r.out.startsWith("port,station,label,days,baseline_ppm,deviation_ppm,verdict,decays,"
@@ -228,8 +229,8 @@ void TestAssessCommand::aCleanFloorExitsZero()
 
 void TestAssessCommand::report()
 {
-    const Run r = assess({"--labels", "rooms.csv", "--report", "week.html", "week.csv"},
-                         m_dir.path());
+    const Run r
+        = assess({"--labels", "rooms.csv", "--report", "week.html", "week.csv"}, m_dir.path());
     QCOMPARE(r.status, 1);
     QFile page(m_dir.filePath("week.html"));
     QVERIFY(page.open(QIODevice::ReadOnly));
@@ -243,9 +244,8 @@ void TestAssessCommand::report()
             verdicts << xml.readElementText();
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    QCOMPARE(verdicts,
-             (QStringList{"calibrate", "calibrate", "calibrate", "calibrate", "calibrate", "watch",
-                          "unknown", "ok", "ok", "ok"}));
+    QCOMPARE(verdicts, (QStringList{"calibrate", "calibrate", "calibrate", "calibrate", "calibrate",
+                                    "watch", "unknown", "ok", "ok", "ok"}));
     QVERIFY(html.contains("week.csv"));
     QVERIFY(!html.contains("<script"));
 }
@@ -261,8 +261,9 @@ void TestAssessCommand::badInput_data()
         = "time,port,station,co2_ppm,temperature_c,humidity_rh,illuminance_lux,error\r\n";
     QTest::newRow("a line that is no row")
         << QStringList{"week.csv", "bad.csv"}
-        << header + "2026-12-08T03:00:00.000+01:00,COM9,1,420,,,,\r\n"
-                    "2026-12-08T03:01:00.000+01:00,COM9,0,420,,,,\r\n"
+        << header
+               + "2026-12-08T03:00:00.000+01:00,COM9,1,420,,,,\r\n"
+                 "2026-12-08T03:01:00.000+01:00,COM9,0,420,,,,\r\n"
         << 1 << 11 << "bad.csv:3: station \"0\" is not 1-247";
     QTest::newRow("a directory where a file should be")
         << QStringList{"week.csv", "folder"} << QByteArray() << 3 << 10 << "assess: folder: ";
@@ -270,8 +271,8 @@ void TestAssessCommand::badInput_data()
         << QStringList{"bad.csv", "week.csv"}
         << QByteArray("time,port,device,baud,station\r\n2026-12-08T03:00:00.000+01:00,COM5,,,1\r\n")
         << 3 << 10 << "assess: bad.csv: line 1: not a header of reading rows";
-    QTest::newRow("no readings at all") << QStringList{"bad.csv"} << header << 3 << 0
-                                        << "assess: no readings to assess in bad.csv";
+    QTest::newRow("no readings at all")
+        << QStringList{"bad.csv"} << header << 3 << 0 << "assess: no readings to assess in bad.csv";
     QTest::newRow("no file") << QStringList{} << QByteArray() << 2 << 0
                              << "co2ctl: assess wants files of readings";
     QTest::newRow("tolerances the wrong way round")

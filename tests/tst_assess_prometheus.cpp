@@ -80,9 +80,9 @@ void TestAssessPrometheus::initTestCase()
                           "truth.csv", "--labels", "rooms.csv"},
                          m_dir.path());
     QVERIFY2(made.status == 0, made.err.constData());
-    const Run blocks = run("/usr/bin/promtool",
-                           {"tsdb", "create-blocks-from", "openmetrics", "week.om", "data"},
-                           m_dir.path());
+    const Run blocks
+        = run("/usr/bin/promtool", {"tsdb", "create-blocks-from", "openmetrics", "week.om", "data"},
+              m_dir.path());
     QVERIFY2(blocks.status == 0, blocks.err.constData() + blocks.out);
 
     QFile config(m_dir.filePath("prometheus.yml"));
@@ -130,8 +130,8 @@ void TestAssessPrometheus::cleanupTestCase()
 void TestAssessPrometheus::verdictsAndRatesFromPrometheus()
 {
     const Run r = run(QStringLiteral(CO2CTL_PATH),
-                      {"assess", "--format", "json", "--labels", "rooms.csv", "--prometheus",
-                       m_url, "--report", "prometheus.html"},
+                      {"assess", "--format", "json", "--labels", "rooms.csv", "--prometheus", m_url,
+                       "--report", "prometheus.html"},
                       m_dir.path());
     QVERIFY2(r.err.isEmpty(), r.err.constData());
     QCOMPARE(r.status, 1);
@@ -169,8 +169,8 @@ void TestAssessPrometheus::verdictsAndRatesFromPrometheus()
 void TestAssessPrometheus::aServerThatIsNotThere()
 {
     const QString nobody = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
-    const Run r = run(QStringLiteral(CO2CTL_PATH), {"assess", "--prometheus", nobody},
-                      m_dir.path());
+    const Run r
+        = run(QStringLiteral(CO2CTL_PATH), {"assess", "--prometheus", nobody}, m_dir.path());
     QCOMPARE(r.status, 3);
     QVERIFY2(r.err.contains("assess: " + nobody.toUtf8()), r.err.constData());
     QVERIFY2(r.err.contains("refused"), r.err.constData());

@@ -36,9 +36,8 @@ std::vector<MinutePoint> minutes(qint64 from, qint64 to, const std::function<dou
 // emptying at rate ach per hour towards floor + excess.
 // lunchShare: the excess people keep up from 12:00 to 13:00 (some go to lunch);
 // errorEvery: a row with an error every so many minutes (0: none).
-std::vector<MinutePoint> office(int days, double floor, double excess, double ach,
-                                double noise = 0, quint32 seed = 1, double lunchShare = 1,
-                                int errorEvery = 0)
+std::vector<MinutePoint> office(int days, double floor, double excess, double ach, double noise = 0,
+                                quint32 seed = 1, double lunchShare = 1, int errorEvery = 0)
 {
     QRandomGenerator random(seed);
     std::vector<MinutePoint> points;
@@ -57,8 +56,10 @@ std::vector<MinutePoint> office(int days, double floor, double excess, double ac
             points.push_back({kMonday + m, 0, NAN});
             continue;
         }
-        const double n = noise * (random.generateDouble() + random.generateDouble()
-                                  + random.generateDouble() - 1.5) * 2;
+        const double n
+            = noise
+              * (random.generateDouble() + random.generateDouble() + random.generateDouble() - 1.5)
+              * 2;
         points.push_back({kMonday + m, 0, std::round(c + n)});
     }
     return points;
@@ -105,8 +106,7 @@ void TestAssessRules::rowTime_data()
     QTest::newRow("UTC as +00:00") << "2026-12-16T00:00:00.000+00:00" << true << day << 0;
     QTest::newRow("Z, no fraction") << "2026-12-16T00:00:00Z" << true << day << 0;
     QTest::newRow("west, the day before in UTC")
-        << "2026-12-16T00:30:00.5-05:00" << true << day + (5 * 3600 + 30 * 60) * 1000 + 500
-        << -300;
+        << "2026-12-16T00:30:00.5-05:00" << true << day + (5 * 3600 + 30 * 60) * 1000 + 500 << -300;
     QTest::newRow("microseconds") << "2026-12-16T00:00:00.123456+00:00" << true << day + 123 << 0;
     QTest::newRow("no offset: no day") << "2026-12-16T09:15:02.125" << false << qint64(0) << 0;
     QTest::newRow("30 February") << "2026-02-30T09:15:02+01:00" << false << qint64(0) << 0;
@@ -133,14 +133,16 @@ void TestAssessRules::rowTime()
 void TestAssessRules::readingRow_data()
 {
     QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QString>("why");  // empty: a row
-    QTest::addColumn<int>("co2");      // -1: a gap
+    QTest::addColumn<QString>("why"); // empty: a row
+    QTest::addColumn<int>("co2");     // -1: a gap
     QTest::addColumn<QString>("label");
-    QTest::newRow("good") << QByteArray("2026-12-16T09:15:02.125+01:00,COM5,3,612,23.50,45.12,301,\r")
+    QTest::newRow("good") << QByteArray(
+        "2026-12-16T09:15:02.125+01:00,COM5,3,612,23.50,45.12,301,\r")
                           << "" << 612 << "";
     QTest::newRow("an error is a gap")
         << QByteArray("2026-12-16T09:15:02.125+01:00,COM5,3,,,,,timeout") << "" << -1 << "";
-    QTest::newRow("exception") << QByteArray("2026-12-16T09:15:02.125+01:00,COM5,3,,,,,exception 11")
+    QTest::newRow("exception") << QByteArray(
+        "2026-12-16T09:15:02.125+01:00,COM5,3,,,,,exception 11")
                                << "" << -1 << "";
     QTest::newRow("a decimal ppm is rounded")
         << QByteArray("2026-12-16T09:15:02.125+01:00,COM5,3,611.6,,,,") << "" << 612 << "";
@@ -155,8 +157,9 @@ void TestAssessRules::readingRow_data()
     QTest::newRow("bad time") << QByteArray("16.12.2026 09:15,COM5,3,612,,,,")
                               << "time \"16.12.2026 09:15\" is not an ISO 8601 time with its offset"
                               << 0 << "";
-    QTest::newRow("quote not closed") << QByteArray("2026-12-16T09:15:02.125+01:00,\"COM5,3,612,,,,")
-                                      << "a quote that does not close its field" << 0 << "";
+    QTest::newRow("quote not closed")
+        << QByteArray("2026-12-16T09:15:02.125+01:00,\"COM5,3,612,,,,")
+        << "a quote that does not close its field" << 0 << "";
 }
 
 void TestAssessRules::readingRow()
@@ -260,9 +263,9 @@ void TestAssessRules::historyKeepsTheWindowOnly()
 
 void TestAssessRules::dailyLows_data()
 {
-    QTest::addColumn<int>("step");      // minutes between readings
+    QTest::addColumn<int>("step");       // minutes between readings
     QTest::addColumn<int>("dipMinutes"); // a dip to 400 ppm at 3:00 on a day at 500
-    QTest::addColumn<int>("hours");     // readings from 0:00 on
+    QTest::addColumn<int>("hours");      // readings from 0:00 on
     QTest::addColumn<int>("lows");
     QTest::addColumn<double>("low");
     QTest::newRow("a 30-minute dip") << 1 << 30 << 24 << 1 << 400.0;
@@ -289,8 +292,8 @@ void TestAssessRules::dailyLows()
             return local >= 180 && local < 180 + dipMinutes ? 400.0 : 500.0;
         },
         step, 60);
-    const QList<DailyLow> found = assess::dailyLows(points, kMonday / kMinutesADay - 5,
-                                                    kMonday / kMinutesADay + 5);
+    const QList<DailyLow> found
+        = assess::dailyLows(points, kMonday / kMinutesADay - 5, kMonday / kMinutesADay + 5);
     QCOMPARE(found.size(), lows);
     if (lows) {
         QCOMPARE(found[0].day, kMonday / kMinutesADay);
@@ -315,10 +318,10 @@ void TestAssessRules::drift_data()
     QTest::newRow("75 ppm high") << plus << false << 50.0 << 100.0 << "watch" << 84.0 << "";
     QTest::newRow("150 ppm low") << QList<double>{270, 275, 268} << false << 50.0 << 100.0
                                  << "calibrate" << -150.0 << "";
-    QTest::newRow("on the limit is within") << QList<double>{470, 470, 470} << false << 50.0
-                                            << 100.0 << "ok" << 50.0 << "";
-    QTest::newRow("--tolerance 20,40") << QList<double>{460, 460, 460} << false << 20.0 << 40.0
-                                       << "watch" << 40.0 << "";
+    QTest::newRow("on the limit is within")
+        << QList<double>{470, 470, 470} << false << 50.0 << 100.0 << "ok" << 50.0 << "";
+    QTest::newRow("--tolerance 20,40")
+        << QList<double>{460, 460, 460} << false << 20.0 << 40.0 << "watch" << 40.0 << "";
     QTest::newRow("two days") << QList<double>{430, 431} << false << 50.0 << 100.0 << "unknown"
                               << 10.5 << "2 days with 12 hours of readings; 3 needed";
     QTest::newRow("no floor") << QList<double>{430, 620, 510, 900, 450} << false << 50.0 << 100.0
@@ -362,14 +365,15 @@ void TestAssessRules::decays_data()
     QTest::addColumn<double>("floor");  // the sensor's floor: outdoor air plus its drift
     QTest::addColumn<double>("excess"); // at full occupancy
     QTest::addColumn<double>("ach");
-    QTest::addColumn<double>("noise");  // ppm, about
-    QTest::addColumn<int>("clean");     // decays over a week (weekdays)
+    QTest::addColumn<double>("noise"); // ppm, about
+    QTest::addColumn<int>("clean");    // decays over a week (weekdays)
     QTest::addColumn<double>("lunchShare");
     QTest::addColumn<int>("errorEvery");
     QTest::newRow("1/h") << 420.0 << 800.0 << 1.0 << 0.0 << 5 << 1.0 << 0;
     QTest::newRow("0.5/h, a slow room") << 420.0 << 1500.0 << 0.5 << 0.0 << 5 << 1.0 << 0;
     QTest::newRow("4/h, a fast one") << 420.0 << 400.0 << 4.0 << 0.0 << 5 << 1.0 << 0;
-    QTest::newRow("drifted 150 ppm high: the same rate") << 570.0 << 800.0 << 1.0 << 0.0 << 5 << 1.0 << 0;
+    QTest::newRow("drifted 150 ppm high: the same rate")
+        << 570.0 << 800.0 << 1.0 << 0.0 << 5 << 1.0 << 0;
     QTest::newRow("noise of 10 ppm") << 420.0 << 800.0 << 1.0 << 10.0 << 5 << 1.0 << 0;
     QTest::newRow("noise, 3/h") << 420.0 << 500.0 << 3.0 << 10.0 << 5 << 1.0 << 0;
     QTest::newRow("a rise of 150 ppm is no decay") << 420.0 << 150.0 << 1.0 << 0.0 << 0 << 1.0 << 0;
@@ -378,8 +382,7 @@ void TestAssessRules::decays_data()
     QTest::newRow("lunch, some stay") << 420.0 << 900.0 << 2.0 << 5.0 << 5 << 1 / 3.0 << 0;
     // At lunch all go: a second decay a day.
     QTest::newRow("lunch, all go") << 420.0 << 900.0 << 3.0 << 5.0 << 10 << 0.0 << 0;
-    QTest::newRow("a timeout every 200 minutes") << 420.0 << 900.0 << 0.5 << 5.0 << 5 << 1.0
-                                                 << 200;
+    QTest::newRow("a timeout every 200 minutes") << 420.0 << 900.0 << 0.5 << 5.0 << 5 << 1.0 << 200;
 }
 
 void TestAssessRules::decays()
@@ -439,7 +442,8 @@ void TestAssessRules::bus_data()
         << QList<double>{540, 545, 550, 538} << 1 << "545"
         << "reads as the other 3 stations of its bus do (median 545 ppm, above the reference): "
            "the whole bus is off; check the reference and whether the building is aired at night";
-    QTest::newRow("too few to compare") << QList<double>{425, 570, 430} << 2 << "" << "";
+    QTest::newRow("too few to compare") << QList<double>{425, 570, 430} << 2 << ""
+                                        << "";
 }
 
 void TestAssessRules::bus()
@@ -480,10 +484,9 @@ void TestAssessRules::rowsAndOrder()
                               settings);
     stations << assessStation({"COM5", 3}, "", true, office(7, 425, 800, 1.0), window, settings);
     const QStringList columns = assessmentColumns();
-    QCOMPARE(columns.mid(0, 12),
-             (QStringList{"port", "station", "label", "days", "baseline_ppm", "deviation_ppm",
-                          "verdict", "decays", "ach_per_h", "hours", "hours_above_1000",
-                          "hours_above_1400"}));
+    QCOMPARE(columns.mid(0, 12), (QStringList{"port", "station", "label", "days", "baseline_ppm",
+                                              "deviation_ppm", "verdict", "decays", "ach_per_h",
+                                              "hours", "hours_above_1000", "hours_above_1400"}));
     const record::Row drifted = assessmentRow(stations[1]);
     QCOMPARE(drifted[columns.indexOf("days")].text, "7");
     QCOMPARE(drifted[columns.indexOf("baseline_ppm")].text, "580");

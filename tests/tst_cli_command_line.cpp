@@ -149,13 +149,12 @@ private slots:
         QTest::addColumn<int>("days");
         QTest::addColumn<double>("ok");
         QTest::addColumn<double>("watch");
-        QTest::newRow("defaults") << "assess a.csv b.csv" << QStringList{"a.csv", "b.csv"}
-                                  << 420.0 << 7 << 50.0 << 100.0;
+        QTest::newRow("defaults") << "assess a.csv b.csv" << QStringList{"a.csv", "b.csv"} << 420.0
+                                  << 7 << 50.0 << 100.0;
         QTest::newRow("given") << "--days 14 assess --reference 415.5 --tolerance 30,60 a.csv"
                                << QStringList{"a.csv"} << 415.5 << 14 << 30.0 << 60.0;
         QTest::newRow("one tolerance: watch twice it")
-            << "assess --tolerance 40 a.csv" << QStringList{"a.csv"} << 420.0 << 7 << 40.0
-            << 80.0;
+            << "assess --tolerance 40 a.csv" << QStringList{"a.csv"} << 420.0 << 7 << 40.0 << 80.0;
         QTest::newRow("Prometheus") << "assess --prometheus http://127.0.0.1:9090/prom/"
                                     << QStringList{} << 420.0 << 7 << 50.0 << 100.0;
     }
@@ -292,16 +291,18 @@ private slots:
                                                  << "monitor takes no --timeout";
         QTest::newRow("assess without input") << "assess --days 3"
                                               << "assess wants files of readings";
-        QTest::newRow("assess with stations") << "-s 1-3 assess a.csv" << "assess takes no -s";
+        QTest::newRow("assess with stations") << "-s 1-3 assess a.csv"
+                                              << "assess takes no -s";
         QTest::newRow("a reference out of range") << "assess --reference 2000 a.csv"
                                                   << "--reference wants 50-1000 ppm";
         QTest::newRow("a tolerance of words") << "assess --tolerance small a.csv"
                                               << "--tolerance wants the ok and the watch";
         QTest::newRow("three tolerances") << "assess --tolerance 10,20,30 a.csv"
                                           << "--tolerance wants the ok and the watch";
-        QTest::newRow("Prometheus without a scheme")
-            << "assess --prometheus prometheus:9090" << "--prometheus wants the server's address";
-        QTest::newRow("assess's option elsewhere") << "read --days 3" << "unknown option 'days'";
+        QTest::newRow("Prometheus without a scheme") << "assess --prometheus prometheus:9090"
+                                                     << "--prometheus wants the server's address";
+        QTest::newRow("assess's option elsewhere") << "read --days 3"
+                                                   << "unknown option 'days'";
     }
     // The floor's files and the report's facts, taken as given; the files are read by
     // the command, before it sends anything.

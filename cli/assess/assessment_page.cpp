@@ -1,7 +1,5 @@
 #include "assessment_page.h"
 
-#include "reading_rows.h"
-
 #include <QLocale>
 
 #include <cmath>
@@ -23,8 +21,9 @@ QString n1(double v)
 QString signedPpm(double v)
 {
     const qint64 r = qRound64(v);
-    return r > 0 ? QStringLiteral("+%1").arg(r) : r < 0 ? QStringLiteral("&#8722;%1").arg(-r)
-                                                        : QStringLiteral("0");
+    return r > 0   ? QStringLiteral("+%1").arg(r)
+           : r < 0 ? QStringLiteral("&#8722;%1").arg(-r)
+                   : QStringLiteral("0");
 }
 
 // The commissioning report's look: a plain document, on screen as on A4 paper.
@@ -120,8 +119,9 @@ QString categoryBar(const Exposure &e)
                    .arg(n1(100 * share));
         shares << QStringLiteral("%1 %2%").arg(QLatin1String(names[c])).arg(qRound(100 * share));
     }
-    return bar + QStringLiteral("</div><span class=\"plotcaption\">%1</span>")
-                     .arg(shares.join(QStringLiteral(", ")));
+    return bar
+           + QStringLiteral("</div><span class=\"plotcaption\">%1</span>")
+                 .arg(shares.join(QStringLiteral(", ")));
 }
 
 QString stationRow(const StationAssessment &s, const Settings &settings)
@@ -185,7 +185,8 @@ QString lowsPlot(const StationAssessment &s, double reference)
         return s.lows.size() < 2 ? width / 2
                                  : left + (width - left - right) * double(day - firstDay) / days;
     };
-    const auto y = [&](double v) { return top + (height - top - bottom) * (high - v) / (high - low); };
+    const auto y
+        = [&](double v) { return top + (height - top - bottom) * (high - v) / (high - low); };
     QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" "
                                  "height=\"%2\" viewBox=\"0 0 %1 %2\" role=\"img\"><title>daily "
                                  "lows of %3 days against the reference %4 ppm</title>")
@@ -249,7 +250,9 @@ QString decaysPlot(const StationAssessment &s)
         return QStringLiteral("<span class=\"empty\">no clean decay</span>");
     longest = qMin(longest, 480.0);
     const double logLow = std::log(kDecayFloorPpm * 0.8), logHigh = std::log(highest * 1.1);
-    const auto x = [&](double minutes) { return pad + (width - 2 * pad) * qMin(minutes, longest) / longest; };
+    const auto x = [&](double minutes) {
+        return pad + (width - 2 * pad) * qMin(minutes, longest) / longest;
+    };
     const auto y = [&](double logExcess) {
         return pad + (height - 2 * pad) * (logHigh - logExcess) / (logHigh - logLow);
     };
@@ -269,7 +272,8 @@ QString decaysPlot(const StationAssessment &s)
         for (std::size_t i = 0; i < d->minutes.size(); i += stride) {
             if (d->minutes[i] > longest)
                 break;
-            points += QStringLiteral("%1,%2 ").arg(n1(x(d->minutes[i])), n1(y(std::log(d->excess[i]))));
+            points += QStringLiteral("%1,%2 ").arg(n1(x(d->minutes[i])),
+                                                   n1(y(std::log(d->excess[i]))));
         }
         svg += QStringLiteral("<polyline points=\"%1\" fill=\"none\" stroke=\"#9aa7b4\" "
                               "stroke-width=\"0.7\"/>")
@@ -302,11 +306,12 @@ QString assessmentPage(const PageInput &in)
         unknown += s.drift.verdict == Verdict::Unknown;
     }
     QString html;
-    html += QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
-                           "<meta name=\"generator\" content=\"co2ctl %1\"/>\n<title>Sensor drift "
-                           "and ventilation</title>\n<style>%2</style>\n</head>\n<body>\n"
-                           "<div class=\"sheet\">\n")
-                .arg(esc(in.version), QString::fromUtf8(kStyle));
+    html
+        += QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
+                          "<meta name=\"generator\" content=\"co2ctl %1\"/>\n<title>Sensor drift "
+                          "and ventilation</title>\n<style>%2</style>\n</head>\n<body>\n"
+                          "<div class=\"sheet\">\n")
+               .arg(esc(in.version), QString::fromUtf8(kStyle));
     QString summary;
     if (in.stations.isEmpty())
         summary = QStringLiteral("<div class=\"summary fail\">No station</div>");
@@ -346,9 +351,9 @@ QString assessmentPage(const PageInput &in)
                      .arg(toWatch)
                      .arg(unknown)
                      .arg(in.stations.size() - toCalibrate - toWatch - unknown));
-    html += fact(QStringLiteral("Readings"), QStringLiteral("%1 rows taken in, %2 of them good")
-                                                 .arg(in.rows)
-                                                 .arg(in.rows - in.gapRows));
+    html += fact(
+        QStringLiteral("Readings"),
+        QStringLiteral("%1 rows taken in, %2 of them good").arg(in.rows).arg(in.rows - in.gapRows));
     QStringList left;
     left << QStringLiteral("%1 rows with an error (gaps)").arg(in.gapRows)
          << QStringLiteral("%1 rows repeated in files that overlap").arg(in.repeatedRows)
@@ -363,7 +368,8 @@ QString assessmentPage(const PageInput &in)
     html += QStringLiteral(
         "<h2>Assumptions</h2>\n<ul class=\"assumptions\">\n"
         "<li>A day&#8217;s <strong>low</strong> is its lowest 15-minute mean, on days whose good "
-        "readings cover 12 hours; the <strong>baseline</strong> is the median of the window&#8217;s "
+        "readings cover 12 hours; the <strong>baseline</strong> is the median of the "
+        "window&#8217;s "
         "lows. An empty room aired at night falls to outdoor air, so the baseline less the "
         "reference is the sensor&#8217;s drift.</li>\n"
         "<li>Fewer than 3 lows, lows that wander more than 40 ppm around their median (no floor), "
@@ -393,7 +399,8 @@ QString assessmentPage(const PageInput &in)
     for (const int i : order)
         html += stationRow(in.stations[i], in.settings);
     html += QStringLiteral("</tbody></table>\n");
-    html += QStringLiteral("<footer><span>Made by co2ctl %1 assess.</span><span>%2</span></footer>\n")
+    html += QStringLiteral(
+                "<footer><span>Made by co2ctl %1 assess.</span><span>%2</span></footer>\n")
                 .arg(esc(in.version), esc(dateText(in.time)));
     html += QStringLiteral("</div>\n</body>\n</html>\n");
     return html;

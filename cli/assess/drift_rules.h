@@ -41,16 +41,15 @@ std::vector<double> coveredMinutes(const std::vector<MinutePoint> &points);
 
 struct DailyLow
 {
-    qint64 day = 0;  // local, days since the epoch
-    double ppm = 0;  // the lowest 15-minute mean
+    qint64 day = 0;    // local, days since the epoch
+    double ppm = 0;    // the lowest 15-minute mean
     qint64 minute = 0; // UTC minute the lowest mean begins at
     double coveredHours = 0;
 };
 
 // The lows of the local days firstDay..lastDay whose good readings cover 12 hours, in day
 // order.
-QList<DailyLow> dailyLows(const std::vector<MinutePoint> &points, qint64 firstDay,
-                          qint64 lastDay);
+QList<DailyLow> dailyLows(const std::vector<MinutePoint> &points, qint64 firstDay, qint64 lastDay);
 
 std::optional<double> median(QList<double> values);
 // The median of the distances from the median.

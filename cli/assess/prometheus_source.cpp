@@ -25,8 +25,9 @@ QString PrometheusSource::query()
 
 QByteArray PrometheusSource::rangeForm(qint64 startSeconds, qint64 endSeconds)
 {
-    return "query=" + QUrl::toPercentEncoding(query()) + "&start=" + QByteArray::number(startSeconds)
-           + "&end=" + QByteArray::number(endSeconds) + "&step=" + QByteArray::number(kStepSeconds);
+    return "query=" + QUrl::toPercentEncoding(query())
+           + "&start=" + QByteArray::number(startSeconds) + "&end=" + QByteArray::number(endSeconds)
+           + "&step=" + QByteArray::number(kStepSeconds);
 }
 
 QUrl PrometheusSource::rangeUrl() const
@@ -93,18 +94,21 @@ std::optional<QString> PrometheusSource::readSpan(qint64 start, qint64 end, Floo
         bool ok = false;
         const int station = stationText.toInt(&ok);
         if (bus.isEmpty() || !ok || station < 1 || station > 247) {
-            const QString shown = QString::fromUtf8(QJsonDocument(metric).toJson(QJsonDocument::Compact));
+            const QString shown
+                = QString::fromUtf8(QJsonDocument(metric).toJson(QJsonDocument::Compact));
             if (!m_named.contains(shown)) {
                 m_named.insert(shown);
                 ++m_skipped;
-                problem(QStringLiteral("%1: a series without a bus and a station 1-247 passed over: %2")
-                            .arg(m_server.toString(), shown));
+                problem(
+                    QStringLiteral("%1: a series without a bus and a station 1-247 passed over: %2")
+                        .arg(m_server.toString(), shown));
             }
             continue;
         }
         const QByteArray port = bus.toUtf8();
         const QByteArray room = metric.value(QStringLiteral("room")).toString().toUtf8();
-        for (const QJsonValue &point : series.toObject().value(QStringLiteral("values")).toArray()) {
+        for (const QJsonValue &point :
+             series.toObject().value(QStringLiteral("values")).toArray()) {
             const QJsonArray pair = point.toArray();
             const double t = pair.at(0).toDouble();
             bool valueOk = false;

@@ -9,6 +9,7 @@
 #include "reading_source.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QUrl>
 
 namespace assess {

@@ -141,8 +141,8 @@ std::optional<RowTime> parseRowTime(std::string_view s)
     int year, month, day, hour, minute, second;
     if (!digitsAt(s, 0, 4, year) || s.size() < 19 || s[4] != '-' || !digitsAt(s, 5, 2, month)
         || s[7] != '-' || !digitsAt(s, 8, 2, day) || (s[10] != 'T' && s[10] != ' ')
-        || !digitsAt(s, 11, 2, hour) || s[13] != ':' || !digitsAt(s, 14, 2, minute)
-        || s[16] != ':' || !digitsAt(s, 17, 2, second))
+        || !digitsAt(s, 11, 2, hour) || s[13] != ':' || !digitsAt(s, 14, 2, minute) || s[16] != ':'
+        || !digitsAt(s, 17, 2, second))
         return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
@@ -252,8 +252,8 @@ std::variant<ReadingRow, QString> parseReadingRow(std::string_view line,
     if (row.port.empty())
         return QStringLiteral("no port");
     const std::string_view station = field(columns.station);
-    const auto [end, ec] = std::from_chars(station.data(), station.data() + station.size(),
-                                           row.station);
+    const auto [end, ec]
+        = std::from_chars(station.data(), station.data() + station.size(), row.station);
     if (ec != std::errc() || end != station.data() + station.size() || row.station < 1
         || row.station > 247)
         return QStringLiteral("station \"%1\" is not 1-247").arg(shown(station));
@@ -267,8 +267,7 @@ std::variant<ReadingRow, QString> parseReadingRow(std::string_view line,
     // co2_ppm is a whole number of ppm; a decimal part (another program's log) is rounded.
     double value = 0;
     const auto [cend, cec] = std::from_chars(co2.data(), co2.data() + co2.size(), value);
-    if (cec != std::errc() || cend != co2.data() + co2.size() || !(value >= 0)
-        || value > 65535)
+    if (cec != std::errc() || cend != co2.data() + co2.size() || !(value >= 0) || value > 65535)
         return QStringLiteral("co2_ppm \"%1\" is not 0-65535").arg(shown(co2));
     row.co2 = int(value + 0.5);
     return row;

@@ -58,8 +58,8 @@ int runAssess(CommandContext &context)
     qint64 skipped = 0;
     for (const auto &source : sources) {
         names << source->name();
-        const auto failure = source->readInto(
-            floor, [&](const QString &text) { context.console.error(text); });
+        const auto failure
+            = source->readInto(floor, [&](const QString &text) { context.console.error(text); });
         skipped += source->skipped();
         if (failure) {
             context.console.error(QStringLiteral("assess: %1: %2").arg(source->name(), *failure));
@@ -87,8 +87,8 @@ int runAssess(CommandContext &context)
         const commissioning::StationLabel *label
             = labels ? labels->find(entry->key.port, QString(), entry->key.station) : nullptr;
         stations << assess::assessStation(entry->key, label ? label->label : entry->label,
-                                          label && label->neverEmpty,
-                                          entry->history.points(), window, settings);
+                                          label && label->neverEmpty, entry->history.points(),
+                                          window, settings);
     }
     assess::compareWithBuses(stations, settings);
     assess::sortByStation(stations);
