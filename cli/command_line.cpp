@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <QUrl>
 
 using namespace commands;
 using namespace output;
@@ -169,6 +170,43 @@ Options monitorOptions()
     };
 }
 
+// assess's own options, but --labels and --report, which it shares with survey.
+Options assessOnlyOptions()
+{
+    return {
+        {QStringLiteral("reference"),
+         QStringLiteral("The CO2 of outdoor air, which an empty room aired at night falls to, "
+                        "50-1000 ppm (default 420)."),
+         QStringLiteral("PPM")},
+        {QStringLiteral("days"),
+         QStringLiteral("The window: the last N local days of the input, 1-90 (default 7)."),
+         QStringLiteral("N")},
+        {QStringLiteral("tolerance"),
+         QStringLiteral("A baseline within the first of the reference is ok, within the second "
+                        "watch, beyond it calibrate (default 50,100; one value: the second is "
+                        "twice it)."),
+         QStringLiteral("PPM[,PPM]")},
+        {QStringLiteral("prometheus"),
+         QStringLiteral("Read co2ctl monitor's readings from the Prometheus server at URL "
+                        "(http://HOST:9090) instead of files."),
+         QStringLiteral("URL")},
+    };
+}
+
+Options assessOptions()
+{
+    return Options{
+               {QStringLiteral("labels"),
+                QStringLiteral("A CSV file with the columns station and label (and port, and "
+                               "occupancy: never-empty for a room occupied around the clock)."),
+                QStringLiteral("FILE")},
+               {QStringLiteral("report"),
+                QStringLiteral("Also write the assessment as one HTML page to FILE."),
+                QStringLiteral("FILE")},
+           }
+           + assessOnlyOptions();
+}
+
 Options commandOptions(Command command)
 {
     switch (command) {
@@ -180,6 +218,8 @@ Options commandOptions(Command command)
         return readOptions() << labelsOption();
     case Command::Monitor:
         return monitorOptions();
+    case Command::Assess:
+        return assessOptions();
     case Command::Param:
         return paramOptions();
     case Command::Address:
@@ -382,6 +422,83 @@ std::optional<CommandLineExit> readMonitor(const QCommandLineParser &p, Invocati
     return std::nullopt;
 }
 
+// A number of ppm as typed: digits with an optional fraction.
+std::optional<double> ppmValue(const QString &text, double low, double high)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,5}(\\.[0-9]{1,3})?$"));
+    const QString t = text.trimmed();
+    if (!number.match(t).hasMatch())
+        return std::nullopt;
+    const double v = t.toDouble();
+    if (v < low || v > high)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<CommandLineExit> readAssess(const QCommandLineParser &p, const QStringList &files,
+                                          Invocation &inv)
+{
+    // The input is files or Prometheus: no port is opened, so a port's options would be
+    // passed over in silence.
+    const std::pair<const char *, const char *> portOptions[]
+        = {{"port", "-p"},           {"baud", "-b"},           {"stations", "-s"},
+           {"timeout", "--timeout"}, {"retries", "--retries"}, {"trace", "--trace"}};
+    for (const auto &[name, shown] : portOptions) {
+        if (p.isSet(QLatin1String(name)))
+            return usageError(QStringLiteral("assess takes no %1: it reads files of readings or "
+                                             "Prometheus, and opens no port")
+                                  .arg(QLatin1String(shown)),
+                              false);
+    }
+    inv.files = files;
+    inv.prometheusUrl = p.value(QStringLiteral("prometheus"));
+    inv.labelsFile = p.value(QStringLiteral("labels"));
+    inv.reportFile = p.value(QStringLiteral("report"));
+    if (p.isSet(QStringLiteral("prometheus"))) {
+        const QUrl url(inv.prometheusUrl, QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty()
+            || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+            return usageError(QStringLiteral("--prometheus wants the server's address, as in "
+                                             "http://prometheus.example:9090, not \"%1\"")
+                                  .arg(inv.prometheusUrl));
+        if (!files.isEmpty())
+            return usageError(QStringLiteral("assess reads files or --prometheus, not both"));
+    } else if (files.isEmpty()) {
+        return usageError(QStringLiteral("assess wants files of readings (co2ctl read's rows, "
+                                         "the window's recordings) or --prometheus URL"));
+    }
+    if (p.isSet(QStringLiteral("reference"))) {
+        const auto v = ppmValue(p.value(QStringLiteral("reference")), 50, 1000);
+        if (!v)
+            return usageError(QStringLiteral("--reference wants 50-1000 ppm, not \"%1\"")
+                                  .arg(p.value(QStringLiteral("reference"))));
+        inv.reference = *v;
+    }
+    if (p.isSet(QStringLiteral("days"))) {
+        const auto n = wholeNumber(p.value(QStringLiteral("days")), 1, 90);
+        if (!n)
+            return usageError(QStringLiteral("--days wants 1-90, not \"%1\"")
+                                  .arg(p.value(QStringLiteral("days"))));
+        inv.days = *n;
+    }
+    if (p.isSet(QStringLiteral("tolerance"))) {
+        const QString text = p.value(QStringLiteral("tolerance"));
+        const QStringList parts = text.split(QLatin1Char(','));
+        const auto ok = ppmValue(parts.value(0), 1, 5000);
+        const auto watch = parts.size() == 2 ? ppmValue(parts[1], 1, 5000)
+                           : ok              ? std::optional<double>(2 * *ok)
+                                             : std::nullopt;
+        if (parts.size() > 2 || !ok || !watch || *watch < *ok)
+            return usageError(QStringLiteral("--tolerance wants the ok and the watch limits in "
+                                             "ppm, the second not below the first, as in 50,100, "
+                                             "not \"%1\"")
+                                  .arg(text));
+        inv.toleranceOk = *ok;
+        inv.toleranceWatch = *watch;
+    }
+    return std::nullopt;
+}
+
 std::optional<CommandLineExit> readSurvey(const QCommandLineParser &p, Invocation &inv)
 {
     if (auto error = readScan(p, inv))
@@ -468,7 +585,7 @@ QString programHelp()
     parser.addOptions(globalOptions());
     parser.addPositionalArgument(QStringLiteral("COMMAND"),
                                  QStringLiteral("scan, read, param, address, survey, "
-                                                "ports, doctor or monitor; co2ctl COMMAND "
+                                                "ports, doctor, monitor or assess; co2ctl COMMAND "
                                                 "--help says more."),
                                  QStringLiteral("COMMAND ..."));
     return helpText(parser, QStringLiteral("[options] COMMAND ...")) + programEpilogue();
@@ -496,7 +613,7 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
     // Every option is known here, so that a command's option before the command does not
     // hide the command; whether the command takes it is checked below.
     front.addOptions(globalOptions() + scanOptions() + scanOnlyOptions() + readOptions()
-                     + surveyOptions() + paramOptions() + monitorOptions());
+                     + surveyOptions() + paramOptions() + monitorOptions() + assessOnlyOptions());
     front.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!front.parse(arguments))
         return parseError(front);
@@ -559,6 +676,9 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
     case Command::Monitor:
         error = readMonitor(parser, inv);
         break;
+    case Command::Assess:
+        error = readAssess(parser, positional, inv);
+        break;
     case Command::Address:
     case Command::Ports:
     case Command::Doctor:
@@ -566,7 +686,7 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
     }
     if (error)
         return *error;
-    if (*command != Command::Param && !positional.isEmpty())
+    if (*command != Command::Param && *command != Command::Assess && !positional.isEmpty())
         return usageError(QStringLiteral("%1 takes no argument \"%2\"")
                               .arg(commandName(*command), positional.first()));
     return inv;

@@ -5,6 +5,8 @@
 //   co2ctl [-p PORT] [-b BAUD] [-s STATIONS] [--timeout MS] [--retries N]
 //          [--format table|csv|json] [--trace] [--quiet] COMMAND ...
 //   co2ctl monitor --config FILE [--check [--probe]]
+//   co2ctl assess [--reference PPM] [--days N] [--tolerance PPM[,PPM]] [--labels FILE]
+//                 [--report FILE.html] FILE... | --prometheus URL
 //
 // The options before the command may also follow it. A pure function of the arguments:
 // the command to run with every value checked and every default filled in, or what to
@@ -23,11 +25,11 @@
 
 namespace cli {
 
-enum class Command { Scan, Read, Param, Address, Survey, Ports, Doctor, Monitor };
+enum class Command { Scan, Read, Param, Address, Survey, Ports, Doctor, Monitor, Assess };
 
 inline constexpr Command kCommands[]
     = {Command::Scan,   Command::Read,  Command::Param,  Command::Address,
-       Command::Survey, Command::Ports, Command::Doctor, Command::Monitor};
+       Command::Survey, Command::Ports, Command::Doctor, Command::Monitor, Command::Assess};
 
 struct Invocation
 {
@@ -82,6 +84,14 @@ struct Invocation
     QString configFile;
     bool checkOnly = false; // --check: read the configuration, say what it would do, end
     bool probe = false; // --check --probe: and what it reaches (broker, buses), publishing nothing
+
+    // assess (with labelsFile and reportFile above)
+    QStringList files;       // files of reading rows
+    QString prometheusUrl;   // or the monitor's series through Prometheus
+    double reference = 420;  // outdoor air, ppm
+    int days = 7;            // the window, local days
+    double toleranceOk = 50; // |deviation| up to this: ok; up to toleranceWatch: watch
+    double toleranceWatch = 100;
 };
 
 // What to print instead of running a command, and the exit status.

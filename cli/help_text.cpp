@@ -44,6 +44,11 @@ QString programDescription()
         "           poll every bus of a building side by side, publish each reading to an\n"
         "           MQTT broker (with Home Assistant discovery) and serve Prometheus metrics,\n"
         "           until SIGTERM or Ctrl-C; SIGHUP reads the configuration again\n"
+        "  assess   [--reference PPM] [--days N] [--tolerance PPM[,PPM]] [--labels FILE]\n"
+        "           [--report FILE.html] FILE... | --prometheus URL\n"
+        "           from a week of readings (read's rows, the window's recordings, or the\n"
+        "           monitor's series in Prometheus): which sensor has drifted and needs\n"
+        "           calibrating, and how often each room changes its air\n"
         "\n"
         "LISTs and STATIONS are items and ranges: 1,3,5 or 1-15 or COM1-COM4,/dev/ttyUSB0.");
 }
@@ -92,6 +97,10 @@ QString programEpilogue()
         "  Check a building's monitor configuration, then run it:\n"
         "    co2ctl monitor --config /etc/co2tool/monitor.ini --check\n"
         "    co2ctl monitor --config /etc/co2tool/monitor.ini\n"
+        "  Which sensor has drifted, and how well each room is aired, from a week of logs;\n"
+        "  from the monitor's readings in Prometheus, with a page for the facility manager:\n"
+        "    co2ctl assess --labels rooms.csv floor2-*.csv\n"
+        "    co2ctl assess --prometheus http://localhost:9090 --report week.html\n"
         "\n"
         "Without -p and -b, the port and rate are those the window (or scan --save) saved in\n"
         "comm.set; with no comm.set, COM1 at 9600, which a note on stderr says.\n"
@@ -113,11 +122,13 @@ QString programEpilogue()
         "Exit status: 0 all went well; 1 a device error (no reply, a bad or exception reply,\n"
         "a read-back that differs, any station of several; scan or survey found nothing;\n"
         "scan --save wrote nothing; survey: a labelled station missing or a row that failed\n"
-        "--expect; read missed rounds while its port was away; doctor found a problem); 2 a\n"
+        "--expect; read missed rounds while its port was away; doctor found a problem;\n"
+        "assess: a sensor to calibrate); 2 a\n"
         "usage error, a value refused or a bad line in a file, nothing sent (monitor: a\n"
         "mistake in its configuration); 3 the port could not be opened or failed (survey:\n"
         "a port named with --ports or -p that did not open; monitor: the broker refused\n"
-        "the login, or the metrics address is taken).\n");
+        "the login, or the metrics address is taken; assess: an input that could not be\n"
+        "read).\n");
 }
 
 QString commandName(Command command)
@@ -137,6 +148,8 @@ QString commandName(Command command)
         return QStringLiteral("ports");
     case Command::Monitor:
         return QStringLiteral("monitor");
+    case Command::Assess:
+        return QStringLiteral("assess");
     case Command::Doctor:
         break;
     }
@@ -165,6 +178,10 @@ QString commandSyntax(Command command)
         return QStringLiteral("[-p PORT]");
     case Command::Monitor:
         return QStringLiteral("--config FILE [--check]");
+    case Command::Assess:
+        return QStringLiteral(
+            "[--reference PPM] [--days N] [--tolerance PPM[,PPM]] [--labels FILE] "
+            "[--report FILE] FILE... | --prometheus URL");
     }
     return {};
 }
@@ -301,6 +318,32 @@ QString commandDescription(Command command)
             "Exit status: 0 after SIGTERM or Ctrl-C (offline published); 2 a mistake in the\n"
             "configuration (each said with its file, line and key); 3 the broker refused\n"
             "the login, or the metrics address could not be listened on.");
+    case Command::Assess:
+        return QStringLiteral(
+            "Assesses each station from the readings a building keeps: files of reading rows\n"
+            "(co2ctl read's and log's CSV, several ports and stations in one file, the\n"
+            "window's recordings; any order, overlaps counted once), or with --prometheus the\n"
+            "monitor's co2tool_co2_ppm series (query_range, a step of 60 s). Rows with an\n"
+            "error are gaps; a line that is no row is said as FILE:LINE: why and passed over.\n"
+            "Drift: a day's low is its lowest 15-minute mean (days whose good readings cover\n"
+            "12 hours, in the time stamps' own local time); the baseline is the median of\n"
+            "the lows of the last --days; deviation = baseline - reference. Fewer than 3 lows,\n"
+            "lows that wander more than 40 ppm around their median, or a room marked\n"
+            "never-empty in --labels (a column occupancy): unknown; otherwise ok, watch or\n"
+            "calibrate by --tolerance. With 3 or more other stations on its bus, a station is\n"
+            "also compared with their median baseline (bus_median_ppm, bus_deviation_ppm).\n"
+            "Ventilation: falls that start 200 ppm or more above the station's own baseline,\n"
+            "fitted as exp(-n t); ach_per_h is the median rate of the clean ones, decays\n"
+            "their count. hours: covered by good readings; hours_above_1000 and _1400 as\n"
+            "read; then the share of hours in each EN 16798-1 category (I-IV).\n"
+            "Rows: port,station,label,days,baseline_ppm,deviation_ppm,verdict,decays,\n"
+            "ach_per_h,hours,hours_above_1000,hours_above_1400,category_i_share,\n"
+            "category_ii_share,category_iii_share,category_iv_share,bus_median_ppm,\n"
+            "bus_deviation_ppm,reason.\n"
+            "--report FILE: the same as one HTML page, the stations in the order of what\n"
+            "needs doing, with plots of their daily lows and decays.\n"
+            "Exit status: 1 when a station's verdict is calibrate, else 0; 2 a usage error or\n"
+            "a bad --labels file; 3 an input that could not be read (the rest is assessed).");
     case Command::Doctor:
         break;
     }

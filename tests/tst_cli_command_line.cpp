@@ -140,6 +140,42 @@ private slots:
         QVERIFY(probe.checkOnly && probe.probe);
     }
 
+    // assess: the files or the server, the window and the limits, defaults filled in.
+    void assess_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<double>("reference");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<double>("ok");
+        QTest::addColumn<double>("watch");
+        QTest::newRow("defaults") << "assess a.csv b.csv" << QStringList{"a.csv", "b.csv"} << 420.0
+                                  << 7 << 50.0 << 100.0;
+        QTest::newRow("given") << "--days 14 assess --reference 415.5 --tolerance 30,60 a.csv"
+                               << QStringList{"a.csv"} << 415.5 << 14 << 30.0 << 60.0;
+        QTest::newRow("one tolerance: watch twice it")
+            << "assess --tolerance 40 a.csv" << QStringList{"a.csv"} << 420.0 << 7 << 40.0 << 80.0;
+        QTest::newRow("Prometheus") << "assess --prometheus http://127.0.0.1:9090/prom/"
+                                    << QStringList{} << 420.0 << 7 << 50.0 << 100.0;
+    }
+    void assess()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, files);
+        QFETCH(double, reference);
+        QFETCH(int, days);
+        QFETCH(double, ok);
+        QFETCH(double, watch);
+        const Invocation inv = invocation(line);
+        QCOMPARE(inv.command, Command::Assess);
+        QCOMPARE(inv.files, files);
+        QCOMPARE(inv.reference, reference);
+        QCOMPARE(inv.days, days);
+        QCOMPARE(inv.toleranceOk, ok);
+        QCOMPARE(inv.toleranceWatch, watch);
+        QCOMPARE(inv.prometheusUrl.isEmpty(), !files.isEmpty());
+    }
+
     void param()
     {
         QFETCH(QString, line);
@@ -253,6 +289,20 @@ private slots:
                                              << "monitor takes no -p: each bus's port, rate";
         QTest::newRow("monitor with a time-out") << "monitor --config m.ini --timeout 500"
                                                  << "monitor takes no --timeout";
+        QTest::newRow("assess without input") << "assess --days 3"
+                                              << "assess wants files of readings";
+        QTest::newRow("assess with stations") << "-s 1-3 assess a.csv"
+                                              << "assess takes no -s";
+        QTest::newRow("a reference out of range") << "assess --reference 2000 a.csv"
+                                                  << "--reference wants 50-1000 ppm";
+        QTest::newRow("a tolerance of words") << "assess --tolerance small a.csv"
+                                              << "--tolerance wants the ok and the watch";
+        QTest::newRow("three tolerances") << "assess --tolerance 10,20,30 a.csv"
+                                          << "--tolerance wants the ok and the watch";
+        QTest::newRow("Prometheus without a scheme") << "assess --prometheus prometheus:9090"
+                                                     << "--prometheus wants the server's address";
+        QTest::newRow("assess's option elsewhere") << "read --days 3"
+                                                   << "unknown option 'days'";
     }
     // The floor's files and the report's facts, taken as given; the files are read by
     // the command, before it sends anything.

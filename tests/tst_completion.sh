@@ -72,7 +72,7 @@ while IFS='|' read -r line expected; do
     fi
 done <<'TABLE'
 # line ("_": an empty word at the end)       | offers, sorted
-co2ctl _                                    |address doctor monitor param ports read scan survey
+co2ctl _                                    |address assess doctor monitor param ports read scan survey
 co2ctl s                                    |scan survey
 co2ctl --                                   |--baud --format --help --port --quiet --retries --stations --timeout --trace --version
 co2ctl read --                              |--baud --count --format --help --interval --labels --port --quiet --reconnect --retries --stations --timeout --trace --version
@@ -108,6 +108,10 @@ co2ctl param get _                          |alarm coefficient offset
 co2ctl param get offset _                   |alarm coefficient
 co2ctl param get offset -s 3 alarm _        |coefficient
 co2ctl param set _                          |alarm coefficient offset
+co2ctl assess --                            |--days --format --help --labels --prometheus --quiet --reference --report --tolerance --version
+co2ctl assess --days _                      |
+co2ctl assess $s/serial/by-id/u             |$s/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0
+co2ctl assess --prometheus h                |http:// https://
 co2ctl param set offset _                   |
 co2ctl param set offset -- -                |
 co2ctl monitor --c_                          |--check --config

@@ -103,6 +103,18 @@ if [[ -d $top/cli/monitor ]]; then
     fi
 fi
 
+# assess's rules (the rows, the minutes, drift, decays, exposure, the page) do no I/O: the
+# files and Prometheus are read behind ReadingSource (csv_reading_file, prometheus_source).
+if [[ -d $top/cli/assess ]]; then
+    io=$(grep -lE '#include <(QFile|QSaveFile|QTcpSocket|QNetwork[A-Za-z]*|QProcess|QEventLoop)>' \
+        "$top"/cli/assess/*.{h,cpp} | grep -vE '/(csv_reading_file|prometheus_source)\.(h|cpp)$' || true)
+    if [[ -n $io ]]; then
+        echo "tst_layers: assess's rules do I/O:"
+        echo "$io"
+        failures=$((failures + 1))
+    fi
+fi
+
 # co2ctl's types live in the namespace of their folder (cli/exchange/ in `exchange`, ...), and
 # the command line's at the top of cli/ in `cli`: a header that declares its types outside
 # them puts them back in the global namespace.

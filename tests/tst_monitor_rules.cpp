@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
+
 using namespace monitor;
 
 namespace {
@@ -548,6 +550,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::newRow("dashboard") << QStringLiteral("co2tool-dashboard.json");
         QTest::newRow("alerts") << QStringLiteral("co2tool-alerts.yml");
+        QTest::newRow("drift and ventilation") << QStringLiteral("co2tool-assess-rules.yml");
     }
 
     void examplesAskForWhatIsServed()
@@ -557,7 +560,8 @@ private slots:
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
         const QByteArray content = f.readAll();
         QStringList queries;
-        QStringList shown; // texts that show labels: legends, annotations
+        QStringList shown;    // texts that show labels: legends, annotations
+        QStringList recorded; // the names of recording rules (level:metric:operations)
         if (file.endsWith(QLatin1String(".json"))) {
             QJsonParseError error;
             const QJsonObject dashboard = QJsonDocument::fromJson(content, &error).object();
@@ -578,6 +582,8 @@ private slots:
                 if (line.contains(QLatin1String("summary:"))
                     || line.contains(QLatin1String("description:")))
                     shown << line;
+                if (const qsizetype r = line.indexOf(QLatin1String("record:")); r >= 0)
+                    recorded << line.mid(r + 7).trimmed();
                 if (at < 0 || line.trimmed().startsWith(QLatin1Char('#')))
                     continue;
                 QString expr = line.mid(at + 5).trimmed();
@@ -602,8 +608,14 @@ private slots:
             QStringLiteral("label_values\\([^,]*,\\s*([a-z_]+)\\)"));
         static const QRegularExpression shownLabel(
             QStringLiteral("\\{\\{\\s*(?:\\$labels\\.)?([a-z_]+)\\s*\\}\\}"));
+        // A recording rule's name stands for its expression, which is checked itself.
+        const auto namesARecording = [&](const QString &q) {
+            return std::any_of(recorded.cbegin(), recorded.cend(),
+                               [&](const QString &name) { return q.contains(name); });
+        };
         for (const QString &q : std::as_const(queries)) {
-            QVERIFY2(metric.match(q).hasMatch(), qPrintable(QStringLiteral("no metric in: ") + q));
+            QVERIFY2(metric.match(q).hasMatch() || namesARecording(q),
+                     qPrintable(QStringLiteral("no metric in: ") + q));
             for (auto m = metric.globalMatch(q); m.hasNext();) {
                 const QString name = m.next().captured(0);
                 QVERIFY2(served.metrics.contains(name),

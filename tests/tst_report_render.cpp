@@ -1,3 +1,5 @@
+#include "assess/assessment_page.h"
+#include "assess/reading_rows.h"
 #include "report/report_page.h"
 
 #include <QFile>
@@ -6,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <cmath>
 
 using record::Cell;
 
@@ -59,6 +63,58 @@ report::ReportInput floor()
                                    {},
                                    {}});
     }
+    return in;
+}
+
+// A week of an office for co2ctl assess: the floor at night, people from 8:00 to 17:00 on
+// weekdays, the air changed ach times an hour.
+std::vector<assess::MinutePoint> officeWeek(double floor, double excess, double ach)
+{
+    const qint64 monday = assess::daysFromCivil(2026, 12, 7) * assess::kMinutesADay;
+    std::vector<assess::MinutePoint> points;
+    double c = floor;
+    for (qint64 m = 0; m < 7 * assess::kMinutesADay; ++m) {
+        const qint64 ofDay = m % assess::kMinutesADay;
+        const bool busy = m / assess::kMinutesADay < 5 && ofDay >= 8 * 60 && ofDay < 17 * 60;
+        const double target = floor + (busy ? excess : 0);
+        c = target + (c - target) * std::exp(-ach / 60);
+        points.push_back({monday + m, 60, std::round(c + (m * 7919 % 13) - 6)});
+    }
+    return points;
+}
+
+// Eight rooms of a floor: one sensor 150 ppm high, one 75 ppm, one never empty.
+assess::PageInput assessedFloor()
+{
+    assess::PageInput in;
+    in.version = QStringLiteral("1.2.0");
+    in.time = QDateTime(QDate(2026, 12, 14), QTime(7, 0), QTimeZone(3600));
+    in.sources = {QStringLiteral("floor2 <week>.csv")};
+    in.firstDay = QDate(2026, 12, 7);
+    in.lastDay = QDate(2026, 12, 13);
+    in.rows = 80'640;
+    in.gapRows = 240;
+    const qint64 last = assess::daysFromCivil(2026, 12, 13);
+    const assess::Window window = assess::windowEndingOn(last, 7);
+    const struct
+    {
+        const char *label;
+        double floor, excess, ach;
+        bool neverEmpty;
+    } rooms[] = {{"Room 2.01", 425, 700, 1.0, false},
+                 {"Open office <west>", 430, 600, 1.5, false},
+                 {"Meeting room \"Elbe\"", 570, 800, 3.0, false},
+                 {"Room 2.04", 495, 1500, 0.5, false},
+                 {"Control room & desk", 700, 300, 0.8, true},
+                 {"Room 2.06", 418, 500, 2.0, false},
+                 {"Room 2.07", 422, 900, 1.2, false},
+                 {"Room 2.08", 428, 400, 4.0, false}};
+    int station = 1;
+    for (const auto &r : rooms)
+        in.stations << assess::assessStation(
+            {QStringLiteral("COM5"), station++}, QString::fromUtf8(r.label), r.neverEmpty,
+            officeWeek(r.floor, r.excess, r.ach), window, in.settings);
+    assess::compareWithBuses(in.stations, in.settings);
     return in;
 }
 
@@ -171,12 +227,42 @@ private slots:
         QCOMPARE(text.exitCode, 0);
         const QString printed = QString::fromUtf8(text.out);
         for (const char *expected :
-             {"Commissioning report", "Haus am See, 2nd floor <east wing>", "Ann O'Neil",
-              "<west>", "Accepted by the owner", "1.2.0", "Page 1 of 1"})
+             {"Commissioning report", "Haus am See, 2nd floor <east wing>", "Ann O'Neil", "<west>",
+              "Accepted by the owner", "1.2.0", "Page 1 of 1"})
             QVERIFY2(printed.contains(QString::fromUtf8(expected)), expected);
         // Failures first: the kitchen and the server room before the first room that passed.
         QVERIFY(printed.indexOf("Kitchen") < printed.indexOf("Room 2.14"));
         QVERIFY(printed.indexOf("Server room") < printed.indexOf("Room 2.14"));
+    }
+
+    // co2ctl assess's page: printed without a console message, on A4, its stations in the
+    // order of what needs doing; and a screenshot of it beside the build to look at.
+    void assessmentPrints()
+    {
+        const QString page
+            = write("assessment.html", assess::assessmentPage(assessedFloor()).toUtf8());
+        const QString pdf = m_dir.filePath("assessment.pdf");
+        const Run r = chromium({"--no-pdf-header-footer", "--print-to-pdf=" + pdf}, page);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(consoleLines(r.err), QStringList{});
+        const Run info = run("pdfinfo", {pdf});
+        QVERIFY2(info.out.contains("(A4)"), info.out.constData());
+        const Run text = run("pdftotext", {"-layout", pdf, "-"});
+        const QString printed = QString::fromUtf8(text.out);
+        // Labels may wrap in their column: the words that carry escaping are looked for.
+        for (const char *expected :
+             {"Sensor drift and ventilation", "floor2 <week>.csv", "<west>", "1 to calibrate"})
+            QVERIFY2(printed.contains(QString::fromUtf8(expected)), expected);
+        // Calibrate, watch, unknown, ok.
+        QVERIFY(printed.indexOf("Elbe") < printed.indexOf("Room 2.04"));
+        QVERIFY(printed.indexOf("Room 2.04") < printed.indexOf("Control room"));
+        QVERIFY(printed.indexOf("Control room") < printed.indexOf("Room 2.01"));
+
+        const Run shot = chromium(
+            {"--hide-scrollbars", "--window-size=900,1500", "--screenshot=" CO2_ASSESS_SCREENSHOT},
+            page);
+        QCOMPARE(shot.exitCode, 0);
+        QVERIFY(QFile(CO2_ASSESS_SCREENSHOT).size() > 10'000);
     }
 };
 

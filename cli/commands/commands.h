@@ -46,6 +46,7 @@ int runScan(CommandContext &context);
 int runSurvey(CommandContext &context);
 int runPorts(CommandContext &context);
 int runDoctor(CommandContext &context);
+int runAssess(CommandContext &context);
 
 int runCommand(CommandContext &context);
 

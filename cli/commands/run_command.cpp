@@ -39,6 +39,9 @@ void noteFarEndRates(CommandContext &context)
 
 int runCommand(CommandContext &context)
 {
+    // assess opens no port: nothing to say of one.
+    if (context.invocation.command == Command::Assess)
+        return runAssess(context);
     if (context.invocation.command != Command::Ports)
         noteFarEndRates(context);
     // The commands of one port say which they fell back to: "COM1 ... no reply" alone leaves
@@ -65,6 +68,8 @@ int runCommand(CommandContext &context)
     case Command::Monitor:
         // main() runs the monitor, which lives above the commands (cli/monitor).
         return ExitUsage;
+    case Command::Assess:
+        return runAssess(context);
     case Command::Doctor:
         break;
     }

@@ -25,6 +25,14 @@ std::variant<LabelFile, FileErrors> LabelFile::parse(const QByteArray &text)
             continue;
         }
         entry.station = *n;
+        const QString occupancy = t.field(row, QStringLiteral("occupancy"));
+        if (!occupancy.isEmpty() && occupancy != QLatin1String("never-empty")) {
+            errors << FileError{row.line, QStringLiteral("occupancy \"%1\" is not never-empty "
+                                                         "(or empty)")
+                                              .arg(occupancy)};
+            continue;
+        }
+        entry.neverEmpty = !occupancy.isEmpty();
         if (entry.label.isEmpty()) {
             errors << FileError{row.line, QStringLiteral("station %1 has no label").arg(*n)};
             continue;

@@ -7,6 +7,10 @@
 //   3,Room 2.14 north wall
 //   4,"Meeting room ""Elbe"", by the door"
 //
+// An optional column occupancy marks a room that is never empty (never-empty: occupied
+// around the clock, as a control room), whose lowest readings are no outdoor air: assess
+// gives its sensor no verdict.
+//
 // survey and read add each row's label; survey also reports a station the file names that
 // did not answer.
 
@@ -22,6 +26,7 @@ struct StationLabel
     QString port; // empty: the station on any port
     int station = 0;
     QString label;
+    bool neverEmpty = false; // occupancy never-empty
     int line = 0;
 };
 

@@ -3,6 +3,8 @@
 #include "module/registers.h"
 #include "record/reading.h"
 
+#include <QHash>
+
 namespace output {
 
 namespace {
@@ -49,6 +51,25 @@ TableColumn tableColumn(const QString &key)
         return {key, false, 10};
     if (key == QLatin1String("result"))
         return {key, false, 7};
+    // assess's figures.
+    static const QHash<QString, QString> assessed{
+        {QStringLiteral("baseline_ppm"), QStringLiteral("baseline (ppm)")},
+        {QStringLiteral("deviation_ppm"), QStringLiteral("deviation (ppm)")},
+        {QStringLiteral("ach_per_h"), QStringLiteral("air changes (/h)")},
+        {QStringLiteral("hours"), QStringLiteral("hours")},
+        {QStringLiteral("hours_above_1000"), QStringLiteral("h > 1000")},
+        {QStringLiteral("hours_above_1400"), QStringLiteral("h > 1400")},
+        {QStringLiteral("category_i_share"), QStringLiteral("cat. I")},
+        {QStringLiteral("category_ii_share"), QStringLiteral("cat. II")},
+        {QStringLiteral("category_iii_share"), QStringLiteral("cat. III")},
+        {QStringLiteral("category_iv_share"), QStringLiteral("cat. IV")},
+        {QStringLiteral("bus_median_ppm"), QStringLiteral("bus median (ppm)")},
+        {QStringLiteral("bus_deviation_ppm"), QStringLiteral("from bus (ppm)")},
+        {QStringLiteral("days"), QStringLiteral("days")},
+        {QStringLiteral("decays"), QStringLiteral("decays")},
+    };
+    if (const auto it = assessed.constFind(key); it != assessed.constEnd())
+        return {*it, true, 0};
     const bool number = key == QLatin1String("station") || key == QLatin1String("baud")
                         || key == QLatin1String("value") || key == QLatin1String("register");
     return {key, number, 0};
