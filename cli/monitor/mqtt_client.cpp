@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 
 #include <mosquitto.h>
@@ -231,10 +232,11 @@ void MqttClient::lost(const QString &reason, bool refusal)
     dropSocket();
     if (m_closing)
         return;
-    m_pauseMs = nextPauseMs(m_pauseMs);
+    m_pauseMs = nextPauseMs(m_pauseMs, m_settings.longestPauseMs);
+    const int pause = jitteredPauseMs(m_pauseMs, QRandomGenerator::global()->generateDouble());
     qCDebug(lcMqtt) << (wasConnected ? "connection lost:" : "connection failed:") << reason
-                    << "- next attempt in" << m_pauseMs << "ms";
-    m_retry.start(m_pauseMs);
+                    << "- next attempt in" << pause << "ms";
+    m_retry.start(pause);
     QMetaObject::invokeMethod(
         this,
         [this, reason, refusal] {
