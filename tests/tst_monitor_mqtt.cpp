@@ -970,7 +970,8 @@ private slots:
             QStringLiteral("Room 2.01 reception"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(
             scrape(metricsPort)
-                .contains("co2tool_up{bus=\"a\",station=\"1\",room=\"Room 2.01 reception\"} 1\n"),
+                .contains("co2tool_station_info{bus=\"a\",station=\"1\",room=\"Room 2.01 "
+                          "reception\"} 1\n"),
             5000);
         QVERIFY(!scrape(metricsPort).contains("bus=\"b\""));
 
