@@ -344,9 +344,14 @@ int Monitor::start()
         m_console.note(QStringLiteral("co2ctl: monitor: clearing from the broker %1 that the "
                                       "configuration no longer has")
                            .arg(clearedText(stale)));
-    for (const auto &b : m_buses) {
-        m_console.note(QStringLiteral("co2ctl: monitor: %1").arg(busText(b->config(), b->port())));
-        b->start();
+    // The buses' rounds spread over their intervals: bus i of n starts i/n of an interval
+    // late, so that the broker gets a steady stream of states rather than every station's at
+    // once each interval.
+    const auto n = qsizetype(m_buses.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        BusPoller &b = *m_buses[std::size_t(i)];
+        m_console.note(QStringLiteral("co2ctl: monitor: %1").arg(busText(b.config(), b.port())));
+        b.start(int(qint64(b.config().intervalMs) * i / n));
     }
     if (m_config.mqtt.broker) {
         m_awaitingFirstAnswer = true;

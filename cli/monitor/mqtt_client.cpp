@@ -24,6 +24,9 @@ constexpr int kKeepAliveSeconds = 30;
 // A broker that takes longer than this to accept a connection is taken for away.
 constexpr int kAnswerMs = 10000;
 
+// QoS 1 messages sent and not yet acknowledged, at most (about 200 kB of states).
+constexpr int kInFlight = 1000;
+
 // The system's certificate authorities, beside ca_file.
 constexpr char kSystemCaPath[] = "/etc/ssl/certs";
 
@@ -67,6 +70,10 @@ MqttClient::MqttClient(const Settings &settings, QObject *parent)
     // Each state is a small packet that should leave at once, not wait for the broker's
     // acknowledgement of the last one (Nagle's algorithm with delayed ACKs costs up to 40 ms).
     mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
+    // QoS 1 messages in flight at once, each waiting for its acknowledgement. The library's
+    // 20 hold a round of thousands of states back for hundreds of round trips, and the rest
+    // queue in the library meanwhile.
+    mosquitto_int_option(m_mosq, MOSQ_OPT_SEND_MAXIMUM, kInFlight);
     mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
