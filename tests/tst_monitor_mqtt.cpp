@@ -622,21 +622,26 @@ private slots:
                         {QStringLiteral("--station"), QStringLiteral("1-4")});
         SimProcess simB(m_dir.path(), QStringLiteral("busOrderB"),
                         {QStringLiteral("--station"), QStringLiteral("1-4")});
+        // More buses, more replies that may come while the connection is being made.
+        simB.listen({QStringLiteral("rtu+tcp://127.0.0.1:0"), QStringLiteral("rtu+tcp://127.0.0.1:0"),
+                     QStringLiteral("rtu+tcp://127.0.0.1:0")});
         QVERIFY(simA.start());
         QVERIFY(simB.start());
+        QByteArray buses;
+        const QStringList ports{simA.linkPath(), simB.linkPath(), simB.listenAddress(0),
+                                simB.listenAddress(1), simB.listenAddress(2)};
+        for (qsizetype i = 0; i < ports.size(); ++i)
+            buses += "[bus." + QByteArray(1, char('a' + i)) + "]\nport = " + ports[i].toUtf8()
+                     + "\nstations = 1-4\ninterval = 100\ntimeout = 100\nretries = 0\n";
         const QString config = configFile(
             QStringLiteral("order.ini"),
             "[mqtt]\nbroker = mqtt://127.0.0.1:" + QByteArray::number(broker.port())
-                + "\ntopic_prefix = order\n[metrics]\nlisten =\n"
-                + "[bus.a]\nport = " + simA.linkPath().toUtf8()
-                + "\nstations = 1-4\ninterval = 100\ntimeout = 100\nretries = 0\n"
-                + "[bus.b]\nport = " + simB.linkPath().toUtf8()
-                + "\nstations = 1-4\ninterval = 100\ntimeout = 100\nretries = 0\n");
+                + "\ntopic_prefix = order\n[metrics]\nlisten =\n" + buses);
         Subscriber sub(broker.port());
         QTest::qWait(300); // subscribed before the monitor starts
         Monitor monitor;
         QVERIFY(monitor.start(config));
-        for (const char *bus : {"a", "b"}) {
+        for (const char *bus : {"a", "b", "c", "d", "e"}) {
             for (int station = 1; station <= 4; ++station)
                 QTRY_VERIFY_WITH_TIMEOUT(
                     !sub.on(QStringLiteral("order/%1/%2/state").arg(QLatin1String(bus)).arg(station))
@@ -663,7 +668,7 @@ private slots:
                 stated.insert(r.topic);
             }
         }
-        QCOMPARE(configs.size(), 8 * 4);
+        QCOMPARE(configs.size(), 20 * 4);
         QCOMPARE(sub.on(QStringLiteral("order/status")).size(), 1);
     }
 
