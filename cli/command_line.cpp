@@ -642,7 +642,18 @@ CommandLine parseCommandLine(const QStringList &arguments, bool stdoutIsTerminal
     args.removeAt(arguments.size() - rest.size());
     QCommandLineParser parser;
     parser.setApplicationDescription(commandDescription(*command));
-    parser.addOptions(globalOptions());
+    Options global = globalOptions();
+    if (*command == Command::Monitor) {
+        // Known, so that monitor can refuse them with a word on its file, but not offered.
+        for (QCommandLineOption &o : global) {
+            const QStringList names = o.names();
+            for (const char *fromTheFile : {"port", "baud", "stations", "timeout", "retries"}) {
+                if (names.contains(QLatin1String(fromTheFile)))
+                    o.setFlags(QCommandLineOption::HiddenFromHelp);
+            }
+        }
+    }
+    parser.addOptions(global);
     parser.addOptions(commandOptions(*command));
     if (!parser.parse(args))
         return parseError(parser);

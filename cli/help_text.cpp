@@ -177,7 +177,7 @@ QString commandSyntax(Command command)
     case Command::Doctor:
         return QStringLiteral("[-p PORT]");
     case Command::Monitor:
-        return QStringLiteral("--config FILE [--check]");
+        return QStringLiteral("--config FILE [--check [--probe]]");
     case Command::Assess:
         return QStringLiteral(
             "[--reference PPM] [--days N] [--tolerance PPM[,PPM]] [--labels FILE] "
@@ -309,12 +309,14 @@ QString commandDescription(Command command)
             "the MQTT broker at QoS 1: TOPIC/status (online; the last will offline),\n"
             "TOPIC/BUS/STATION/state (JSON), TOPIC/BUS/STATION/availability (offline after\n"
             "three rounds without a reading, or while the bus's line is away), and Home\n"
-            "Assistant's discovery configs, all retained. GET /metrics serves Prometheus's\n"
-            "text format. A line that fails, or the broker, is tried again after 1 s, then\n"
-            "after pauses doubling to a minute; polling goes on meanwhile. man co2ctl\n"
-            "(MONITORING A BUILDING) describes the configuration file, which sets each bus's\n"
-            "port, rate, stations, time-out and retries: -p, -b, -s, --timeout and --retries\n"
-            "are refused here.\n"
+            "Assistant's discovery configs, all retained; what the configuration no longer\n"
+            "has is cleared with empty retained messages. GET /metrics serves Prometheus's\n"
+            "text format. A line that fails is tried again after 1 s, then after pauses\n"
+            "doubling to a minute, the broker after pauses doubling to 10 s; polling goes on\n"
+            "meanwhile. man co2ctl (MONITORING A BUILDING) describes the configuration file,\n"
+            "which sets each bus's port, rate, stations, time-out and retries: -p, -b, -s,\n"
+            "--timeout and --retries are refused here. --check --probe beside a running\n"
+            "monitor is a second master on its buses: stop the service first.\n"
             "Exit status: 0 after SIGTERM or Ctrl-C (offline published); 2 a mistake in the\n"
             "configuration (each said with its file, line and key); 3 the broker refused\n"
             "the login, or the metrics address could not be listened on.");

@@ -389,6 +389,17 @@ private slots:
         QVERIFY(exitOf("doctor --help")
                     .out.startsWith(QLatin1String("Usage: co2ctl [options] doctor [-p PORT]\n")));
         QCOMPARE(exitOf("--help param").out, exitOf("param --help").out);
+        // monitor's help offers --probe, and none of the options it refuses (its file sets
+        // each bus's port, rate, stations, time-out and retries).
+        const QString monitorHelp = exitOf("monitor --help").out;
+        QVERIFY2(monitorHelp.startsWith(QLatin1String(
+                     "Usage: co2ctl [options] monitor --config FILE [--check [--probe]]\n")),
+                 qPrintable(monitorHelp));
+        QVERIFY(monitorHelp.contains(QLatin1String("--probe")));
+        const QString monitorOptions = monitorHelp.section(QStringLiteral("Options:"), 1);
+        QVERIFY(!monitorOptions.isEmpty());
+        for (const char *refused : {"--port", "--baud", "--stations", "--timeout", "--retries"})
+            QVERIFY2(!monitorOptions.contains(QLatin1String(refused)), refused);
 
         QCOMPARE(exitOf("--version").out, QStringLiteral("co2ctl 1.2.3\n"));
         QCOMPARE(exitOf("--version").status, 0);

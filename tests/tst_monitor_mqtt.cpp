@@ -7,9 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -163,8 +165,13 @@ private:
 class Monitor
 {
 public:
+    // Its state folder (the list of the retained topics it announced) beside its file.
     bool start(const QString &config)
     {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("STATE_DIRECTORY"),
+                   QFileInfo(config).absolutePath() + QStringLiteral("/state"));
+        m_process.setProcessEnvironment(env);
         m_process.start(CtlProcess::program(),
                         {QStringLiteral("monitor"), QStringLiteral("--config"), config});
         return m_process.waitForStarted(5000);
@@ -363,7 +370,8 @@ private slots:
         const QString config
             = configFile(QStringLiteral("back.ini"),
                          "[mqtt]\nbroker = mqtt://127.0.0.1:" + QByteArray::number(port)
-                             + "\nclient_id = test-back\ntopic_prefix = site\n[metrics]\nlisten =\n"
+                             + "\nclient_id = test-back\ntopic_prefix = site\nreconnect_max = 2000\n"
+                               "[metrics]\nlisten =\n"
                              + bus(QStringLiteral("c"), sim.linkPath(), "3"));
         Monitor monitor;
         QVERIFY(monitor.start(config));
@@ -372,12 +380,14 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!sub.on(QStringLiteral("site/c/3/state")).isEmpty(), 10000);
         }
         broker->stop();
-        QTest::qWait(1500); // the monitor polls on meanwhile, and tries again
+        // The monitor polls on meanwhile, and tries again at pauses that grow to 2 s here
+        // (10 s by default) rather than a minute: a broker's restart costs seconds.
+        QTest::qWait(8000);
         broker = std::make_unique<Broker>(m_dir.path(), port);
         QVERIFY(broker->start());
         Subscriber sub(port);
         QTRY_COMPARE_WITH_TIMEOUT(sub.last(QStringLiteral("site/status")), QByteArray("online"),
-                                  15000);
+                                  4000);
         QTRY_VERIFY_WITH_TIMEOUT(!sub.on(QStringLiteral("site/c/3/availability")).isEmpty(), 5000);
         QCOMPARE(sub.last(QStringLiteral("site/c/3/availability")), QByteArray("online"));
         QTRY_VERIFY(
@@ -546,6 +556,145 @@ private slots:
         QCOMPARE(monitor.process().exitCode(), 0);
     }
 
+    // Two monitors on one machine and one broker, each with its own file: their default
+    // client ids differ, so neither knocks the other off the broker. Two that share a client
+    // id given by hand are told why the broker keeps closing their connections, and --check
+    // warns of it beforehand.
+    void twoMonitorsOnOneBroker()
+    {
+        Broker broker(m_dir.path(), freePort());
+        QVERIFY(broker.start());
+        const QString dir = m_dir.filePath(QStringLiteral("two-monitors"));
+        QVERIFY(QDir().mkpath(dir));
+        const auto file = [&](const QString &name, const QByteArray &prefix,
+                              const QByteArray &clientId) {
+            const QString path = dir + QLatin1Char('/') + name;
+            writeFile(path, "[mqtt]\nbroker = mqtt://127.0.0.1:" + QByteArray::number(broker.port())
+                                + "\ntopic_prefix = " + prefix + "\n" + clientId
+                                + "[metrics]\nlisten =\n[bus.x]\nport = /dev/null\nstations = 1\n");
+            return path;
+        };
+        Subscriber sub(broker.port());
+        {
+            Monitor north;
+            Monitor south;
+            QVERIFY(north.start(file(QStringLiteral("north.ini"), "north", {})));
+            QVERIFY(south.start(file(QStringLiteral("south.ini"), "south", {})));
+            QTRY_VERIFY_WITH_TIMEOUT(!sub.on(QStringLiteral("north/status")).isEmpty()
+                                         && !sub.on(QStringLiteral("south/status")).isEmpty(),
+                                     10000);
+            QTest::qWait(5000);
+            QCOMPARE(sub.on(QStringLiteral("north/status")).size(), 1);
+            QCOMPARE(sub.on(QStringLiteral("south/status")).size(), 1);
+            QVERIFY2(!north.err().contains("lost the broker"), north.err().constData());
+            QVERIFY2(!south.err().contains("lost the broker"), south.err().constData());
+        }
+
+        const QByteArray same = "client_id = gateway\n";
+        const QString east = file(QStringLiteral("east.ini"), "east", same);
+        const QString west = file(QStringLiteral("west.ini"), "west", same);
+        const CtlRun check = CtlProcess::run({QStringLiteral("monitor"), QStringLiteral("--config"),
+                                              east, QStringLiteral("--check")});
+        QCOMPARE(check.exitCode, 0);
+        QVERIFY2(check.err.contains("co2ctl: monitor: warning: " + east.toUtf8()
+                                    + ":4: client_id: west.ini gives the broker the same client "
+                                      "id, \"gateway\""),
+                 check.err.constData());
+        Monitor a;
+        Monitor b;
+        QVERIFY(a.start(east));
+        QVERIFY(b.start(west));
+        QTRY_VERIFY_WITH_TIMEOUT(a.err().contains("another client may use the same client id")
+                                     || b.err().contains("another client may use the same client id"),
+                                 20000);
+        // Said once, not a line a second.
+        QVERIFY(a.err().count("lost the broker") <= 1);
+        QVERIFY(b.err().count("lost the broker") <= 1);
+    }
+
+    // At the start the broker hears the monitor's status first, then the configs, then the
+    // states, each once: a reading that comes while the connection is being made waits.
+    void startsWithItsStatus()
+    {
+        Broker broker(m_dir.path(), freePort());
+        QVERIFY(broker.start());
+        SimProcess simA(m_dir.path(), QStringLiteral("busOrderA"),
+                        {QStringLiteral("--station"), QStringLiteral("1-4")});
+        SimProcess simB(m_dir.path(), QStringLiteral("busOrderB"),
+                        {QStringLiteral("--station"), QStringLiteral("1-4")});
+        // More buses, more replies that may come while the connection is being made.
+        simB.listen({QStringLiteral("rtu+tcp://127.0.0.1:0"), QStringLiteral("rtu+tcp://127.0.0.1:0"),
+                     QStringLiteral("rtu+tcp://127.0.0.1:0")});
+        QVERIFY(simA.start());
+        QVERIFY(simB.start());
+        QByteArray buses;
+        const QStringList ports{simA.linkPath(), simB.linkPath(), simB.listenAddress(0),
+                                simB.listenAddress(1), simB.listenAddress(2)};
+        for (qsizetype i = 0; i < ports.size(); ++i)
+            buses += "[bus." + QByteArray(1, char('a' + i)) + "]\nport = " + ports[i].toUtf8()
+                     + "\nstations = 1-4\ninterval = 100\ntimeout = 100\nretries = 0\n";
+        const QString config = configFile(
+            QStringLiteral("order.ini"),
+            "[mqtt]\nbroker = mqtt://127.0.0.1:" + QByteArray::number(broker.port())
+                + "\ntopic_prefix = order\n[metrics]\nlisten =\n" + buses);
+        Subscriber sub(broker.port());
+        QTest::qWait(300); // subscribed before the monitor starts
+        Monitor monitor;
+        QVERIFY(monitor.start(config));
+        for (const char *bus : {"a", "b", "c", "d", "e"}) {
+            for (int station = 1; station <= 4; ++station)
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    !sub.on(QStringLiteral("order/%1/%2/state").arg(QLatin1String(bus)).arg(station))
+                         .isEmpty(),
+                    10000);
+        }
+        const QList<Received> all = sub.messages();
+        QVERIFY(!all.isEmpty());
+        QCOMPARE(all.first().topic, QStringLiteral("order/status"));
+        QCOMPARE(all.first().payload, QByteArray("online"));
+        QSet<QString> configs;
+        QSet<QString> stated;
+        for (const Received &r : all) {
+            if (r.topic.endsWith(QLatin1String("/config"))) {
+                QVERIFY2(!configs.contains(r.topic), qPrintable(r.topic + " came twice"));
+                configs.insert(r.topic);
+                // co2tool_a_1 -> order/a/1/state: no state before its station's configs.
+                const QString node = r.topic.section(QLatin1Char('/'), 2, 2);
+                const QString state = QStringLiteral("order/%1/%2/state")
+                                          .arg(node.section(QLatin1Char('_'), 1, 1),
+                                               node.section(QLatin1Char('_'), 2, 2));
+                QVERIFY2(!stated.contains(state), qPrintable(r.topic + " after its state"));
+            } else if (r.topic.endsWith(QLatin1String("/state"))) {
+                stated.insert(r.topic);
+            }
+        }
+        QCOMPARE(configs.size(), 20 * 4);
+        QCOMPARE(sub.on(QStringLiteral("order/status")).size(), 1);
+    }
+
+    // Every mistake of a file in one run, each said once with its line, and no warning
+    // about a port that a mistake has left out.
+    void everyMistakeInOneRun()
+    {
+        const QString path = configFile(QStringLiteral("dup.ini"),
+                                        "[bus.gw]\nport = tcp:/127.0.0.1:15502\nstations = 1\n"
+                                        "[bus.none]\nstations = 2\n"
+                                        "[bus.north]\nport = /dev/null\nstations = 1-3\n"
+                                        "[bus.south]\nport = /dev/null\nstations = 4-6\n");
+        const CtlRun run = CtlProcess::run({QStringLiteral("monitor"), QStringLiteral("--config"),
+                                            path, QStringLiteral("--check")});
+        QCOMPARE(run.exitCode, 2);
+        const QByteArray p = path.toUtf8();
+        QVERIFY2(run.err.contains(p + ":2: port: bad port address 'tcp:/127.0.0.1:15502'"),
+                 run.err.constData());
+        QVERIFY(run.err.contains(p + ":4: port: [bus.none] names no port"));
+        QVERIFY(run.err.contains(p + ":10: port: [bus.south] and [bus.north] (line 6) are on one "
+                                     "port, /dev/null"));
+        QVERIFY2(!run.err.contains("stands for no device") && !run.err.contains(":0:"),
+                 run.err.constData());
+        QCOMPARE(run.errLines().size(), 3);
+    }
+
     // A wrong configuration: exit 2, the file, the line and the key; nothing started.
     void wrongConfiguration_data()
     {
@@ -705,6 +854,50 @@ private slots:
                  unreached.out.constData());
     }
 
+    // --check --probe beside a monitor that runs with the same file: the monitor is named as
+    // the holder of its port and of a serial server's one client slot, with how to stop it,
+    // and no module is blamed.
+    void probeBesideARunningMonitor()
+    {
+        Broker broker(m_dir.path(), freePort());
+        QVERIFY(broker.start());
+        SimProcess sim(m_dir.path(), QStringLiteral("busBeside"),
+                       {QStringLiteral("--station"), QStringLiteral("1"),
+                        QStringLiteral("--one-client")});
+        sim.listen({QStringLiteral("rtu+tcp://127.0.0.1:0")});
+        QVERIFY(sim.start());
+        const QString config = configFile(
+            QStringLiteral("beside.ini"),
+            "[mqtt]\nbroker = mqtt://127.0.0.1:" + QByteArray::number(broker.port())
+                + "\ntopic_prefix = beside\n[metrics]\nlisten = 127.0.0.1:"
+                + QByteArray::number(freePort()) + "\n"
+                + bus(QStringLiteral("a"), sim.linkPath(), "1")
+                + bus(QStringLiteral("srv"), sim.listenAddress(0), "1"));
+        Subscriber sub(broker.port());
+        Monitor monitor;
+        QVERIFY(monitor.start(config));
+        QTRY_VERIFY_WITH_TIMEOUT(!sub.on(QStringLiteral("beside/a/1/state")).isEmpty()
+                                     && !sub.on(QStringLiteral("beside/srv/1/state")).isEmpty(),
+                                 10000);
+        const CtlRun run = CtlProcess::run({QStringLiteral("monitor"), QStringLiteral("--config"),
+                                            config, QStringLiteral("--check"),
+                                            QStringLiteral("--probe")});
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.out.contains(": a monitor answers there (co2tool "), run.out.constData());
+        QVERIFY2(run.out.contains("probe bus a: " + sim.linkPath().toUtf8()
+                                  + " at 9600: cannot open: held by the running monitor (co2ctl, "
+                                    "process "
+                                  + QByteArray::number(monitor.process().processId())
+                                  + "): stop it before probing (systemctl stop co2tool-monitor)"),
+                 run.out.constData());
+        QVERIFY2(run.out.contains("probe bus srv: " + sim.listenAddress(0).toUtf8() + ": ")
+                     && run.out.contains("its one client slot is taken by the running monitor"),
+                 run.out.constData());
+        QVERIFY2(!run.out.contains("silent"), run.out.constData());
+        monitor.signal(SIGTERM);
+        QVERIFY(monitor.process().waitForFinished(10000));
+    }
+
     // SIGHUP: a bus whose polling did not change goes on, a removed one stops and its
     // stations go offline, a new one starts, rooms are picked up; a configuration with a
     // mistake is refused with its file, line and key, and the monitor goes on as it was.
@@ -758,8 +951,20 @@ private slots:
         QVERIFY(monitor.err().contains("; started bus c: " + simC.linkPath().toUtf8()));
         QVERIFY(monitor.err().contains("bus a: rooms from reload-rooms.csv"));
         QVERIFY(!monitor.err().contains("restarted"));
-        QTRY_COMPARE_WITH_TIMEOUT(sub.last(QStringLiteral("co2tool/b/2/availability")),
-                                  QByteArray("offline"), 10000);
+        // Bus b's station is cleared from the broker, so that Home Assistant keeps no ghost
+        // device of it: empty retained messages on all its topics, said in the reload's line.
+        QVERIFY2(monitor.err().contains("cleared from the broker 6 retained topics (b/2)"),
+                 monitor.err().constData());
+        const QStringList topicsOfB2{
+            QStringLiteral("co2tool/b/2/state"),
+            QStringLiteral("co2tool/b/2/availability"),
+            QStringLiteral("homeassistant/sensor/co2tool_b_2/co2/config"),
+            QStringLiteral("homeassistant/sensor/co2tool_b_2/temperature/config"),
+            QStringLiteral("homeassistant/sensor/co2tool_b_2/humidity/config"),
+            QStringLiteral("homeassistant/sensor/co2tool_b_2/illuminance/config")};
+        for (const QString &topic : topicsOfB2)
+            QTRY_VERIFY2_WITH_TIMEOUT(sub.on(topic).size() >= 2 && sub.last(topic).isEmpty(),
+                                      qPrintable(topic), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!sub.on(QStringLiteral("co2tool/c/3/state")).isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(
             QJsonDocument::fromJson(
@@ -770,7 +975,8 @@ private slots:
             QStringLiteral("Room 2.01 reception"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(
             scrape(metricsPort)
-                .contains("co2tool_up{bus=\"a\",station=\"1\",room=\"Room 2.01 reception\"} 1\n"),
+                .contains("co2tool_station_info{bus=\"a\",station=\"1\",room=\"Room 2.01 "
+                          "reception\"} 1\n"),
             5000);
         QVERIFY(!scrape(metricsPort).contains("bus=\"b\""));
 
@@ -807,6 +1013,28 @@ private slots:
         monitor.signal(SIGTERM);
         QVERIFY(monitor.process().waitForFinished(10000));
         QCOMPARE(monitor.process().exitCode(), 0);
+
+        // Bus c taken out while the monitor is stopped: the next start clears what the run
+        // before announced of it, from the list it kept.
+        configFile(QStringLiteral("reload.ini"), head + bus(QStringLiteral("a"), simA.linkPath(), "1"));
+        Monitor again;
+        QVERIFY(again.start(config));
+        QTRY_VERIFY_WITH_TIMEOUT(again.err().contains("connected to the broker"), 10000);
+        QVERIFY2(again.err().contains("clearing from the broker 6 retained topics (c/3)"),
+                 again.err().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(sub.last(QStringLiteral("co2tool/c/3/state")).isEmpty(), 10000);
+        // A subscriber that comes now finds none of the removed stations' topics retained.
+        Subscriber late(broker.port());
+        QTRY_VERIFY_WITH_TIMEOUT(!late.on(QStringLiteral("co2tool/a/1/state")).isEmpty(), 10000);
+        QTest::qWait(500);
+        for (const Received &r : late.messages())
+            QVERIFY2(!r.topic.contains(QLatin1String("/b/2/"))
+                         && !r.topic.contains(QLatin1String("_b_2/"))
+                         && !r.topic.contains(QLatin1String("/c/3/"))
+                         && !r.topic.contains(QLatin1String("_c_3/")),
+                     qPrintable(r.topic));
+        again.signal(SIGTERM);
+        QVERIFY(again.process().waitForFinished(10000));
     }
 
     // What the monitor says of itself: what it serves, the broker there and back, one line

@@ -2,6 +2,7 @@
 // the topics and payloads, Home Assistant's discovery configs, the metrics text, the pause
 // between attempts, and the latest message per topic.
 
+#include "monitor/announced_topics.h"
 #include "monitor/backoff.h"
 #include "monitor/latest_messages.h"
 #include "monitor/metrics_server.h"
@@ -121,7 +122,8 @@ private slots:
         const Config &c = r.config;
         QVERIFY(c.mqtt.broker);
         QCOMPARE(c.mqtt.broker->text(), QStringLiteral("mqtts://broker.example:8884"));
-        QCOMPARE(c.mqtt.clientId, QStringLiteral("co2tool-host1"));
+        QVERIFY2(c.mqtt.clientId.startsWith(QLatin1String("co2tool-host1-")),
+                 qPrintable(c.mqtt.clientId));
         QCOMPARE(c.mqtt.username, QStringLiteral("co2"));
         QCOMPARE(c.mqtt.passwordFile, QStringLiteral("/etc/co2tool/mqtt.pass"));
         QCOMPARE(c.mqtt.topicPrefix, QStringLiteral("site/a"));
@@ -156,6 +158,51 @@ private slots:
         QCOMPARE(off.errors, QList<ConfigError>{});
         QVERIFY(!off.config.mqtt.broker);
         QVERIFY(!off.config.metrics);
+    }
+
+    // Two monitors on one machine never share a client id by default: it is drawn from the
+    // topic prefix and the configuration's path, and stays the same from start to start.
+    void clientIds_data()
+    {
+        QTest::addColumn<QByteArray>("mqttA");
+        QTest::addColumn<QString>("pathA");
+        QTest::addColumn<QByteArray>("mqttB");
+        QTest::addColumn<QString>("pathB");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("one file read again") << QByteArray() << "/etc/co2tool/a.ini"
+                                             << QByteArray() << "/etc/co2tool/a.ini" << true;
+        QTest::newRow("two files") << QByteArray() << "/etc/co2tool/a.ini" << QByteArray()
+                                   << "/etc/co2tool/b.ini" << false;
+        QTest::newRow("one file, its topics moved")
+            << QByteArray() << "/etc/co2tool/a.ini"
+            << QByteArray("[mqtt]\ntopic_prefix = site/b\n") << "/etc/co2tool/a.ini" << false;
+        QTest::newRow("set by hand alike")
+            << QByteArray("[mqtt]\nclient_id = gw\n") << "/etc/co2tool/a.ini"
+            << QByteArray("[mqtt]\nclient_id = gw\n") << "/etc/co2tool/b.ini" << true;
+    }
+
+    void clientIds()
+    {
+        QFETCH(QByteArray, mqttA);
+        QFETCH(QString, pathA);
+        QFETCH(QByteArray, mqttB);
+        QFETCH(QString, pathB);
+        QFETCH(bool, same);
+        const QByteArray bus = "[bus.a]\nport = COM1\nstations = 1\n";
+        const ConfigReading a = readConfig(mqttA + bus, QStringLiteral("vm"), pathA);
+        const ConfigReading b = readConfig(mqttB + bus, QStringLiteral("vm"), pathB);
+        QCOMPARE(a.errors, QList<ConfigError>{});
+        QCOMPARE(b.errors, QList<ConfigError>{});
+        QCOMPARE(a.config.mqtt.clientId == b.config.mqtt.clientId, same);
+        if (mqttA.isEmpty()) {
+            QVERIFY2(QRegularExpression(QStringLiteral("^co2tool-vm-[0-9a-f]{8}$"))
+                         .match(a.config.mqtt.clientId)
+                         .hasMatch(),
+                     qPrintable(a.config.mqtt.clientId));
+            QCOMPARE(a.config.clientIdLine, 0);
+        } else {
+            QCOMPARE(a.config.clientIdLine, 2);
+        }
     }
 
     void mistakes_data()
@@ -233,6 +280,12 @@ private slots:
             << "not a key of [mqtt]";
         QTest::newRow("listen") << "[metrics]\nlisten = 9100\n" + bus << 2 << "listen"
                                 << "ADDRESS:PORT";
+        QTest::newRow("default entity id") << "[mqtt]\ndefault_entity_id = maybe\n" + bus << 2
+                                           << "default_entity_id"
+                                           << "wants yes or no";
+        QTest::newRow("reconnect pause") << "[mqtt]\nreconnect_max = 100\n" + bus << 2
+                                         << "reconnect_max"
+                                         << "wants 1000-600000 ms";
         QTest::newRow("listen host name")
             << "[metrics]\nlisten = example.org:9100\n" + bus << 2 << "listen"
             << "ADDRESS:PORT";
@@ -519,6 +572,82 @@ private slots:
                  QStringLiteral("co2tool"));
     }
 
+    // default_entity_id = no: Home Assistant makes the entity ids from the names.
+    void discoveryWithoutEntityIds()
+    {
+        const ConfigReading r = readConfig(
+            "[mqtt]\ndefault_entity_id = no\n[bus.a]\nport = COM1\nstations = 1\n", {});
+        QCOMPARE(r.errors, QList<ConfigError>{});
+        QVERIFY(!r.config.mqtt.defaultEntityId);
+        for (const Message &m :
+             discoveryMessages(QStringLiteral("homeassistant"), QStringLiteral("co2tool"),
+                               {QStringLiteral("lab"), 3, {}}, {}, false)) {
+            const QJsonObject c = QJsonDocument::fromJson(m.payload).object();
+            QVERIFY(!c.contains(QStringLiteral("default_entity_id")));
+            QVERIFY(c.contains(QStringLiteral("unique_id")));
+        }
+    }
+
+    // What a new configuration no longer has: the topics a monitor announced and must clear,
+    // so that no device stays behind in Home Assistant.
+    void staleTopics_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QStringList>("stale");
+        const QByteArray a = "[bus.a]\nport = COM1\nstations = 1\n";
+        const QByteArray b = "[bus.b]\nport = COM2\nstations = 2-3\n";
+        const auto station = [](const QString &prefix, const QString &discovery,
+                                const QString &bus, int number) {
+            QStringList t{availabilityTopic(prefix, bus, number), stateTopic(prefix, bus, number)};
+            if (!discovery.isEmpty())
+                t += discoveryTopics(discovery, bus, number);
+            return t;
+        };
+        const QString co2tool = QStringLiteral("co2tool");
+        const QString ha = QStringLiteral("homeassistant");
+        QTest::newRow("nothing changed") << a + b << a + b << QStringList{};
+        QTest::newRow("a bus removed")
+            << a + b << a
+            << station(co2tool, ha, QStringLiteral("b"), 2)
+                   + station(co2tool, ha, QStringLiteral("b"), 3);
+        QTest::newRow("a station taken out")
+            << a + b << a + "[bus.b]\nport = COM2\nstations = 2\n"
+            << station(co2tool, ha, QStringLiteral("b"), 3);
+        QTest::newRow("the topic prefix moved")
+            << a << "[mqtt]\ntopic_prefix = site\n" + a
+            << station(co2tool, {}, QStringLiteral("a"), 1) + QStringList{statusTopic(co2tool)};
+        QTest::newRow("discovery off")
+            << a << "[mqtt]\ndiscovery_prefix =\n" + a
+            << discoveryTopics(ha, QStringLiteral("a"), 1);
+    }
+
+    void staleTopics()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(QStringList, stale);
+        const ConfigReading old = readConfig(before, {});
+        const ConfigReading now = readConfig(after, {});
+        QCOMPARE(old.errors, QList<ConfigError>{});
+        QCOMPARE(now.errors, QList<ConfigError>{});
+        // Everything the old configuration could announce, kept in the file and read back.
+        const QSet<QString> announced
+            = readAnnouncedFile(announcedFileText(configuredTopics(old.config)));
+        QCOMPARE(announced, configuredTopics(old.config));
+        std::sort(stale.begin(), stale.end());
+        QCOMPARE(monitor::staleTopics(announced, configuredTopics(now.config)), stale);
+    }
+
+    void clearedText()
+    {
+        QCOMPARE(monitor::clearedText({QStringLiteral("co2tool/b/2/state"),
+                                       QStringLiteral("co2tool/b/2/availability"),
+                                       QStringLiteral("homeassistant/sensor/co2tool_b_2/co2/config"),
+                                       QStringLiteral("co2tool/status")}),
+                 QStringLiteral("4 retained topics (b/2, a status)"));
+    }
+
     void entityIds_data()
     {
         QTest::addColumn<QString>("text");
@@ -603,7 +732,7 @@ private slots:
         static const QRegularExpression matcher(
             QStringLiteral("([a-z_]+)\\s*(?:=~|!~|!=|=)\\s*\""));
         static const QRegularExpression grouping(
-            QStringLiteral("\\b(?:by|without)\\s*\\(([^)]*)\\)"));
+            QStringLiteral("\\b(?:by|without|on|ignoring|group_left|group_right)\\s*\\(([^)]*)\\)"));
         static const QRegularExpression labelValues(
             QStringLiteral("label_values\\([^,]*,\\s*([a-z_]+)\\)"));
         static const QRegularExpression shownLabel(
@@ -625,8 +754,10 @@ private slots:
             for (auto m = matcher.globalMatch(q); m.hasNext();)
                 labels << m.next().captured(1);
             for (auto m = grouping.globalMatch(q); m.hasNext();) {
-                for (const QString &l : m.next().captured(1).split(QLatin1Char(',')))
-                    labels << l.trimmed();
+                for (const QString &l : m.next().captured(1).split(QLatin1Char(','))) {
+                    if (!l.trimmed().isEmpty())
+                        labels << l.trimmed();
+                }
             }
             for (auto m = labelValues.globalMatch(q); m.hasNext();)
                 labels << m.next().captured(1);
@@ -683,7 +814,8 @@ private slots:
         QVERIFY(text.contains("co2tool_build_info{version=\"1.0\"} 1\n"));
     }
 
-    // A labelled station's series carry its room, escaped as the format wants.
+    // A labelled station's room is on its info series alone, escaped as the format wants: a
+    // room renamed splits none of its other series.
     void metricsOfARoom()
     {
         Figures f;
@@ -694,12 +826,18 @@ private slots:
         s.up = true;
         s.last = measurement(450, 2350, 4500, 300);
         f.buses.append({QStringLiteral("lab"), true, {}});
-        f.stations = {s};
+        StationFigures plain = s;
+        plain.station = 4;
+        plain.room.clear();
+        f.stations = {s, plain};
         const QByteArray text = metricsText(f);
-        QVERIFY(text.contains(
-            "co2tool_up{bus=\"lab\",station=\"3\",room=\"Room \\\"Elbe\\\" 2.01\"} 1\n"));
-        QVERIFY(text.contains(
-            "co2tool_co2_ppm{bus=\"lab\",station=\"3\",room=\"Room \\\"Elbe\\\" 2.01\"} 450\n"));
+        QVERIFY2(text.contains("co2tool_station_info{bus=\"lab\",station=\"3\",room=\"Room "
+                               "\\\"Elbe\\\" 2.01\"} 1\n"),
+                 text.constData());
+        QVERIFY(text.contains("co2tool_station_info{bus=\"lab\",station=\"4\"} 1\n"));
+        QVERIFY(text.contains("co2tool_up{bus=\"lab\",station=\"3\"} 1\n"));
+        QVERIFY(text.contains("co2tool_co2_ppm{bus=\"lab\",station=\"3\"} 450\n"));
+        QCOMPARE(text.count("room="), 1);
     }
 
     void http_data()
@@ -744,6 +882,17 @@ private slots:
         for (int i = 0; i < 9; ++i)
             pauses << (p = nextPauseMs(p));
         QCOMPARE(pauses, (QList<int>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));
+        // The broker's: up to 10 s, so that a broker's restart costs seconds; shortened by
+        // up to a quarter at random.
+        pauses.clear();
+        p = 0;
+        for (int i = 0; i < 6; ++i)
+            pauses << (p = nextPauseMs(p, kLongestBrokerPauseMs));
+        QCOMPARE(pauses, (QList<int>{1000, 2000, 4000, 8000, 10000, 10000}));
+        QCOMPARE(nextPauseMs(0, 500), 500);
+        QCOMPARE(jitteredPauseMs(10000, 0.0), 10000);
+        QCOMPARE(jitteredPauseMs(10000, 0.5), 8750);
+        QVERIFY(jitteredPauseMs(10000, 0.999) > 7500);
     }
 
     void latestMessagePerTopic()
@@ -756,6 +905,15 @@ private slots:
         QCOMPARE(store.size(), 2);
         QCOMPARE(store.all()[0], (Message{QStringLiteral("a"), "9999", true}));
         QCOMPARE(store.all()[1].topic, QStringLiteral("b"));
+        // A clearing (an empty message) waits with the others, and goes once it went out.
+        store.put({QStringLiteral("a"), {}, true});
+        store.put({QStringLiteral("c"), "1", true});
+        QCOMPARE(store.size(), 3);
+        store.removeCleared();
+        QCOMPARE(store.size(), 2);
+        QCOMPARE(store.all()[0].topic, QStringLiteral("b"));
+        store.put({QStringLiteral("c"), "2", true});
+        QCOMPARE(store.all()[1], (Message{QStringLiteral("c"), "2", true}));
     }
 };
 

@@ -19,6 +19,7 @@ if ! out=$(systemd-analyze verify "$scratch/co2tool-monitor.service" 2>&1) || [[
 fi
 for setting in DynamicUser=yes SupplementaryGroups=dialout Restart=on-failure NoNewPrivileges=yes \
     ProtectSystem=strict PrivateTmp=yes DevicePolicy=closed 'DeviceAllow=char-ttyUSB rw' \
+    'DeviceAllow=char-ttyAMA rw' 'DeviceAllow=char-ttySC rw' StateDirectory=co2tool \
     'ExecStart=/usr/bin/co2ctl monitor --config /etc/co2tool/monitor.ini' \
     'ExecReload=/bin/kill -HUP $MAINPID'; do
     grep -qxF "$setting" "$unit" || { echo "tst_monitor_unit: no $setting"; exit 1; }

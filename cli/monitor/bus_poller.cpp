@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 using namespace exchange;
 
 namespace monitor {
@@ -49,8 +51,9 @@ bool BusPoller::lineOpen() const
     return m_line && m_line->isOpen();
 }
 
-void BusPoller::start()
+void BusPoller::start(int firstRoundDelayMs)
 {
+    m_firstRoundDelayMs = firstRoundDelayMs;
     m_clock.start();
     // From the event loop: opening a network line waits for its connection, and the buses
     // start side by side rather than one after another's wait.
@@ -100,9 +103,13 @@ void BusPoller::opened()
     m_proven = false;
     if (m_stopped)
         return;
-    // The first round at once; later ones keep time from here.
-    m_nextRoundMs = m_clock.elapsed();
-    startRound();
+    // The first round at once (or after its share of the interval, the first time); later
+    // ones keep time from here.
+    m_nextRoundMs = m_clock.elapsed() + std::exchange(m_firstRoundDelayMs, 0);
+    if (m_nextRoundMs > m_clock.elapsed())
+        m_roundTimer.start(int(m_nextRoundMs - m_clock.elapsed()));
+    else
+        startRound();
 }
 
 void BusPoller::refused(const QString &reason)

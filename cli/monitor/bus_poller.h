@@ -44,7 +44,10 @@ public:
     const exchange::PortTarget &port() const { return m_port; }
     bool lineOpen() const;
 
-    void start();
+    // firstRoundDelayMs: the first round waits that long once the line is open, so that the
+    // buses a monitor starts together spread their rounds over the interval rather than
+    // sending the broker every station's state in one burst.
+    void start(int firstRoundDelayMs = 0);
     // No exchange starts after this, and the line closes; the exchange under way ends by
     // itself, unheard.
     void stop();
@@ -82,6 +85,7 @@ private:
     bool m_stopped = false;
     bool m_proven = false; // the line open now has carried an exchange
     int m_pauseMs = 0;
+    int m_firstRoundDelayMs = 0; // until the first round
 };
 
 } // namespace monitor

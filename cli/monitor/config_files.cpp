@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <climits>
+
 using namespace cli;
 
 namespace monitor {
@@ -97,12 +99,16 @@ ConfigFiles readConfigFiles(const QString &file, const ports::ComMapping &mappin
         out.errors << QStringLiteral("cannot read %1: %2").arg(file, f.errorString());
         return out;
     }
-    const ConfigReading reading = readConfig(f.readAll(), QSysInfo::machineHostName());
+    const ConfigReading reading = readConfig(f.readAll(), QSysInfo::machineHostName(),
+                                             QFileInfo(file).absoluteFilePath());
     out.config = reading.config;
     QList<ConfigError> errors = reading.errors;
     const TargetOf target = [&mapping](const QString &port) { return targetOf(port, mapping); };
-    if (errors.isEmpty())
-        errors += sharedPorts(out.config, target);
+    // Every mistake in one run, in the file's order (those of the file as a whole last).
+    errors += sharedPorts(out.config, target);
+    std::stable_sort(errors.begin(), errors.end(), [](const ConfigError &a, const ConfigError &b) {
+        return (a.line == 0 ? INT_MAX : a.line) < (b.line == 0 ? INT_MAX : b.line);
+    });
     for (const ConfigError &e : std::as_const(errors))
         out.errors << errorText(file, e);
 
@@ -129,9 +135,40 @@ ConfigFiles readConfigFiles(const QString &file, const ports::ComMapping &mappin
     for (BusConfig &bus : out.config.buses) {
         const exchange::PortTarget t = target(bus.port);
         readRooms(file, bus, t, out);
-        checkDevice(file, bus, t, out);
+        // A bus without a (good) port has its mistake said already.
+        if (!bus.port.isEmpty())
+            checkDevice(file, bus, t, out);
     }
     return out;
+}
+
+QStringList clientIdClashes(const QString &file, const Config &config)
+{
+    QStringList warnings;
+    if (config.clientIdLine == 0 || !config.mqtt.broker)
+        return warnings;
+    const QFileInfo self(file);
+    const QDir folder = self.absoluteDir();
+    for (const QFileInfo &other :
+         folder.entryInfoList({QStringLiteral("*.ini")}, QDir::Files | QDir::Readable, QDir::Name)) {
+        if (other.absoluteFilePath() == self.absoluteFilePath())
+            continue;
+        QFile f(other.absoluteFilePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        // Only a monitor's configuration without mistakes says which id it would use.
+        const ConfigReading theirs
+            = readConfig(f.readAll(), QSysInfo::machineHostName(), other.absoluteFilePath());
+        if (!theirs.errors.isEmpty() || theirs.config.mqtt.broker != config.mqtt.broker
+            || theirs.config.mqtt.clientId != config.mqtt.clientId)
+            continue;
+        warnings << QStringLiteral("%1: %2 gives the broker the same client id, \"%3\": two "
+                                   "monitors with one client id knock each other off the broker "
+                                   "(leave client_id out, and each configuration has its own)")
+                        .arg(place(file, config.clientIdLine, QStringLiteral("client_id")),
+                             other.fileName(), config.mqtt.clientId);
+    }
+    return warnings;
 }
 
 } // namespace monitor

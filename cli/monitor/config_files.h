@@ -28,6 +28,10 @@ struct ConfigFiles
 
 ConfigFiles readConfigFiles(const QString &file, const ports::ComMapping &mapping);
 
+// For --check: a client id given by hand that another configuration in the same folder
+// gives the same broker too (two monitors with one id knock each other off the broker).
+QStringList clientIdClashes(const QString &file, const Config &config);
+
 // Where a bus's port leads: COMn through the settings folder, a path or address as it is.
 exchange::PortTarget targetOf(const QString &port, const ports::ComMapping &mapping);
 

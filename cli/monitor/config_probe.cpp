@@ -5,10 +5,13 @@
 #include "mqtt_client.h"
 
 #include "exchange/modbus_line.h"
+#include "line/line_address.h"
 #include "output/console.h"
 #include "stop_request.h"
 
 #include <QEventLoop>
+#include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <memory>
@@ -25,6 +28,48 @@ constexpr int kBrokerAnswerMs = 10000;
 constexpr int kUnreached = 3;
 constexpr int kSilent = 1;
 
+// How long a monitor already on the metrics address has to answer.
+constexpr int kMetricsAnswerMs = 2000;
+
+// What to do about a running monitor before probing.
+const QString kStopIt = QStringLiteral(
+    "stop it before probing (systemctl stop co2tool-monitor): a probe beside it is a second "
+    "master on its buses");
+
+// Whether a monitor answers /metrics at address: its build_info's version, or nothing.
+std::optional<QString> monitorAt(const ListenAddress &address)
+{
+    QTcpSocket socket;
+    socket.connectToHost(address.host.isEqual(QHostAddress::AnyIPv4)
+                                 || address.host.isEqual(QHostAddress::AnyIPv6)
+                                 || address.host.isEqual(QHostAddress::Any)
+                             ? QHostAddress(QHostAddress::LocalHost)
+                             : address.host,
+                         quint16(address.port));
+    if (!socket.waitForConnected(kMetricsAnswerMs))
+        return std::nullopt;
+    socket.write("GET /metrics HTTP/1.1\r\nHost: co2tool\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(kMetricsAnswerMs))
+        answer += socket.readAll();
+    static const QRegularExpression buildInfo(
+        QStringLiteral("^co2tool_build_info\\{version=\"([^\"]*)\"\\} 1$"),
+        QRegularExpression::MultilineOption);
+    const auto m = buildInfo.match(QString::fromUtf8(answer));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1);
+}
+
+// A serial server on the network (not a Modbus TCP gateway): many take one client at a time.
+bool isSerialServer(const PortTarget &target)
+{
+    const auto address = line::parseLineAddress(target.device);
+    return address
+           && (address->kind == line::LineAddress::Kind::RtuOverTcp
+               || address->kind == line::LineAddress::Kind::Rfc2217);
+}
+
 // One bus: its line opened, then each station read once.
 struct BusProbe
 {
@@ -34,6 +79,7 @@ struct BusProbe
     QList<int> answered;
     QList<int> silent;
     std::optional<QString> refusal;
+    bool dropped = false; // the line failed once open: not the station's doing
     bool done = false;
 };
 
@@ -48,14 +94,15 @@ void readNext(BusProbe &probe, qsizetype next, const std::function<void()> &fini
     const int station = probe.config.stations[next];
     probe.line->start(
         measurementRequest(station), [&probe, next, station, finished](const Outcome &outcome) {
-            (outcome.ok() ? probe.answered : probe.silent) << station;
             if (outcome.portFailed()) {
                 probe.refusal
                     = outcome.detail.isEmpty() ? QStringLiteral("the line failed") : outcome.detail;
+                probe.dropped = true;
                 probe.done = true;
                 finished();
                 return;
             }
+            (outcome.ok() ? probe.answered : probe.silent) << station;
             readNext(probe, next + 1, finished);
         });
 }
@@ -76,6 +123,24 @@ int probeConfig(const Config &config, const QByteArray &password, const ports::C
         if (--pending == 0)
             loop.quit();
     };
+
+    // The endpoint first: a monitor that answers there runs already, and holds the buses.
+    std::optional<QString> running;
+    if (config.metrics) {
+        MetricsServer server([] { return QByteArray(); });
+        if (const auto why = server.listen(config.metrics->host, config.metrics->port)) {
+            running = monitorAt(*config.metrics);
+            if (running)
+                say(QStringLiteral("metrics: %1: a monitor answers there (co2tool %2): %3")
+                        .arg(config.metrics->text(), *running, kStopIt));
+            else
+                say(QStringLiteral("metrics: %1: cannot listen: %2")
+                        .arg(config.metrics->text(), *why));
+            status = kUnreached;
+        } else {
+            say(QStringLiteral("metrics: %1: free to listen on").arg(config.metrics->text()));
+        }
+    }
 
     // The broker.
     std::unique_ptr<MqttClient> mqtt;
@@ -147,18 +212,6 @@ int probeConfig(const Config &config, const QByteArray &password, const ports::C
         });
     }
 
-    // The endpoint: whether its address can be listened on now.
-    if (config.metrics) {
-        MetricsServer server([] { return QByteArray(); });
-        if (const auto why = server.listen(config.metrics->host, config.metrics->port)) {
-            say(QStringLiteral("metrics: %1: cannot listen: %2 (a monitor running already?)")
-                    .arg(config.metrics->text(), *why));
-            status = kUnreached;
-        } else {
-            say(QStringLiteral("metrics: %1: free to listen on").arg(config.metrics->text()));
-        }
-    }
-
     if (pending > 0 && !stop.requested())
         loop.exec();
     if (mqtt) {
@@ -168,12 +221,35 @@ int probeConfig(const Config &config, const QByteArray &password, const ports::C
                 = QStringLiteral("mqtt: %1: not answered yet").arg(config.mqtt.broker->text());
         say(brokerSaid);
     }
+    static const QRegularExpression heldByCo2ctl(
+        QStringLiteral("held by co2ctl \\(process ([0-9]+)\\)"));
     for (const auto &p : buses) {
         const QString where = placeText(p->target, p->config.baud);
         if (p->refusal && p->answered.isEmpty() && p->silent.isEmpty()) {
-            say(QStringLiteral("bus %1: %2: cannot open: %3")
-                    .arg(p->config.name, where, *p->refusal));
             status = kUnreached;
+            const auto held = heldByCo2ctl.match(*p->refusal);
+            if (running && held.hasMatch() && !p->dropped) {
+                say(QStringLiteral("bus %1: %2: cannot open: held by the running monitor "
+                                   "(co2ctl, process %3): %4")
+                        .arg(p->config.name, where, held.captured(1), kStopIt));
+            } else if (isSerialServer(p->target) && (p->dropped || running)) {
+                // A serial server that serves one client refuses a second, or lets it in and
+                // puts it out before any answer: the module is not to blame.
+                const QString how = p->dropped ? QStringLiteral("connected, then put out by the "
+                                                                "serial server before any answer")
+                                               : QStringLiteral("cannot open: ") + *p->refusal;
+                say(QStringLiteral("bus %1: %2: %3: its one client slot is taken%4")
+                        .arg(p->config.name, where, how,
+                             running ? QStringLiteral(" by the running monitor; ") + kStopIt
+                                     : QStringLiteral(" (a serial server that serves one "
+                                                      "client at a time, and has one)")));
+            } else if (p->dropped) {
+                say(QStringLiteral("bus %1: %2: open, then the line failed before any answer: %3")
+                        .arg(p->config.name, where, *p->refusal));
+            } else {
+                say(QStringLiteral("bus %1: %2: cannot open: %3")
+                        .arg(p->config.name, where, *p->refusal));
+            }
             continue;
         }
         QStringList parts;

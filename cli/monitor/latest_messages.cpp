@@ -13,4 +13,15 @@ void LatestMessages::put(const Message &message)
     m_messages.append(message);
 }
 
+void LatestMessages::removeCleared()
+{
+    const qsizetype removed
+        = m_messages.removeIf([](const Message &m) { return m.payload.isEmpty(); });
+    if (removed == 0)
+        return;
+    m_index.clear();
+    for (qsizetype i = 0; i < m_messages.size(); ++i)
+        m_index.insert(m_messages[i].topic, i);
+}
+
 } // namespace monitor

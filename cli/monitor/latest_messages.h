@@ -17,6 +17,8 @@ class LatestMessages
 {
 public:
     void put(const Message &message);
+    // Forgets the empty messages, which clear their topics, once they went out.
+    void removeCleared();
     const QList<Message> &all() const { return m_messages; }
     qsizetype size() const { return m_messages.size(); }
 

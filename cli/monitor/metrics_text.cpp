@@ -44,11 +44,7 @@ public:
 
 QByteArray stationLabels(const StationFigures &s)
 {
-    QByteArray labels
-        = "bus=\"" + labelValue(s.bus) + "\",station=\"" + QByteArray::number(s.station) + '"';
-    if (!s.room.isEmpty())
-        labels += ",room=\"" + labelValue(s.room) + '"';
-    return labels;
+    return "bus=\"" + labelValue(s.bus) + "\",station=\"" + QByteArray::number(s.station) + '"';
 }
 
 QByteArray busLabel(const QString &bus)
@@ -112,6 +108,15 @@ QByteArray metricsText(const Figures &figures)
              "1 while the bus's line (port or connection) is open.");
     for (const BusFigures &b : figures.buses)
         w.sample("co2tool_bus_line_open", busLabel(b.name), b.lineOpen ? "1" : "0");
+
+    w.family("co2tool_station_info", "gauge",
+             "A polled station, with its room when its bus's labels file names one; always 1.");
+    for (const StationFigures &s : figures.stations) {
+        QByteArray labels = stationLabels(s);
+        if (!s.room.isEmpty())
+            labels += ",room=\"" + labelValue(s.room) + '"';
+        w.sample("co2tool_station_info", labels, "1");
+    }
 
     w.family("co2tool_up", "gauge", "1 when the station answered in its bus's last round.");
     for (const StationFigures &s : figures.stations)

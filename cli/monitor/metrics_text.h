@@ -2,8 +2,12 @@
 
 // The monitor's figures and their Prometheus text (exposition format 0.0.4). Names follow
 // Prometheus's practice: a co2tool_ prefix, base units in the name (_celsius, _seconds,
-// _ratio from 0 to 1), counters ending in _total; labels bus and station, and room for a
-// station its bus's labels file names (the room's label as it is written there).
+// _ratio from 0 to 1), counters ending in _total; labels bus and station.
+//
+// A station's room (its label in its bus's labels file, as it is written there) is on one
+// series of its own, co2tool_station_info{bus,station,room} 1, which queries join on
+// (group_left): a room renamed then changes that series alone, and every other series of
+// the station, with the alerts' timers on them, goes on unbroken.
 //
 // A station that never answered has co2tool_up 0 and no value series, rather than zeros
 // that a graph would take for readings.

@@ -5,6 +5,7 @@
 #include "module/registers.h"
 #include "output/device_text.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -124,7 +125,7 @@ public:
     }
 };
 
-void readMqtt(Reader &r, const Section &s, MqttConfig &mqtt)
+void readMqtt(Reader &r, const Section &s, MqttConfig &mqtt, int &clientIdLine)
 {
     static const QRegularExpression topicLevel(QStringLiteral("^[^#+\\x00]+$"));
     const auto topicKey = [&r](const Entry &e, QString &into, bool mayBeEmpty) {
@@ -161,6 +162,7 @@ void readMqtt(Reader &r, const Section &s, MqttConfig &mqtt)
                      r.error(e.line, e.key, QStringLiteral("wants a name, not nothing"));
                  else
                      mqtt.clientId = e.value;
+                 clientIdLine = e.line;
              }},
             {QStringLiteral("username"), [&](const Entry &e) { mqtt.username = e.value; }},
             {QStringLiteral("password_file"), [&](const Entry &e) { mqtt.passwordFile = e.value; }},
@@ -168,7 +170,20 @@ void readMqtt(Reader &r, const Section &s, MqttConfig &mqtt)
             {QStringLiteral("topic_prefix"),
              [&](const Entry &e) { topicKey(e, mqtt.topicPrefix, false); }},
             {QStringLiteral("discovery_prefix"),
-             [&](const Entry &e) { topicKey(e, mqtt.discoveryPrefix, true); }}});
+             [&](const Entry &e) { topicKey(e, mqtt.discoveryPrefix, true); }},
+            {QStringLiteral("default_entity_id"),
+             [&](const Entry &e) {
+                 if (e.value == QLatin1String("yes"))
+                     mqtt.defaultEntityId = true;
+                 else if (e.value == QLatin1String("no"))
+                     mqtt.defaultEntityId = false;
+                 else
+                     r.error(e.line, e.key,
+                             QStringLiteral("wants yes or no, not \"%1\"").arg(e.value));
+             }},
+            {QStringLiteral("reconnect_max"), [&](const Entry &e) {
+                 r.number(e, 1000, 600'000, QStringLiteral("ms"), mqtt.reconnectMaxMs);
+             }}});
 }
 
 void readMetrics(Reader &r, const Section &s, std::optional<ListenAddress> &metrics)
@@ -325,13 +340,21 @@ std::optional<ListenAddress> parseListenAddress(const QString &text)
     return a;
 }
 
-ConfigReading readConfig(QByteArrayView text, const QString &hostName)
+QString defaultClientId(const QString &hostName, const QString &topicPrefix,
+                        const QString &configPath)
+{
+    const QByteArray hash = QCryptographicHash::hash(
+        (topicPrefix + QLatin1Char('\n') + configPath).toUtf8(), QCryptographicHash::Sha1);
+    return QStringLiteral("co2tool-%1-%2")
+        .arg(hostName, QString::fromLatin1(hash.toHex().left(8)));
+}
+
+ConfigReading readConfig(QByteArrayView text, const QString &hostName, const QString &configPath)
 {
     Reader r;
     ConfigReading reading;
     Config &config = reading.config;
     config.mqtt.broker = BrokerAddress{false, QStringLiteral("127.0.0.1"), 1883};
-    config.mqtt.clientId = QStringLiteral("co2tool-%1").arg(hostName);
     config.metrics = ListenAddress{QHostAddress(QHostAddress::LocalHost), kDefaultMetricsPort};
 
     // First the file's shape: sections and their entries.
@@ -379,7 +402,7 @@ ConfigReading readConfig(QByteArrayView text, const QString &hostName)
         }
         seen.insert(s.name);
         if (s.name == QLatin1String("mqtt")) {
-            readMqtt(r, s, config.mqtt);
+            readMqtt(r, s, config.mqtt, config.clientIdLine);
         } else if (s.name == QLatin1String("metrics")) {
             readMetrics(r, s, config.metrics);
         } else if (const auto m = busName.match(s.name); m.hasMatch()) {
@@ -395,6 +418,8 @@ ConfigReading readConfig(QByteArrayView text, const QString &hostName)
                         .arg(s.name));
         }
     }
+    if (config.clientIdLine == 0)
+        config.mqtt.clientId = defaultClientId(hostName, config.mqtt.topicPrefix, configPath);
     if (config.buses.isEmpty())
         r.error(0, {}, QStringLiteral("no [bus.NAME] section: nothing to poll"));
     if (!config.mqtt.caFile.isEmpty() && config.mqtt.broker && !config.mqtt.broker->tls) {

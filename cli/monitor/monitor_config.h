@@ -3,7 +3,7 @@
 // The monitor's configuration file, an INI file:
 //
 //   [mqtt]      broker, client_id, username, password_file, ca_file, topic_prefix,
-//               discovery_prefix
+//               discovery_prefix, default_entity_id, reconnect_max
 //   [metrics]   listen
 //   [bus.NAME]  port, baud, stations, interval, timeout, retries, labels   (one per bus)
 //
@@ -53,6 +53,10 @@ struct MqttConfig
     QString caFile;
     QString topicPrefix = QStringLiteral("co2tool");
     QString discoveryPrefix = QStringLiteral("homeassistant"); // empty: no discovery
+    // Whether the discovery configs suggest entity ids (default_entity_id); without it Home
+    // Assistant makes them from the device's and the sensor's names.
+    bool defaultEntityId = true;
+    int reconnectMaxMs = 10000; // the longest pause between attempts to reach the broker
 
     friend bool operator==(const MqttConfig &, const MqttConfig &) = default;
 };
@@ -96,6 +100,7 @@ bool samePolling(const BusConfig &a, const BusConfig &b);
 struct Config
 {
     MqttConfig mqtt;
+    int clientIdLine = 0; // where client_id is given; 0: the default, made by readConfig
     std::optional<ListenAddress> metrics; // none: no endpoint
     QList<BusConfig> buses;
 };
@@ -115,8 +120,16 @@ struct ConfigReading
     QList<ConfigError> errors; // empty: config holds
 };
 
-// hostName makes the default client id, "co2tool-HOSTNAME".
-ConfigReading readConfig(QByteArrayView text, const QString &hostName);
+// The client id of a monitor whose file gives none: "co2tool-HOSTNAME-" and 8 hexadecimal
+// digits drawn from the topic prefix and the configuration's path, so that two monitors on
+// one machine (two files, or one file's topics moved) never share one, while a monitor that
+// starts again takes its own session back.
+QString defaultClientId(const QString &hostName, const QString &topicPrefix,
+                        const QString &configPath);
+
+// hostName and configPath (the file's absolute path) make the default client id.
+ConfigReading readConfig(QByteArrayView text, const QString &hostName,
+                         const QString &configPath = {});
 
 // "monitor.ini:12: timeout: wants 10-60000 ms, not \"5\""
 QString errorText(const QString &file, const ConfigError &error);

@@ -1,5 +1,7 @@
 #include "monitor_service.h"
 
+#include "announced_topics.h"
+#include "backoff.h"
 #include "config_files.h"
 #include "config_probe.h"
 #include "metrics_server.h"
@@ -39,10 +41,19 @@ constexpr int kFirstAnswerMs = 10000;
 // How long a clean stop waits for the broker to acknowledge the last messages.
 constexpr int kLastMessagesMs = 3000;
 
-// Where Home Assistant's log sends people who wonder who published a config. The project
-// has no public home yet: the address is RFC 2606's example.org until it has one.
+// A connection the broker closes sooner than this after it was made is closed "at once":
+// twice in a row, and another client with the same client id is the likely cause.
+constexpr int kQuickLossMs = 5000;
+constexpr int kQuickLossesSaid = 2;
+
+// How long a new announced topic waits before the list is written, so that a start's
+// thousands of topics make one write.
+constexpr int kSaveAnnouncedMs = 2000;
+
+// Where Home Assistant's log sends people who wonder who published a config; left out of
+// the configs when the build names none.
 #ifndef CO2_SUPPORT_URL
-#define CO2_SUPPORT_URL "https://example.org/co2tool"
+#define CO2_SUPPORT_URL ""
 #endif
 
 QString busText(const BusConfig &b, const PortTarget &target)
@@ -63,6 +74,16 @@ Monitor::Monitor(const Config &config, const QByteArray &password, const ports::
 {
     m_origin.swVersion = QCoreApplication::applicationVersion();
     m_origin.supportUrl = QStringLiteral(CO2_SUPPORT_URL);
+    m_saveAnnounced.setSingleShot(true);
+    connect(&m_saveAnnounced, &QTimer::timeout, this, &Monitor::saveAnnounced);
+    m_holds.setSingleShot(true);
+    connect(&m_holds, &QTimer::timeout, this, [this] {
+        if (m_quickLosses >= kQuickLossesSaid && m_online)
+            m_console.note(QStringLiteral("co2ctl: monitor: connected to the broker %1; the "
+                                          "connection holds now")
+                               .arg(m_config.mqtt.broker->text()));
+        m_quickLosses = 0;
+    });
     for (const BusConfig &b : config.buses)
         addBus(b);
     m_firstAnswer.setSingleShot(true);
@@ -79,6 +100,43 @@ Monitor::Monitor(const Config &config, const QByteArray &password, const ports::
 
 Monitor::~Monitor() = default;
 
+void Monitor::keepAnnouncedIn(const AnnouncedStore &store)
+{
+    m_store = store;
+}
+
+void Monitor::saveAnnounced()
+{
+    m_saveAnnounced.stop();
+    if (!m_store)
+        return;
+    // What has a payload there, and what is still to be cleared.
+    QSet<QString> topics = m_announced;
+    for (const Message &m : m_latest.all()) {
+        if (m.payload.isEmpty())
+            topics.insert(m.topic);
+    }
+    if (const auto why = m_store->save(topics)) {
+        if (!std::exchange(m_storeFailed, true))
+            m_console.error(QStringLiteral("monitor: warning: the list of retained topics cannot "
+                                           "be kept (%1): what a later configuration no longer "
+                                           "has is cleared from the broker only while this run "
+                                           "lasts")
+                                .arg(*why));
+        return;
+    }
+    m_storeFailed = false;
+}
+
+QStringList Monitor::clearStale(const QSet<QString> &configured)
+{
+    const QStringList stale = staleTopics(m_announced, configured);
+    for (const QString &topic : stale)
+        publish({topic, {}, true});
+    if (m_online)
+        m_latest.removeCleared();
+    return stale;
+}
 Monitor::Station &Monitor::station(const QString &bus, int number)
 {
     Station &s = m_stations[{bus, number}];
@@ -134,7 +192,7 @@ void Monitor::removeBus(const QString &name, const QList<int> &keep)
     m_buses.erase(it);
     for (auto s = m_stations.begin(); s != m_stations.end();) {
         if (s->first.first == name && !keep.contains(s->first.second)) {
-            setAvailable(s->second, false);
+            // Its topics are cleared: an offline now would leave them retained again.
             s = m_stations.erase(s);
         } else {
             ++s;
@@ -175,6 +233,8 @@ void Monitor::startMqtt()
     s.will = {statusTopic(mqtt.topicPrefix), kOffline, true};
     if (!mqtt.discoveryPrefix.isEmpty())
         s.subscriptions << homeAssistantStatusTopic(mqtt.discoveryPrefix);
+    s.longestPauseMs = mqtt.reconnectMaxMs;
+    m_online = false;
     m_mqtt = std::make_unique<MqttClient>(s);
 
     connect(m_mqtt.get(), &MqttClient::connected, this, [this] {
@@ -182,6 +242,7 @@ void Monitor::startMqtt()
         onBrokerConnected();
     });
     connect(m_mqtt.get(), &MqttClient::refused, this, [this](const QString &reason) {
+        m_online = false;
         if (m_awaitingFirstAnswer) {
             // The first answer decides whether the login is right: a refusal now is a
             // mistake in the configuration, later it is the broker's doing.
@@ -194,23 +255,7 @@ void Monitor::startMqtt()
                             .arg(reason)
                             .arg(m_mqtt->pauseMs() / 1000));
     });
-    connect(m_mqtt.get(), &MqttClient::connectionLost, this, [this](const QString &reason) {
-        qCDebug(lcMqtt).noquote() << "lost:" << reason;
-        if (m_awaitingFirstAnswer) {
-            firstAnswerCame();
-            m_brokerAway = true;
-            m_console.error(QStringLiteral("monitor: cannot reach the broker (%1); polling goes "
-                                           "on, and the monitor connects as soon as it can")
-                                .arg(reason));
-            return;
-        }
-        if (m_brokerAway)
-            return; // said once until it is back
-        m_brokerAway = true;
-        m_console.error(QStringLiteral("monitor: lost the broker (%1); polling goes on, and the "
-                                       "monitor tries again with growing pauses up to a minute")
-                            .arg(reason));
-    });
+    connect(m_mqtt.get(), &MqttClient::connectionLost, this, &Monitor::onBrokerLost);
     connect(m_mqtt.get(), &MqttClient::messageArrived, this,
             [this](const QString &topic, const QByteArray &payload) {
                 if (topic != homeAssistantStatusTopic(m_config.mqtt.discoveryPrefix)
@@ -223,6 +268,42 @@ void Monitor::startMqtt()
                 }
             });
     m_mqtt->start();
+}
+
+void Monitor::onBrokerLost(const QString &reason)
+{
+    qCDebug(lcMqtt).noquote() << "lost:" << reason;
+    m_online = false;
+    m_holds.stop();
+    const bool quick = m_connectedClock.isValid() && m_connectedClock.elapsed() < kQuickLossMs;
+    const bool wasConnected = m_connectedClock.isValid();
+    m_connectedClock.invalidate();
+    if (m_awaitingFirstAnswer) {
+        firstAnswerCame();
+        m_brokerAway = true;
+        m_console.error(QStringLiteral("monitor: cannot reach the broker (%1); polling goes "
+                                       "on, and the monitor connects as soon as it can")
+                            .arg(reason));
+        return;
+    }
+    if (wasConnected)
+        m_quickLosses = quick ? m_quickLosses + 1 : 0;
+    if (m_quickLosses == kQuickLossesSaid) {
+        m_brokerAway = true;
+        m_console.error(QStringLiteral("monitor: the broker %1 closes the connection right after "
+                                       "each connect: another client may use the same client id, "
+                                       "\"%2\" (give each monitor a client_id of its own, or "
+                                       "leave it out); the monitor keeps trying")
+                            .arg(m_config.mqtt.broker->text(), m_config.mqtt.clientId));
+        return;
+    }
+    if (m_brokerAway || m_quickLosses > kQuickLossesSaid)
+        return; // said once until it is back
+    m_brokerAway = true;
+    m_console.error(QStringLiteral("monitor: lost the broker (%1); polling goes on, and the "
+                                   "monitor tries again with growing pauses up to %2 s")
+                        .arg(reason)
+                        .arg(m_config.mqtt.reconnectMaxMs / 1000.0));
 }
 
 void Monitor::firstAnswerCame()
@@ -255,9 +336,22 @@ int Monitor::start()
                  m_config.metrics
                      ? QStringLiteral("on http://%1/metrics").arg(m_config.metrics->text())
                      : QStringLiteral("none")));
-    for (const auto &b : m_buses) {
-        m_console.note(QStringLiteral("co2ctl: monitor: %1").arg(busText(b->config(), b->port())));
-        b->start();
+    // What the run before announced and this configuration no longer has, cleared once the
+    // broker is there.
+    if (m_store)
+        m_announced = m_store->load();
+    if (const QStringList stale = clearStale(configuredTopics(m_config)); !stale.isEmpty())
+        m_console.note(QStringLiteral("co2ctl: monitor: clearing from the broker %1 that the "
+                                      "configuration no longer has")
+                           .arg(clearedText(stale)));
+    // The buses' rounds spread over their intervals: bus i of n starts i/n of an interval
+    // late, so that the broker gets a steady stream of states rather than every station's at
+    // once each interval.
+    const auto n = qsizetype(m_buses.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        BusPoller &b = *m_buses[std::size_t(i)];
+        m_console.note(QStringLiteral("co2ctl: monitor: %1").arg(busText(b.config(), b.port())));
+        b.start(int(qint64(b.config().intervalMs) * i / n));
     }
     if (m_config.mqtt.broker) {
         m_awaitingFirstAnswer = true;
@@ -276,6 +370,8 @@ void Monitor::stop()
             m_mqtt->publish({statusTopic(m_config.mqtt.topicPrefix), kOffline, true});
         m_mqtt->disconnectCleanly(kLastMessagesMs);
     }
+    if (m_store && (m_saveAnnounced.isActive() || m_storeFailed))
+        saveAnnounced();
 }
 
 Monitor::Reload Monitor::reload(const Config &config, const QByteArray &password)
@@ -310,23 +406,31 @@ Monitor::Reload Monitor::reload(const Config &config, const QByteArray &password
                     : QStringLiteral("no metrics endpoint"));
     }
 
+    // What the new configuration no longer has (removed buses and stations, the topics
+    // under a moved prefix) is cleared, on the connection there is, before it may close.
+    const QStringList stale = clearStale(configuredTopics(config));
+
     // The broker: a changed [mqtt] section or password reconnects.
     if (!(config.mqtt == m_config.mqtt) || password != m_password) {
         const bool topicsMoved = config.mqtt.topicPrefix != m_config.mqtt.topicPrefix
                                  || config.mqtt.discoveryPrefix != m_config.mqtt.discoveryPrefix;
         if (m_mqtt) {
-            // The old status topic is left offline when the topics move; on the same topics
-            // the new connection says online again at once, and the clean disconnect keeps the
-            // broker from sending the last will meanwhile.
-            if (topicsMoved && m_mqtt->isConnected())
-                m_mqtt->publish({statusTopic(m_config.mqtt.topicPrefix), kOffline, true});
+            // The old topics, the status among them, are cleared above when they move; on the
+            // same topics the new connection says online again at once, and the clean
+            // disconnect keeps the broker from sending the last will meanwhile.
             m_mqtt->disconnectCleanly(kLastMessagesMs);
             m_mqtt.reset();
+            m_online = false;
         }
         if (topicsMoved || !m_config.mqtt.broker) {
             // Everything is said afresh on the new topics (or to the first broker), with the
-            // next readings.
-            m_latest = {};
+            // next readings; clearings that did not go out yet wait for the new connection.
+            LatestMessages clearings;
+            for (const Message &m : m_latest.all()) {
+                if (m.payload.isEmpty())
+                    clearings.put(m);
+            }
+            m_latest = clearings;
             for (auto &[key, s] : m_stations) {
                 s.discovered = false;
                 s.available.reset();
@@ -335,8 +439,14 @@ Monitor::Reload Monitor::reload(const Config &config, const QByteArray &password
         m_config.mqtt = config.mqtt;
         m_password = password;
         m_brokerAway = false;
+        m_quickLosses = 0;
         firstAnswerCame();
         startMqtt();
+        // The configs again, as the new [mqtt] section has them (default_entity_id).
+        for (const auto &[key, s] : m_stations) {
+            if (s.discovered)
+                publishDiscovery(s);
+        }
         result.changes
             << (config.mqtt.broker
                     ? QStringLiteral("reconnecting to %1").arg(config.mqtt.broker->text())
@@ -389,6 +499,8 @@ Monitor::Reload Monitor::reload(const Config &config, const QByteArray &password
         return place(a->config().name) < place(b->config().name);
     });
     m_config.buses = config.buses;
+    if (!stale.isEmpty())
+        result.changes << QStringLiteral("cleared from the broker %1").arg(clearedText(stale));
     return result;
 }
 
@@ -396,19 +508,52 @@ void Monitor::onBrokerConnected()
 {
     qCDebug(lcMonitor) << "broker connected: status and" << m_latest.size() << "latest messages";
     m_brokerAway = false;
-    m_console.note(QStringLiteral("co2ctl: monitor: connected to the broker %1")
-                       .arg(m_config.mqtt.broker->text()));
-    m_mqtt->publish({statusTopic(m_config.mqtt.topicPrefix), kOnline, true});
-    for (const Message &m : m_latest.all())
-        m_mqtt->publish(m);
+    m_connectedClock.start();
+    if (m_quickLosses < kQuickLossesSaid)
+        m_console.note(QStringLiteral("co2ctl: monitor: connected to the broker %1")
+                           .arg(m_config.mqtt.broker->text()));
+    m_holds.start(kQuickLossMs);
+    // The status first, then the configs, then the states and the rest, each once.
+    const QString status = statusTopic(m_config.mqtt.topicPrefix);
+    m_mqtt->publish({status, kOnline, true});
+    if (!m_announced.contains(status)) {
+        m_announced.insert(status);
+        m_saveAnnounced.start(kSaveAnnouncedMs);
+    }
+    m_online = true;
+    const QString discovery = m_config.mqtt.discoveryPrefix.isEmpty()
+                                  ? QString()
+                                  : m_config.mqtt.discoveryPrefix + QLatin1Char('/');
+    const auto isConfig = [&discovery](const Message &m) {
+        return !discovery.isEmpty() && m.topic.startsWith(discovery)
+               && m.topic.endsWith(QLatin1String("/config"));
+    };
+    for (const Message &m : m_latest.all()) {
+        if (isConfig(m))
+            m_mqtt->publish(m);
+    }
+    for (const Message &m : m_latest.all()) {
+        if (!isConfig(m))
+            m_mqtt->publish(m);
+    }
+    m_latest.removeCleared();
 }
 
 void Monitor::publish(const Message &message)
 {
     if (!m_config.mqtt.broker)
         return;
+    const bool clearing = message.payload.isEmpty();
+    if (clearing == m_announced.contains(message.topic)) {
+        if (clearing)
+            m_announced.remove(message.topic);
+        else
+            m_announced.insert(message.topic);
+        if (m_store && !m_saveAnnounced.isActive())
+            m_saveAnnounced.start(kSaveAnnouncedMs);
+    }
     m_latest.put(message);
-    if (m_mqtt)
+    if (m_online && m_mqtt)
         m_mqtt->publish(message);
 }
 
@@ -418,7 +563,8 @@ void Monitor::publishDiscovery(const Station &s)
         return;
     for (const Message &m :
          discoveryMessages(m_config.mqtt.discoveryPrefix, m_config.mqtt.topicPrefix,
-                           {s.figures.bus, s.figures.station, s.figures.room}, m_origin))
+                           {s.figures.bus, s.figures.station, s.figures.room}, m_origin,
+                           m_config.mqtt.defaultEntityId))
         publish(m);
 }
 
@@ -518,6 +664,8 @@ int runMonitor(const QString &configFile, bool checkOnly, bool probe, Console &c
     }
     const TargetOf target = [&mapping](const QString &port) { return targetOf(port, mapping); };
     if (checkOnly) {
+        for (const QString &w : clientIdClashes(configFile, files.config))
+            console.error(QStringLiteral("monitor: warning: %1").arg(w));
         for (const QString &line : describeConfig(files.config, target))
             console.row((line + QLatin1Char('\n')).toUtf8());
         return probe ? probeConfig(files.config, files.password, mapping, console, stop) : 0;
@@ -526,6 +674,7 @@ int runMonitor(const QString &configFile, bool checkOnly, bool probe, Console &c
     // From here a SIGHUP asks for a reload; one that comes during the start waits for it.
     ReloadRequest reload;
     Monitor monitor(files.config, files.password, mapping, console);
+    monitor.keepAnnouncedIn(AnnouncedStore(configFile));
     if (const int status = monitor.start())
         return status;
     int status = 0;

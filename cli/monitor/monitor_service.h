@@ -13,17 +13,25 @@
 // topic, sent again with the status when it comes back.
 //
 // A reload (SIGHUP) hands the monitor a new configuration: buses whose polling did not change
-// go on without a gap, new ones start, removed ones stop and their stations go offline; a
-// changed [mqtt] section reconnects, a changed [metrics] address rebinds; changed rooms
-// rename their devices.
+// go on without a gap, new ones start, removed ones stop; a changed [mqtt] section
+// reconnects, a changed [metrics] address rebinds; changed rooms rename their devices.
+// What the configuration no longer has (a removed bus's or station's topics, the topics
+// under a moved prefix) is cleared from the broker with empty retained messages, at a reload
+// and at the start, for what the run before announced (announced_topics.h).
+//
+// The broker hears the monitor's status first after each connect, then the configs, then
+// the states: a reading that comes meanwhile waits with the others.
 
+#include "announced_store.h"
 #include "bus_poller.h"
 #include "latest_messages.h"
 #include "metrics_text.h"
 #include "monitor_config.h"
 #include "mqtt_messages.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <map>
@@ -53,6 +61,9 @@ public:
     Monitor(const Config &config, const QByteArray &password, const ports::ComMapping &mapping,
             output::Console &console, QObject *parent = nullptr);
     ~Monitor() override;
+
+    // Keeps the list of the retained topics it announced in store, read at start().
+    void keepAnnouncedIn(const AnnouncedStore &store);
 
     // Starts the endpoint, the buses and the connection to the broker, and says so. 0, or 3
     // when the endpoint's address cannot be listened on. Polling begins at once, whatever
@@ -104,7 +115,11 @@ private:
     void publishDiscovery(const Station &s);
     void publish(const Message &message);
     void onBrokerConnected();
+    void onBrokerLost(const QString &reason);
     void firstAnswerCame();
+    // Clears the announced topics that configured lacks; the topics cleared.
+    QStringList clearStale(const QSet<QString> &configured);
+    void saveAnnounced();
 
     Config m_config;
     QByteArray m_password;
@@ -121,6 +136,19 @@ private:
     QTimer m_firstAnswer; // how long the start waits before it says the broker is away
     bool m_awaitingFirstAnswer = false;
     bool m_brokerAway = false; // said so; the next connection says it is back
+    // The status went out on this connection: messages go straight to the broker, not only
+    // into m_latest.
+    bool m_online = false;
+    // Connections the broker closed right after they were made, in a row: another client
+    // with the same client id takes the connection over each time.
+    int m_quickLosses = 0;
+    QElapsedTimer m_connectedClock;
+    QTimer m_holds; // a connection that lasts has its return said
+    // The retained topics with a payload of the monitor's on the broker, as far as it knows.
+    QSet<QString> m_announced;
+    std::optional<AnnouncedStore> m_store;
+    QTimer m_saveAnnounced;
+    bool m_storeFailed = false; // said once
 };
 
 // co2ctl monitor --config FILE [--check [--probe]]: reads the files, says what is wrong (exit

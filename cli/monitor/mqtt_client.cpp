@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 
 #include <mosquitto.h>
@@ -22,6 +23,9 @@ namespace {
 constexpr int kKeepAliveSeconds = 30;
 // A broker that takes longer than this to accept a connection is taken for away.
 constexpr int kAnswerMs = 10000;
+
+// QoS 1 messages sent and not yet acknowledged, at most (about 200 kB of states).
+constexpr int kInFlight = 1000;
 
 // The system's certificate authorities, beside ca_file.
 constexpr char kSystemCaPath[] = "/etc/ssl/certs";
@@ -66,6 +70,10 @@ MqttClient::MqttClient(const Settings &settings, QObject *parent)
     // Each state is a small packet that should leave at once, not wait for the broker's
     // acknowledgement of the last one (Nagle's algorithm with delayed ACKs costs up to 40 ms).
     mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
+    // QoS 1 messages in flight at once, each waiting for its acknowledgement. The library's
+    // 20 hold a round of thousands of states back for hundreds of round trips, and the rest
+    // queue in the library meanwhile.
+    mosquitto_int_option(m_mosq, MOSQ_OPT_SEND_MAXIMUM, kInFlight);
     mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::onPublish);
@@ -231,10 +239,11 @@ void MqttClient::lost(const QString &reason, bool refusal)
     dropSocket();
     if (m_closing)
         return;
-    m_pauseMs = nextPauseMs(m_pauseMs);
+    m_pauseMs = nextPauseMs(m_pauseMs, m_settings.longestPauseMs);
+    const int pause = jitteredPauseMs(m_pauseMs, QRandomGenerator::global()->generateDouble());
     qCDebug(lcMqtt) << (wasConnected ? "connection lost:" : "connection failed:") << reason
-                    << "- next attempt in" << m_pauseMs << "ms";
-    m_retry.start(m_pauseMs);
+                    << "- next attempt in" << pause << "ms";
+    m_retry.start(pause);
     QMetaObject::invokeMethod(
         this,
         [this, reason, refusal] {

@@ -4,8 +4,8 @@
 // the library's socket under two QSocketNotifiers (read; write while the library has bytes
 // to send) and a one-second timer for its keep-alive, rather than the library's own thread.
 // One thread means no locks between the pollers and the publisher, and the reconnection is
-// ours to pace: 1 s after a loss, doubling to a minute (backoff.h), where the library's own
-// loop would wait 1, 4, 9... seconds.
+// ours to pace: 1 s after a loss, doubling to 10 s (or the longest pause set), less a random
+// part (backoff.h), where the library's own loop would wait 1, 4, 9... seconds.
 //
 // Nothing here blocks the thread: the library's connect call, which looks the broker's name up
 // with getaddrinfo() and may wait for a slow or absent name server as long as the system's
@@ -45,6 +45,7 @@ public:
         QString caFile;
         Message will;              // no topic: none
         QStringList subscriptions; // subscribed again after each connect
+        int longestPauseMs = 10000;
     };
 
     explicit MqttClient(const Settings &settings, QObject *parent = nullptr);

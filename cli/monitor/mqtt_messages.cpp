@@ -85,8 +85,27 @@ QString entityIdSlug(const QString &text)
     return slug;
 }
 
+namespace {
+
+QString discoveryTopic(const QString &discoveryPrefix, const QString &node, const char *object)
+{
+    return QStringLiteral("%1/sensor/%2/%3/config")
+        .arg(discoveryPrefix, node, QLatin1String(object));
+}
+
+} // namespace
+
+QStringList discoveryTopics(const QString &discoveryPrefix, const QString &bus, int station)
+{
+    QStringList topics;
+    for (const SensorKind &s : kSensors)
+        topics << discoveryTopic(discoveryPrefix, nodeId(bus, station), s.object);
+    return topics;
+}
+
 QList<Message> discoveryMessages(const QString &discoveryPrefix, const QString &prefix,
-                                 const StationName &station, const Origin &origin)
+                                 const StationName &station, const Origin &origin,
+                                 bool suggestEntityId)
 {
     const QString &bus = station.bus;
     const QString node = nodeId(bus, station.station);
@@ -116,11 +135,9 @@ QList<Message> discoveryMessages(const QString &discoveryPrefix, const QString &
     for (const SensorKind &s : kSensors) {
         const QString object = QLatin1String(s.object);
         const QString uniqueId = node + QLatin1Char('_') + object;
-        const QJsonObject config{
+        QJsonObject config{
             {QStringLiteral("name"), QLatin1String(s.name)},
             {QStringLiteral("unique_id"), uniqueId},
-            {QStringLiteral("default_entity_id"),
-             QStringLiteral("sensor.") + entityIdSlug(uniqueId)},
             {QStringLiteral("state_topic"), stateTopic(prefix, bus, station.station)},
             {QStringLiteral("value_template"),
              QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(s.jsonKey))},
@@ -132,9 +149,11 @@ QList<Message> discoveryMessages(const QString &discoveryPrefix, const QString &
             {QStringLiteral("device"), device},
             {QStringLiteral("origin"), from},
         };
-        messages.append(
-            {QStringLiteral("%1/sensor/%2/%3/config").arg(discoveryPrefix, node, object),
-             QJsonDocument(config).toJson(QJsonDocument::Compact), true});
+        if (suggestEntityId)
+            config[QStringLiteral("default_entity_id")]
+                = QStringLiteral("sensor.") + entityIdSlug(uniqueId);
+        messages.append({discoveryTopic(discoveryPrefix, node, s.object),
+                         QJsonDocument(config).toJson(QJsonDocument::Compact), true});
     }
     return messages;
 }

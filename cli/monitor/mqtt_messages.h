@@ -72,8 +72,12 @@ struct StationName
 QString entityIdSlug(const QString &text);
 
 // The four retained sensor configs that make a station one device with four sensors in
-// Home Assistant.
+// Home Assistant. suggestEntityId: with default_entity_id (sensor.co2tool_BUS_STATION_co2);
+// without it Home Assistant makes the entity ids from the names.
 QList<Message> discoveryMessages(const QString &discoveryPrefix, const QString &prefix,
-                                 const StationName &station, const Origin &origin);
+                                 const StationName &station, const Origin &origin,
+                                 bool suggestEntityId = true);
+// Their topics.
+QStringList discoveryTopics(const QString &discoveryPrefix, const QString &bus, int station);
 
 } // namespace monitor
