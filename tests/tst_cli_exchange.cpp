@@ -272,8 +272,8 @@ private slots:
         QTest::newRow("alarm 800") << P::Alarm << "800" << 800 << "";
         QTest::newRow("alarm 0, the bottom") << P::Alarm << "0" << 0 << "";
         QTest::newRow("alarm 1400, the top") << P::Alarm << "1400" << 1400 << "";
-        QTest::newRow("alarm 1400.4, though it rounds to 1400") << P::Alarm << "1400.4" << -1
-                                                     << "alarm: 1400.4 lies outside 0..1400 ppm";
+        QTest::newRow("alarm 1400.4, though it rounds to 1400")
+            << P::Alarm << "1400.4" << -1 << "alarm: 1400.4 lies outside 0..1400 ppm";
         QTest::newRow("alarm 1401, which the window sends")
             << P::Alarm << "1401" << -1
             << "alarm: 1401 lies outside 0..1400 ppm, the range the module is made for";
