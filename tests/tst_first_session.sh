@@ -60,11 +60,12 @@ for _ in $(seq 100); do
 done
 [[ -L build/COM4 ]] || fail "after \"$sim\" there is no link build/COM4: $(cat sim.out sim.err)"
 
-# Runs one command of the session; its output in out, its errors in err.
+# Runs one command of the session; its output in out (CSV's CR LF made LF), its errors in err.
 run() {
     echo "\$ $1"
-    bash -c "$1" >out 2>err
+    bash -c "$1" >raw 2>err
     status=$?
+    tr -d '\r' <raw >out
     cat out err
     ((status == 0)) || fail "\"$1\" ended with status $status"
 }
@@ -83,7 +84,7 @@ rate=${BASH_REMATCH[1]}
 # port (the command names none).
 run "${commands[2]}"
 read -r -a header < <(head -n 1 out)
-[[ ${header[*]} == "time port station co2_ppm temperature_c humidity_rh illuminance_lux error" ]] \
+[[ ${header[*]} == "time port station co2 (ppm) temperature (°C) humidity (%Rh) illuminance (Lux) error" ]] \
     || fail "the table's header is \"${header[*]}\""
 rows=$(tail -n +2 out | grep -c .)
 ((rows == 9)) || fail "$rows rows, not 3 rounds of 3 stations"
