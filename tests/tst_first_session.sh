@@ -19,11 +19,12 @@ fail() {
     exit 1
 }
 
-# The session's commands: the indented lines of the README's section that start with build/,
-# without their comments.
+# The session's commands: the section's first block of code, lines that start with build/,
+# without their comments (the blocks after it show what they print).
 mapfile -t commands < <(awk '
     /^## / { inside = ($0 == "## A first session") }
-    inside && /^    build\// { sub(/^    /, ""); sub(/[[:space:]]+#.*$/, ""); print }' "$top/README.md")
+    inside && /^    build\// { sub(/^    /, ""); sub(/[[:space:]]+#.*$/, ""); print; seen = 1; next }
+    inside && seen { exit }' "$top/README.md")
 ((${#commands[@]} == 5)) || fail "README.md's first session has ${#commands[@]} commands, not the five it names: ${commands[*]}"
 
 # ./run builds what the session calls.
@@ -48,6 +49,9 @@ for program in co2sim co2ctl co2tool; do
     cp "$build/$program" "$scratch/build/" || fail "no $build/$program"
 done
 cd "$scratch" || exit 1
+# What ./run leaves behind on a fresh clone: the comm.set it wrote (COM4, 19200 baud), and no
+# link (co2sim removes its own when ./run stops it).
+printf '4,19200\r\n' >build/comm.set
 
 # 1. The simulated modules, in the background as the README's & puts them.
 sim=${commands[0]}
