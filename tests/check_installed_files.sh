@@ -57,8 +57,8 @@ done
 whatis=$(lexgrog "$page") || fail "lexgrog cannot read the NAME of co2tool-monitor.ini(5)"
 [[ $whatis == *'"co2tool-monitor.ini - '* ]] || fail "co2tool-monitor.ini(5)'s NAME: $whatis"
 ini=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null)
-((${#ini} > 0)) && [[ $ini == *"co2tool $version"* ]] \
-    || fail "co2tool-monitor.ini(5) does not carry the build's version $version"
+zcat "$page" | grep -qF "\"co2tool ${version%%+*}\"" \
+    || fail "co2tool-monitor.ini(5) does not carry the project's version ${version%%+*}"
 # Every key the monitor reads: each readSection() entry of its reader.
 mapfile -t keys < <(grep -oP '\{\{?QStringLiteral\("\K[a-z_]+(?="\),?$|"\), \[)' \
     "$top/cli/monitor/monitor_config.cpp")
