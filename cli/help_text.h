@@ -1,7 +1,8 @@
 #pragma once
 
 // What co2ctl --help and COMMAND --help say beside the options QCommandLineParser lists.
-// The README's co2ctl section says the same.
+// docs/co2ctl.md says the same with more examples; co2ctl(1) is made from this and
+// docs/man/co2ctl.h2m.
 
 #include "command_line.h"
 

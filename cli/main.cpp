@@ -1,5 +1,5 @@
 // co2ctl: the CO2 sensor module from the command line. `co2ctl --help` says what it does;
-// the README's co2ctl section says the same with more examples.
+// docs/co2ctl.md says the same with more examples.
 //
 //   main: the command line (command_line.h) -> the port and rate (-p/-b, else comm.set)
 //     -> a command (commands.h) over ModbusLine (modbus_line.h) -> rows (row_writer.h) on

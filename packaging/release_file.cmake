@@ -1,8 +1,9 @@
 # Makes a file that names the build's version and date from its template (cmake -P at build
-# time, from packaging/CMakeLists.txt): the Debian changelog, gzipped as Debian installs it,
-# and the AppStream metainfo.
+# time, from packaging/CMakeLists.txt): the AppStream metainfo, and the manual page
+# co2tool-monitor.ini(5), gzipped. (The changelog is made from CHANGELOG.md by
+# debian_changelog.cmake.)
 #
-#   -DTEMPLATE=packaging/changelog.in -DOUTPUT=<dir>/changelog [-DGZIP=...]
+#   -DTEMPLATE=packaging/co2tool.metainfo.xml.in -DOUTPUT=<dir>/<id>.metainfo.xml [-DGZIP=...]
 #   -DVERSION_HEADER=... -DSOURCE_DIR=...  and the template's other @VARIABLES@ (-DCO2_...)
 #
 # The template may use @CO2_VERSION@, @CO2_RELEASE_DATE@, @CO2_CHANGELOG_DATE@

@@ -46,13 +46,34 @@ for program in co2tool co2ctl co2sim; do
     ((widest <= 80)) || fail "$program(1) has lines $widest columns wide"
     [[ $text != *help2man* ]] || fail "$program(1) still speaks of help2man"
 done
+# The monitor's configuration, a page of section 5 beside co2ctl(1), which names it.
+page=$share/man/man5/co2tool-monitor.ini.5.gz
+[[ -f $page ]] || fail "no manual page usr/share/man/man5/co2tool-monitor.ini.5.gz"
+for width in 80 120; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=$width man --warnings -E UTF-8 -l -Tutf8 -Z "$page" \
+        2>&1 >/dev/null)
+    [[ -z $warnings ]] || fail "co2tool-monitor.ini(5) at $width columns: $warnings"
+done
+whatis=$(lexgrog "$page") || fail "lexgrog cannot read the NAME of co2tool-monitor.ini(5)"
+[[ $whatis == *'"co2tool-monitor.ini - '* ]] || fail "co2tool-monitor.ini(5)'s NAME: $whatis"
+ini=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null)
+zcat "$page" | grep -qF "\"co2tool ${version%%+*}\"" \
+    || fail "co2tool-monitor.ini(5) does not carry the project's version ${version%%+*}"
+# Every key the monitor reads: each readSection() entry of its reader.
+mapfile -t keys < <(grep -oP '\{\{?QStringLiteral\("\K[a-z_]+(?="\),?$|"\), \[)' \
+    "$top/cli/monitor/monitor_config.cpp")
+((${#keys[@]} >= 10)) || fail "the monitor's keys were not found in cli/monitor/monitor_config.cpp"
+for key in "${keys[@]}"; do
+    grep -qE "^ +$key = " <<<"$ini" || fail "co2tool-monitor.ini(5) does not give the key $key"
+done
 ctl=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$share/man/man1/co2ctl.1.gz")
 for said in '--format <table|csv|json>' 'COMMANDS' 'FILES' '~/.config/co2tool/comm.set' \
-    'co2ctl scan --ports COM5 --stations 1-15'; do
+    'co2ctl scan --ports COM5 --stations 1-15' 'co2tool-monitor.ini(5)'; do
     grep -qF -- "$said" <<<"$ctl" || fail "co2ctl(1) does not say \"$said\""
 done
 tool=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$share/man/man1/co2tool.1.gz")
 for said in 'co2tool takes no options' '~/.config/co2tool/comm.set' '~/.config/co2tool/COMn' \
+    '~/.config/co2tool/COMn-address.txt' \
     '/dev/ttyUSB0-/dev/ttyUSB7' '“保存设置”'; do
     grep -qF -- "$said" <<<"$tool" || fail "co2tool(1) does not say \"$said\""
 done
@@ -127,6 +148,20 @@ top_entry=$(zcat "$changelog" | dpkg-parsechangelog -l - -S Version) \
     || fail "the changelog does not parse"
 [[ $top_entry == "$version" ]] \
     || fail "the changelog's top entry is $top_entry, the build is $version"
+# An entry for each version of CHANGELOG.md, in its order; the top one's is the build's,
+# which starts with the project's version.
+mapfile -t released < <(sed -n 's/^## \([0-9][^ ]*\) ([0-9-]*)$/\1/p' "$top/CHANGELOG.md")
+((${#released[@]} > 0)) || fail "CHANGELOG.md has no entry"
+[[ $version == "${released[0]}" || $version == "${released[0]}+"* ]] \
+    || fail "the build's version $version is not CHANGELOG.md's latest, ${released[0]}"
+mapfile -t entries < <(zcat "$changelog" | dpkg-parsechangelog -l - --all --format rfc822 \
+    | sed -n 's/^Version: //p')
+expected=("$version" "${released[@]:1}")
+[[ ${entries[*]} == "${expected[*]}" ]] \
+    || fail "the changelog's entries are ${entries[*]}, CHANGELOG.md's ${expected[*]}"
+# What co2ctl --version says is the version the package and its changelog carry.
+said=$("$root/usr/bin/co2ctl" --version) || fail "co2ctl --version failed"
+[[ $said == "co2ctl $version" ]] || fail "co2ctl --version says \"$said\", the build is $version"
 step "the user's guide and the pages beside it"
 cmp -s "$top/docs/user-guide.md" "$doc/README.md" || fail "usr/share/doc/co2tool/README.md is not docs/user-guide.md"
 [[ $(readlink "$doc/user-guide.md") == README.md ]] \

@@ -131,6 +131,9 @@ private slots:
         QTest::newRow("apply: a value refused")
             << "apply" << QByteArray("station,parameter,value\n1,coefficient,5.5\n") << 2
             << "above 5.0000";
+        QTest::newRow("apply: an alarm above the module's range")
+            << "apply" << QByteArray("station,parameter,value\n1,alarm,800\n2,alarm,2000\n") << 3
+            << "2000 lies outside 0..1400 ppm";
         QTest::newRow("apply: no number")
             << "apply" << QByteArray("station,parameter,value\n1,alarm,\n") << 2
             << "is not a number";

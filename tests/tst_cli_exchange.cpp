@@ -245,7 +245,7 @@ private slots:
     }
 
     // What param set writes, or refuses before anything goes out: the window's rules and
-    // co2ctl's own (the coefficient's lower bound, one station).
+    // co2ctl's own (the coefficient's lower bound, the alarm's range, one station).
     void parameterValues_data()
     {
         using P = module::Parameter;
@@ -269,9 +269,18 @@ private slots:
         QTest::newRow("offset halves to even") << P::Offset << "2.5" << 2 << "";
         QTest::newRow("offset rounding to 65536")
             << P::Offset << "-0.3" << -1 << "offset: -0.3 gives a register value outside";
-        QTest::newRow("alarm 65535") << P::Alarm << "65535" << 65535 << "";
-        QTest::newRow("alarm -65535") << P::Alarm << "-65535" << 1 << "";
-        QTest::newRow("alarm 65536")
+        QTest::newRow("alarm 800") << P::Alarm << "800" << 800 << "";
+        QTest::newRow("alarm 0, the bottom") << P::Alarm << "0" << 0 << "";
+        QTest::newRow("alarm 1400, the top") << P::Alarm << "1400" << 1400 << "";
+        QTest::newRow("alarm 1400.4, though it rounds to 1400")
+            << P::Alarm << "1400.4" << -1 << "alarm: 1400.4 lies outside 0..1400 ppm";
+        QTest::newRow("alarm 1401, which the window sends")
+            << P::Alarm << "1401" << -1
+            << "alarm: 1401 lies outside 0..1400 ppm, the range the module is made for";
+        QTest::newRow("alarm 65535") << P::Alarm << "65535" << -1 << "outside 0..1400 ppm";
+        QTest::newRow("alarm -5, which the window sends as 65531")
+            << P::Alarm << "-5" << -1 << "alarm: -5 lies outside 0..1400 ppm";
+        QTest::newRow("alarm 65536: the window's refusal first")
             << P::Alarm << "65536" << -1 << "alarm: 65536 lies outside -65535..65535";
         QTest::newRow("not a number")
             << P::Alarm << "seven" << -1 << "alarm: \"seven\" is not a number";

@@ -15,9 +15,13 @@ std::variant<quint16, ParameterValueRefusal> checkedParameterValue(module::Param
     // The window leaves the hint's lower bound to the operator; a script gets no second
     // look. The typed value is compared, as typed: 0.19999 is below, though it rounds to
     // register 2000.
-    if (parameter == module::Parameter::Coefficient
-        && double(*modbus::singleValue(valueText)) < module::kCoefficientHintMin)
+    const double typed = double(*modbus::singleValue(valueText));
+    if (parameter == module::Parameter::Coefficient && typed < module::kCoefficientHintMin)
         return CtlRefusal::CoefficientBelowHint;
+    // The window writes any alarm up to 65535, and a negative one in two's complement; an
+    // alarm the module would never reach, or wrap round to, is no value a script should set.
+    if (parameter == module::Parameter::Alarm && (typed < 0 || typed > module::kAlarmHintMax))
+        return CtlRefusal::AlarmOutsideHint;
     return std::get<quint16>(value);
 }
 

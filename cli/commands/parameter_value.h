@@ -1,8 +1,8 @@
 #pragma once
 
 // What param set writes, or why it refuses before anything is sent: the window's rules
-// (parameterRegisterValue) and co2ctl's own, a coefficient below the range the module is
-// made for.
+// (parameterRegisterValue) and co2ctl's own: a coefficient below, or an alarm outside, the
+// range the module is made for.
 
 #include "output/cli_messages.h"
 

@@ -30,7 +30,7 @@
 namespace monitor {
 
 // The metrics endpoint's port when the file names none. Picked from Prometheus's exporter
-// range 9100-9999; the README says why this one.
+// range 9100-9999; docs/monitoring.md ("The metrics port, 9787") says why this one.
 inline constexpr int kDefaultMetricsPort = 9787;
 
 struct BrokerAddress

@@ -29,7 +29,14 @@ QString refusalText(device::ParameterRefusal refusal, const QString &parameter,
 
 QString refusalText(CtlRefusal refusal, const QString &parameter, const QString &value)
 {
-    Q_UNUSED(refusal) // one kind so far
+    switch (refusal) {
+    case CtlRefusal::CoefficientBelowHint:
+        break;
+    case CtlRefusal::AlarmOutsideHint:
+        return QStringLiteral("%1: %2 lies outside 0..%3 ppm, the range the module is made for")
+            .arg(parameter, value)
+            .arg(module::kAlarmHintMax);
+    }
     return QStringLiteral("%1: %2 is below %3, the lowest the module is made for")
         .arg(parameter, value)
         .arg(module::kCoefficientHintMin, 0, 'f', 4);

@@ -14,6 +14,7 @@ namespace output {
 // What co2ctl refuses beyond the window's rules.
 enum class CtlRefusal {
     CoefficientBelowHint, // below the 0.2000 the module's documentation gives
+    AlarmOutsideHint,     // outside the 0-1400 ppm the module's documentation gives
 };
 
 QString refusalText(device::ParameterRefusal refusal, const QString &parameter,

@@ -92,9 +92,12 @@ inline constexpr std::uint8_t kWriteSingleRegister = 0x06;
 // coefficient at most kCoefficientMax. A negative value goes out in 16-bit two's
 // complement. kCoefficientHintMin is the lower end of the coefficient range the module's
 // documentation gives; the window leaves it to the operator, co2ctl refuses below it.
+// kAlarmHintMax is the top of the alarm's range in the same documentation (the window's hint
+// "0-1400"): the window writes up to 65535, co2ctl refuses an alarm outside 0-1400.
 inline constexpr float kTypedValueLimit = 65535.0f;
 inline constexpr float kCoefficientMax = 5.0f;
 inline constexpr double kCoefficientHintMin = 0.2;
+inline constexpr double kAlarmHintMax = 1400;
 
 // The vendor's address request: function 0x25 to station 250, answered by whichever module
 // is on the line, whatever its own station, with FA 25 01 <station> and a CRC.

@@ -1,0 +1,153 @@
+# Makes the package's changelog, in Debian's form and gzipped as Debian installs a native
+# package's, from CHANGELOG.md (cmake -P at build time, from packaging/CMakeLists.txt):
+#
+#   -DCHANGELOG=CHANGELOG.md -DOUTPUT=<dir>/changelog -DGZIP=...
+#   -DVERSION_HEADER=... -DSOURCE_DIR=... -DBASE_VERSION=1.1.0 -DCO2_PACKAGE_MAINTAINER=...
+#
+# Each "## VERSION (YYYY-MM-DD)" of CHANGELOG.md becomes an entry, each "- " item of it a
+# "  * " line, wrapped at 76 columns, without Markdown's backticks; a paragraph outside a list
+# is kept as a line of its own. The top entry must be the project's version (BASE_VERSION):
+# it is given the build's version (CO2_VERSION, which starts with it) and the date of the
+# build's commit, as the package itself; the older entries keep their own versions and dates.
+
+include(${CMAKE_CURRENT_LIST_DIR}/build_facts.cmake)
+
+# "Fri, 18 Dec 2026 00:00:00 +0000" for 2026-12-18: RFC 5322, as Debian's changelog writes it.
+function(co2_changelog_date year month day out)
+    # Sakamoto's day of the week, 0 for Sunday.
+    set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+    math(EXPR index "${month} - 1")
+    list(GET offsets ${index} offset)
+    set(y ${year})
+    if(month LESS 3)
+        math(EXPR y "${y} - 1")
+    endif()
+    math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+    set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+    list(GET weekdays ${weekday} weekday_name)
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(GET months ${index} month_name)
+    set(${out} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+# TEXT as lines of at most 76 columns, the first starting with FIRST, the others with NEXT.
+function(co2_wrap text first next out)
+    string(REGEX REPLACE "[ ]+" " " text "${text}")
+    string(STRIP "${text}" text)
+    string(REPLACE " " ";" words "${text}")
+    set(result "")
+    set(line "${first}")
+    set(line_has_word FALSE)
+    foreach(word IN LISTS words)
+        # Each character put aside counts as the one it stands for.
+        string(REGEX REPLACE "@(semicolon|open|close)@" "x" measured "${line} ${word}")
+        string(LENGTH "${measured}" length)
+        if(line_has_word AND length GREATER 76)
+            string(APPEND result "${line}\n")
+            set(line "${next}${word}")
+        elseif(line_has_word)
+            string(APPEND line " ${word}")
+        else()
+            string(APPEND line "${word}")
+        endif()
+        set(line_has_word TRUE)
+    endforeach()
+    string(APPEND result "${line}\n")
+    set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+file(READ ${CHANGELOG} markdown)
+# One list element a line: the list's own separator and brackets are put aside first.
+string(REPLACE ";" "@semicolon@" markdown "${markdown}")
+string(REPLACE "[" "@open@" markdown "${markdown}")
+string(REPLACE "]" "@close@" markdown "${markdown}")
+string(REPLACE "`" "" markdown "${markdown}")
+string(REPLACE "\n" ";" lines "${markdown}")
+
+set(entries "")
+set(body "")
+set(item "")
+set(item_kind "")
+set(version "")
+set(count 0)
+
+macro(co2_end_item)
+    if(NOT item STREQUAL "")
+        if(item_kind STREQUAL "bullet")
+            co2_wrap("${item}" "  * " "    " wrapped)
+        else()
+            co2_wrap("${item}" "  " "  " wrapped)
+        endif()
+        string(APPEND body "${wrapped}")
+    endif()
+    set(item "")
+    set(item_kind "")
+endmacro()
+
+macro(co2_end_entry)
+    co2_end_item()
+    if(NOT version STREQUAL "")
+        if(body STREQUAL "")
+            message(FATAL_ERROR "${CHANGELOG}: the entry ${version} says nothing")
+        endif()
+        if(count EQUAL 1)
+            set(entry_version ${CO2_VERSION})
+            set(entry_date "${CO2_CHANGELOG_DATE}")
+        else()
+            set(entry_version ${version})
+            co2_changelog_date(${year} ${month} ${day} entry_date)
+        endif()
+        string(APPEND entries "co2tool (${entry_version}) unstable; urgency=medium\n\n${body}\n"
+            " -- ${CO2_PACKAGE_MAINTAINER}  ${entry_date}\n\n")
+    endif()
+    set(body "")
+endmacro()
+
+foreach(line IN LISTS lines)
+    if(line MATCHES "^## ([0-9][0-9A-Za-z.~]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+        set(heading ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4})
+        co2_end_entry()
+        list(GET heading 0 version)
+        list(GET heading 1 year)
+        list(GET heading 2 month)
+        list(GET heading 3 day)
+        # Without leading zeros, which math() would take for octal.
+        string(REGEX REPLACE "^0" "" month "${month}")
+        string(REGEX REPLACE "^0" "" day "${day}")
+        math(EXPR count "${count} + 1")
+        if(count EQUAL 1 AND NOT version STREQUAL BASE_VERSION)
+            message(FATAL_ERROR "${CHANGELOG}: the top entry is ${version}, the project's version "
+                "(project() in CMakeLists.txt) is ${BASE_VERSION}: give the release its entry")
+        endif()
+    elseif(line MATCHES "^#")
+        co2_end_entry()
+        set(version "")
+    elseif(version STREQUAL "")
+        # The text before the first entry is about the file.
+    elseif(line MATCHES "^- (.*)$")
+        co2_end_item()
+        set(item "${CMAKE_MATCH_1}")
+        set(item_kind bullet)
+    elseif(line MATCHES "^[ \t]*$")
+        co2_end_item()
+    elseif(NOT item STREQUAL "")
+        string(APPEND item " ${line}")
+    else()
+        set(item "${line}")
+        set(item_kind paragraph)
+    endif()
+endforeach()
+co2_end_entry()
+if(count EQUAL 0)
+    message(FATAL_ERROR "${CHANGELOG} has no entry \"## VERSION (YYYY-MM-DD)\"")
+endif()
+
+string(REGEX REPLACE "\n\n$" "\n" entries "${entries}")
+string(REPLACE "@semicolon@" ";" entries "${entries}")
+string(REPLACE "@open@" "[" entries "${entries}")
+string(REPLACE "@close@" "]" entries "${entries}")
+file(WRITE ${OUTPUT} "${entries}")
+execute_process(COMMAND ${GZIP} -9 -n -c ${OUTPUT} OUTPUT_FILE ${OUTPUT}.gz RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "gzip could not compress ${OUTPUT}")
+endif()
