@@ -216,9 +216,10 @@ private slots:
             QVERIFY2(std::get<QString>(choice).contains(why),
                      qPrintable(std::get<QString>(choice)));
         } else {
-            QVERIFY(std::holds_alternative<ports::CommSettings>(choice));
-            QCOMPARE(std::get<ports::CommSettings>(choice),
+            QVERIFY(std::holds_alternative<ScanSave>(choice));
+            QCOMPARE(std::get<ScanSave>(choice).settings,
                      (ports::CommSettings{qint16(port), qint16(baud)}));
+            QCOMPARE(std::get<ScanSave>(choice).mappedPort, 0);
         }
     }
 
