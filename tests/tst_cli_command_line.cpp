@@ -359,9 +359,9 @@ private slots:
     void windowsHelp()
     {
         QFETCH(QString, text);
-        for (const char *linux : {"/dev/", "ttyUSB", "by-id", "SIGTERM", "SIGHUP", "dialout",
+        for (const char *linuxWord : {"/dev/", "ttyUSB", "by-id", "SIGTERM", "SIGHUP", "dialout",
                                   "brltty", "monitor", "/etc/", "sudo"})
-            QVERIFY2(!text.contains(QLatin1String(linux)), linux);
+            QVERIFY2(!text.contains(QLatin1String(linuxWord)), linuxWord);
         for (const QString &line : text.split(QLatin1Char('\n')))
             QVERIFY2(!line.endsWith(QLatin1Char('\\')), qPrintable(line));
     }

@@ -86,17 +86,17 @@ private slots:
                  QString::fromUtf8(lines[0]).indexOf(u"error"));
     }
 
-    // On a terminal the table's two-blank lines would fill, one blank: a read's rows stay on
-    // one line of a Windows console's 120 columns (a line that reaches the last column wraps).
+    // On a terminal that the table's rows with two blanks between the columns would fill,
+    // one blank: a read's rows, "disconnected" ones too, stay on one line of a Windows
+    // console's 120 columns (a line that reaches the last column wraps).
     void tableOnANarrowTerminal_data()
     {
-        QTest::addColumn<int>("terminal"); // above 0: columns; below: the wide header's width less
+        QTest::addColumn<int>("terminal"); // its columns; 0: not a terminal
         QTest::addColumn<bool>("narrow");
         QTest::newRow("not a terminal") << 0 << false;
         QTest::newRow("wide") << 200 << false;
-        QTest::newRow("one column more than the header") << -1 << false;
-        QTest::newRow("just the header's width") << -2 << true;
-        QTest::newRow("a console of 80") << 80 << true;
+        QTest::newRow("a Windows console") << 120 << true;
+        QTest::newRow("80 columns") << 80 << true;
     }
     void tableOnANarrowTerminal()
     {
@@ -107,14 +107,16 @@ private slots:
         for (const bool streaming : {true, false}) {
             const QList<QByteArray> wide
                 = written(OutputFormat::Table, streaming, columns, rows).split('\n');
-            const int width = terminal >= 0 ? terminal : int(QString::fromUtf8(wide[0]).size()) + 2 + terminal;
             const QList<QByteArray> lines
-                = written(OutputFormat::Table, streaming, columns, rows, width).split('\n');
+                = written(OutputFormat::Table, streaming, columns, rows, terminal).split('\n');
             const qsizetype saved = narrow ? columns.size() - 1 : 0;
             for (int i = 0; i < 3; ++i)
                 QCOMPARE(lines[i].size(), wide[i].size() - saved);
             QCOMPARE(QString::fromUtf8(lines[2]).indexOf(u"timeout"),
                      QString::fromUtf8(lines[0]).indexOf(u"error"));
+            // A disconnected row: "disconnected" under "error".
+            if (narrow)
+                QVERIFY(QString::fromUtf8(lines[0]).size() - 5 + 12 < 120);
         }
     }
 

@@ -328,9 +328,9 @@ private slots:
         const CtlRun run = m_wine->run(m_ctl, arguments);
         QCOMPARE(run.exitCode, 0);
         const QString help = QString::fromUtf8(run.out);
-        for (const char *linux : {"/dev/", "ttyUSB", "by-id", "SIGTERM", "SIGHUP", "dialout",
+        for (const char *linuxWord : {"/dev/", "ttyUSB", "by-id", "SIGTERM", "SIGHUP", "dialout",
                                   "brltty", "monitor --config", "/etc/"})
-            QVERIFY2(!help.contains(QLatin1String(linux)), linux);
+            QVERIFY2(!help.contains(QLatin1String(linuxWord)), linuxWord);
         for (const QString &line : help.split(QLatin1Char('\n')))
             QVERIFY2(!line.trimmed().endsWith(QLatin1Char('\\')), qPrintable(line));
         if (arguments.first() == QLatin1String("--help"))
@@ -348,6 +348,31 @@ private slots:
         const CtlRun run = m_wine->run(m_ctl, {"-p", "COM1", "-b", "19200", "--format", "table", "read"});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.contains("temperature (\xC2\xB0""C)"), run.out.constData());
+    }
+
+    // In a console at code page 437, as a Western Windows opens one: the table's °C as the
+    // console's own character, not its UTF-8 bytes read as 437 ("┬░C"). Wine gives a program
+    // whose output is a terminal a console of its own, which it shows on that terminal in
+    // UTF-8: script(1) is the terminal.
+    void windowsConsole()
+    {
+        SimProcess sim(m_links.path(), QStringLiteral("winCOM1"), kFixed);
+        QVERIFY(sim.start());
+        const QString ctl = QStringLiteral("Z:") + QString(m_ctl).replace(u'/', u'\\');
+        QProcess console;
+        console.setProcessEnvironment(m_wine->environment());
+        console.start(QStringLiteral("script"),
+                      {"-qec",
+                       QStringLiteral("wine cmd /c \"chcp 437 >nul & %1 -p COM1 -b 19200 read\"")
+                           .arg(ctl),
+                       "/dev/null"});
+        QVERIFY(console.waitForFinished(60'000));
+        static const QRegularExpression escapes(QStringLiteral("\x1b\\[[0-9;?]*[A-Za-z]"));
+        const QString shown = QString::fromUtf8(console.readAllStandardOutput()).remove(escapes);
+        QCOMPARE(console.exitCode(), 0);
+        QVERIFY2(shown.contains(QStringLiteral("temperature (°C)")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("┬░")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("23.50")), qPrintable(shown));
     }
 
     // The monitor needs an MQTT client that this build does not have: it says so.

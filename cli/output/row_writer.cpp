@@ -2,6 +2,8 @@
 
 #include "text_table.h"
 
+#include <algorithm>
+
 namespace output {
 
 namespace {
@@ -82,10 +84,18 @@ public:
 
 private:
     // A console wraps a line that reaches its last column: one blank between the columns
-    // where two would take the header there.
+    // where two would take a row there. The error column is counted as wide as its longest
+    // usual word, "disconnected", which the first rows rarely hold.
     void fitGap(const QList<TableColumn> &columns)
     {
-        if (m_terminalColumns > 0 && tableHeader(columns).size() >= m_terminalColumns)
+        if (m_terminalColumns <= 0)
+            return;
+        qsizetype width = 2 * (columns.size() - 1);
+        for (const TableColumn &c : columns) {
+            const bool error = c.caption == QLatin1String("error");
+            width += std::max({qsizetype(c.width), c.caption.size(), error ? qsizetype(12) : 0});
+        }
+        if (width >= m_terminalColumns)
             m_gap = 1;
     }
     static QList<TableColumn> widened(QList<TableColumn> columns, const record::Row &row)

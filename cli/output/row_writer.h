@@ -32,8 +32,8 @@ public:
 // streaming: rows go out as they come, also as a table (whose columns then have their
 // usual widths); otherwise a table waits for its last row to fit its columns to them.
 // columns: the width of the terminal the table goes to (0: unknown, or not a terminal). A
-// table whose header would fill it or more keeps one blank between its columns instead of
-// two, so that a console of 120 columns does not wrap the rows of a read.
+// table whose rows would fill it keeps one blank between its columns instead of two, so
+// that a console of 120 columns does not wrap the rows of a read (116 columns with two).
 std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, RowWriter::Sink sink, bool streaming,
                                          int columns = 0);
 
