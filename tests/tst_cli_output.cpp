@@ -109,8 +109,9 @@ private slots:
                 = written(OutputFormat::Table, streaming, columns, rows).split('\n');
             const QList<QByteArray> lines
                 = written(OutputFormat::Table, streaming, columns, rows, terminal).split('\n');
+            // The header and the timeout row fill every column: a blank less between each.
             const qsizetype saved = narrow ? columns.size() - 1 : 0;
-            for (int i = 0; i < 3; ++i)
+            for (const int i : {0, 2})
                 QCOMPARE(lines[i].size(), wide[i].size() - saved);
             QCOMPARE(QString::fromUtf8(lines[2]).indexOf(u"timeout"),
                      QString::fromUtf8(lines[0]).indexOf(u"error"));
