@@ -21,13 +21,17 @@ Options globalOptions()
 {
     return {
         {{QStringLiteral("p"), QStringLiteral("port")},
-         QStringLiteral("The port: COM1-COM16 as the window maps them (a COMn link or "
-                        "address file in the settings folder first), a device path such as "
-                        "/dev/serial/by-id/..., or a bus on the network: tcp://HOST[:PORT] "
-                        "(a Modbus TCP gateway, port 502 by default), rtu+tcp://HOST:PORT (a "
-                        "serial server in raw mode), rfc2217://HOST:PORT (a serial server with "
-                        "RFC 2217 control); a connection that is not made within 3 s fails "
-                        "(default: the port comm.set names, else COM1)."),
+         (ports::portSystem() == ports::PortSystem::Windows
+              ? QStringLiteral("The port: COM1-COM255, COM1-COM16 as the window maps them (a "
+                               "COMn-address.txt beside co2ctl first)")
+              : QStringLiteral("The port: COM1-COM16 as the window maps them (a COMn link or "
+                               "address file in the settings folder first), a device path such "
+                               "as /dev/serial/by-id/..."))
+             + QStringLiteral(", or a bus on the network: tcp://HOST[:PORT] "
+                              "(a Modbus TCP gateway, port 502 by default), rtu+tcp://HOST:PORT (a "
+                              "serial server in raw mode), rfc2217://HOST:PORT (a serial server with "
+                              "RFC 2217 control); a connection that is not made within 3 s fails "
+                              "(default: the port comm.set names, else COM1)."),
          QStringLiteral("PORT")},
         {{QStringLiteral("b"), QStringLiteral("baud")},
          QStringLiteral("The rate: 4800, 9600, 14400 or 19200 baud, 8N1 (default: the rate "
@@ -584,9 +588,13 @@ QString programHelp()
     parser.setApplicationDescription(programDescription());
     parser.addOptions(globalOptions());
     parser.addPositionalArgument(QStringLiteral("COMMAND"),
-                                 QStringLiteral("scan, read, param, address, survey, "
-                                                "ports, doctor, monitor or assess; co2ctl COMMAND "
-                                                "--help says more."),
+                                 ports::portSystem() == ports::PortSystem::Windows
+                                     ? QStringLiteral("scan, read, param, address, survey, "
+                                                      "ports, doctor or assess; co2ctl COMMAND "
+                                                      "--help says more.")
+                                     : QStringLiteral("scan, read, param, address, survey, "
+                                                      "ports, doctor, monitor or assess; co2ctl "
+                                                      "COMMAND --help says more."),
                                  QStringLiteral("COMMAND ..."));
     return helpText(parser, QStringLiteral("[options] COMMAND ...")) + programEpilogue();
 }

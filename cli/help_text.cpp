@@ -2,8 +2,57 @@
 
 namespace cli {
 
-QString programDescription()
+namespace {
+
+// The commands as a Windows user has them: COM names, Windows' own checks, no monitor.
+QString windowsProgramDescription()
 {
+    return QStringLiteral(
+        "The CO2 sensor module (Modbus RTU) from the command line: find which port, rate and\n"
+        "station a module answers on, read and log its measurements, read and set its\n"
+        "calibration parameters, and survey a bus for the commissioning record. Rows go to\n"
+        "stdout (--format), errors and summaries to stderr, one line each.\n"
+        "\n"
+        "Commands:\n"
+        "  scan     [--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds]\n"
+        "           [--save]\n"
+        "           find modules: the address request on every port and rate, and a read at\n"
+        "           each listed station (for a bus with several modules); --save keeps the\n"
+        "           port and rate found in comm.set\n"
+        "  read     [--interval MS] [--count N] [--reconnect yes|no] [--labels FILE]\n"
+        "           CO2 (ppm), temperature (°C), humidity (%Rh), illuminance (Lux) of each\n"
+        "           station, round after round; a port that fails is waited for, and the read\n"
+        "           goes on when it is back\n"
+        "  param    get [coefficient|offset|alarm ...]\n"
+        "  param    set [--dry-run] [--force] coefficient|offset|alarm VALUE\n"
+        "  param    apply [--dry-run] [--force] FILE\n"
+        "           read the calibration parameters; write one to each station of -s, or\n"
+        "           each line of a file (param get's rows), checking the echo and reading it\n"
+        "           back (the value before beside it); a value the module holds already is\n"
+        "           left alone\n"
+        "  address  the station of the module on the line, whatever it is\n"
+        "  survey   [--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds]\n"
+        "           [--labels FILE] [--expect FILE] [--samples N] [--interval MS]\n"
+        "           [--report FILE.html] [--site TEXT] [--operator NAME]\n"
+        "           scan, then each module's parameters and measurements: the record of a\n"
+        "           commissioning, with each room's label, a pass or fail against what the\n"
+        "           bus should show, and a report to print and sign\n"
+        "  ports    every COM port Windows has and each COMn of the window: adapter, USB\n"
+        "           vendor and product, serial number, whether Windows lists it now, and\n"
+        "           which of the window's COM1-COM16 reaches a port above COM16\n"
+        "  doctor   when nothing answers: checks the port of -p, whether Windows has it, the\n"
+        "           FTDI latency timer, an echoing adapter or serial server and whether a\n"
+        "           module answers at any rate; each line says what to do\n"
+        "\n"
+        "LISTs and STATIONS are items and ranges: 1,3,5 or 1-15 or COM1-COM4,COM20.");
+}
+
+} // namespace
+
+QString programDescription(ports::PortSystem system)
+{
+    if (system == ports::PortSystem::Windows)
+        return windowsProgramDescription();
     return QStringLiteral(
         "The CO2 sensor module (Modbus RTU) from the command line: find which port, rate and\n"
         "station a module answers on, read and log its measurements, read and set its\n"
@@ -53,8 +102,9 @@ QString programDescription()
         "LISTs and STATIONS are items and ranges: 1,3,5 or 1-15 or COM1-COM4,/dev/ttyUSB0.");
 }
 
-QString programEpilogue()
+QString programEpilogue(ports::PortSystem system)
 {
+    const bool windows = system == ports::PortSystem::Windows;
     return QStringLiteral(
         "\n"
         "Examples:\n"
@@ -67,7 +117,7 @@ QString programEpilogue()
         "  Log one reading a minute for a day to a CSV file:\n"
         "    co2ctl -p COM5 -b 9600 read --interval 60000 --count 1440 > co2.csv\n"
         "  Log until Ctrl-C, as JSON Lines, stations 1 and 2:\n"
-        "    co2ctl -p /dev/serial/by-id/usb-FTDI_... -s 1,2 --format json read --count 0\n"
+        "    co2ctl -p %1 -s 1,2 --format json read --count 0\n"
         "  Log overnight, errors alone on stderr; an adapter pulled out and plugged in again\n"
         "  leaves disconnected rows for the rounds missed, and the log goes on:\n"
         "    co2ctl -p COM5 --quiet read --interval 10000 --count 0 >> night.csv 2>> night.err\n"
@@ -81,8 +131,8 @@ QString programEpilogue()
         "  the rooms, the checks and the report the owner signs:\n"
         "    co2ctl -p COM5 -s 1-15 param get > before.csv\n"
         "    co2ctl -p COM5 -s 1-15 param set alarm 800\n"
-        "    co2ctl survey --ports COM5 --labels rooms.csv --expect expect.csv --samples 10 \\\n"
-        "      --report floor2.html --site \"Haus am See, 2nd floor\" --operator \"A. Meyer\" \\\n"
+        "    co2ctl survey --ports COM5 --labels rooms.csv --expect expect.csv --samples 10 %2\n"
+        "      --report floor2.html --site \"Haus am See, 2nd floor\" --operator \"A. Meyer\" %2\n"
         "      > floor2.csv\n"
         "  Put the parameters back as they were:\n"
         "    co2ctl -p COM5 param apply before.csv\n"
@@ -94,9 +144,7 @@ QString programEpilogue()
         "    co2ctl -p tcp://192.0.2.10 -s 3 read\n"
         "    co2ctl --ports rtu+tcp://192.0.2.11:4001 --stations 1-15 scan\n"
         "    co2ctl -p rfc2217://192.0.2.12:4002 -b 19200 read --count 0\n"
-        "  Check a building's monitor configuration, then run it:\n"
-        "    co2ctl monitor --config /etc/co2tool/monitor.ini --check\n"
-        "    co2ctl monitor --config /etc/co2tool/monitor.ini\n"
+        "%3"
         "  Which sensor has drifted, and how well each room is aired, from a week of logs;\n"
         "  from the monitor's readings in Prometheus, with a page for the facility manager:\n"
         "    co2ctl assess --labels rooms.csv floor2-*.csv\n"
@@ -124,11 +172,25 @@ QString programEpilogue()
         "scan --save wrote nothing; survey: a labelled station missing or a row that failed\n"
         "--expect; read missed rounds while its port was away; doctor found a problem;\n"
         "assess: a sensor to calibrate); 2 a\n"
-        "usage error, a value refused or a bad line in a file, nothing sent (monitor: a\n"
-        "mistake in its configuration); 3 the port could not be opened or failed (survey:\n"
-        "a port named with --ports or -p that did not open; monitor: the broker refused\n"
-        "the login, or the metrics address is taken; assess: an input that could not be\n"
-        "read).\n");
+        "%4")
+        // Windows: a port by its COM name, a command line continued with ^ (cmd.exe's; in
+        // PowerShell a backquote), and no monitor, which this build does not have.
+        .arg(windows ? QStringLiteral("COM5") : QStringLiteral("/dev/serial/by-id/usb-FTDI_..."),
+             windows ? QStringLiteral("^") : QStringLiteral("\\"),
+             windows ? QString()
+                     : QStringLiteral("  Check a building's monitor configuration, then run it:\n"
+                                      "    co2ctl monitor --config /etc/co2tool/monitor.ini --check\n"
+                                      "    co2ctl monitor --config /etc/co2tool/monitor.ini\n"),
+             windows ? QStringLiteral(
+                 "usage error, a value refused or a bad line in a file, nothing sent; 3 the port\n"
+                 "could not be opened or failed (survey: a port named with --ports or -p that\n"
+                 "did not open; assess: an input that could not be read).\n")
+                     : QStringLiteral(
+                         "usage error, a value refused or a bad line in a file, nothing sent (monitor: a\n"
+                         "mistake in its configuration); 3 the port could not be opened or failed (survey:\n"
+                         "a port named with --ports or -p that did not open; monitor: the broker refused\n"
+                         "the login, or the metrics address is taken; assess: an input that could not be\n"
+                         "read).\n"));
 }
 
 QString commandName(Command command)
@@ -186,8 +248,9 @@ QString commandSyntax(Command command)
     return {};
 }
 
-QString commandDescription(Command command)
+QString commandDescription(Command command, ports::PortSystem system)
 {
+    const bool windows = system == ports::PortSystem::Windows;
     switch (command) {
     case Command::Scan:
         return QStringLiteral(
@@ -205,8 +268,15 @@ QString commandDescription(Command command)
             "stderr and the scan goes on. Exit status 1 when nothing was found.\n"
             "--save writes the port and rate found into comm.set (the window's file), so\n"
             "that the window and co2ctl open there next time: only when every module found\n"
-            "shares one port of COM1-COM16 and one rate; otherwise nothing is written, stderr\n"
-            "says why, and the exit status is 1.");
+            "shares one port %1and one rate; otherwise nothing is written, stderr\n"
+            "says why, and the exit status is 1.%2")
+            .arg(windows ? QString() : QStringLiteral("of COM1-COM16 "),
+                 windows ? QStringLiteral(
+                     "\nA port above COM16, which the window's list does not have, is saved as\n"
+                     "the first free COMn of the list (one that Windows does not have and no\n"
+                     "COMn-address.txt names), with a COMn-address.txt beside co2ctl naming the\n"
+                     "port; stderr says which. Without --ports every port Windows lists is tried.")
+                         : QString());
     case Command::Read:
         return QStringLiteral(
             "Reads the measurements (registers 0-3, function 3) of each station, round\n"
@@ -216,17 +286,22 @@ QString commandDescription(Command command)
             "are read). error is empty, or timeout, crc, exception N, malformed or\n"
             "disconnected, the values empty then. With --count other than 1, a summary per\n"
             "station goes to stderr at the end: requests, good replies, each kind of error,\n"
-            "rounds missed, exchange time min/median/max. Ctrl-C (or SIGTERM)\n"
+            "rounds missed, exchange time min/median/max. %1\n"
             "ends it after the exchange under way, with whole rows and the summary.\n"
             "\n"
             "When the port fails during a read of more than one round (a USB adapter pulled\n"
-            "out), one line on stderr says so and co2ctl waits for the same device: the same\n"
-            "path; for a COMn, its stable /dev/serial/by-id name when it has one (the adapter\n"
-            "may come back as another ttyUSB). It looks twice a second, reopens the device as\n"
+            "out), one line on stderr says so and co2ctl waits for the same device: %2 It\n"
+            "looks twice a second, reopens the device as\n"
             "soon as it is back, says so and goes on. Each round missed meanwhile gives a\n"
             "disconnected row per station at its time (with --interval 0, only the round\n"
             "under way); --count counts them too. The exit status is then 1. With\n"
-            "--reconnect no, the read ends at the first failure instead, exit status 3.");
+            "--reconnect no, the read ends at the first failure instead, exit status 3.")
+            .arg(windows ? QStringLiteral("Ctrl+C (or Ctrl+Break)") : QStringLiteral("Ctrl-C (or SIGTERM)"),
+                 windows ? QStringLiteral("the same COM\nport, which Windows gives the "
+                                          "adapter again when it is plugged back in.")
+                         : QStringLiteral("the same\npath; for a COMn, its stable "
+                                          "/dev/serial/by-id name when it has one (the adapter\n"
+                                          "may come back as another ttyUSB)."));
     case Command::Param:
         return QStringLiteral(
             "get: reads the calibration parameters (all three by default), one row each:\n"
@@ -267,8 +342,7 @@ QString commandDescription(Command command)
             "Scans (as scan does, with its options), then reads each module found: its three\n"
             "parameters and one measurement, one row a module:\n"
             "time,port,device,baud,station,coefficient,offset,alarm,co2_ppm,temperature_c,\n"
-            "humidity_rh,illuminance_lux,error,by_id,serial. by_id is the adapter's stable\n"
-            "name in /dev/serial/by-id and serial its serial number, where it has them. The\n"
+            "humidity_rh,illuminance_lux,error,by_id,serial. %1 The\n"
             "record of a commissioning: keep it as CSV. The scan uses --timeout (default\n"
             "100 ms) and no retries unless --retries is given; the readings use --retries\n"
             "(default 1).\n"
@@ -286,8 +360,30 @@ QString commandDescription(Command command)
             "(site and operator from --site and --operator): the stations, failures first,\n"
             "with their parameters, readings and result, a plot of the samples, the\n"
             "version and a place to sign. The exit status is 1 when a labelled station is\n"
-            "missing or a row fails, 3 when a port named with --ports or -p did not open.");
+            "missing or a row fails, 3 when a port named with --ports or -p did not open.")
+            .arg(windows ? QStringLiteral("by_id is empty (Linux's\nstable device name) and "
+                                          "serial is the adapter's serial number, where it has one.")
+                         : QStringLiteral("by_id is the adapter's stable\nname in "
+                                          "/dev/serial/by-id and serial its serial number, where "
+                                          "it has them."));
     case Command::Ports:
+        if (windows)
+            return QStringLiteral(
+                "Lists every COM port Windows has, and each COMn of the window that a\n"
+                "COMn-address.txt beside co2ctl names, one row each:\n"
+                "port,device,description,vid_pid,serial,access,holder.\n"
+                "port: the names that lead to the device, as co2ctl and the window map them\n"
+                "(-p takes them): the window's COM1-COM16 first, then a port's own name above\n"
+                "them (COM10,COM20: the window reaches COM20 as its COM10); device: the port;\n"
+                "description (Device Manager's name), vid_pid (USB vendor:product) and serial:\n"
+                "the adapter, as Windows tells; access: ok (Windows lists it), missing (a\n"
+                "COMn-address.txt that names a port Windows does not have, or that holds\n"
+                "neither a port nor an address: description says why), or not checked (a\n"
+                "network address, in device, its box in description). A port above COM16 that\n"
+                "no COMn of the window reaches is named on stderr, with the scan that maps it.\n"
+                "Nothing is opened: opening a port moves its DTR and RTS lines, which resets\n"
+                "some boards, and a connection would take a box that serves one client from\n"
+                "whoever has it.");
         return QStringLiteral(
             "Lists every serial port the system has, and each COMn of the settings folder,\n"
             "one row each: port,device,by_id,description,vid_pid,serial,access,holder.\n"
@@ -304,6 +400,10 @@ QString commandDescription(Command command)
             "moves its DTR and RTS lines, which resets some boards, and a connection would\n"
             "take a box that serves one client from whoever has it.");
     case Command::Monitor:
+        if (windows)
+            return QStringLiteral(
+                "Not in the Windows co2ctl: the monitor serves a building from a Linux server,\n"
+                "and its MQTT client is built for Linux alone.");
         return QStringLiteral(
             "Polls every bus of the configuration side by side (one exchange at a time on\n"
             "each), a round of its stations every interval, and publishes each reading to\n"
@@ -350,6 +450,27 @@ QString commandDescription(Command command)
     case Command::Doctor:
         break;
     }
+    if (windows)
+        return QStringLiteral(
+            "Checks what keeps a module from answering on the port of -p (else the port\n"
+            "comm.set names, else COM1), one row each: check,result,detail. result is ok,\n"
+            "warning, problem or skipped (a check the port's state left undone); detail says\n"
+            "what was found and, for a warning or problem, what to do.\n"
+            "  device      Windows lists the port (COMn as mapped), or where to look for it\n"
+            "              (Device Manager, Ports (COM & LPT))\n"
+            "  holder      skipped: Windows does not say which program holds a port (the echo\n"
+            "              check says so when one does)\n"
+            "  latency     an FTDI adapter's latency timer above 1 ms, which adds to every\n"
+            "              exchange (set in Device Manager, with administrator rights)\n"
+            "  echo        a request no station answers is sent: an adapter that sends it back\n"
+            "              echoes, which garbles every reply (over rtu+tcp:// and rfc2217://,\n"
+            "              the serial server's RS-485 side)\n"
+            "  module      a module answers the address request at -b's rate or another;\n"
+            "              behind a Modbus TCP gateway, the stations of -s (else 1-15) answer\n"
+            "              a read\n"
+            "The last two open the port. On a network port the device's checks are skipped and\n"
+            "name and connection come first. Exit status 0 when no check found a problem, else\n"
+            "1.");
     return QStringLiteral(
         "Checks what keeps a module from answering on the port of -p (else the port\n"
         "comm.set names, else COM1), one row each: check,result,detail. result is ok,\n"

@@ -6,15 +6,21 @@
 
 #include "command_line.h"
 
+#include "ports/com_mapping.h"
+
 #include <QString>
 
 namespace cli {
 
-QString programDescription();
-QString programEpilogue(); // examples and exit statuses, after the options
+// The texts are the system's, ports::portSystem(): a Windows user reads COM names, Windows'
+// checks and keys, ^ to continue a line, and nothing of what only Linux has.
+QString programDescription(ports::PortSystem system = ports::portSystem());
+// Examples and exit statuses, after the options.
+QString programEpilogue(ports::PortSystem system = ports::portSystem());
 
 QString commandName(Command command);
 QString commandSyntax(Command command);      // "[--interval MS] [--count N]"
-QString commandDescription(Command command); // what it does and what its rows hold
+// What it does and what its rows hold.
+QString commandDescription(Command command, ports::PortSystem system = ports::portSystem());
 
 } // namespace cli

@@ -58,9 +58,9 @@ int main(int argc, char *argv[])
     const CommandLine commandLine = parseCommandLine(
         QCoreApplication::arguments(), isTerminal(stdout), QStringLiteral(CO2_VERSION));
     if (const auto *exit = std::get_if<CommandLineExit>(&commandLine)) {
-        std::fputs(exit->out.toUtf8().constData(), stdout);
+        writeText(stdout, exit->out.toUtf8());
         if (!exit->err.isEmpty())
-            std::fprintf(stderr, "%s\n", exit->err.toUtf8().constData());
+            writeText(stderr, exit->err.toUtf8() + '\n');
         return exit->status;
     }
     const Invocation &inv = std::get<Invocation>(commandLine);

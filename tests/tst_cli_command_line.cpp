@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "help_text.h"
 
 #include <QTest>
 
@@ -403,6 +404,27 @@ private slots:
 
         QCOMPARE(exitOf("--version").out, QStringLiteral("co2ctl 1.2.3\n"));
         QCOMPARE(exitOf("--version").status, 0);
+    }
+
+    // What a Windows user reads: nothing of Linux's paths, signals, groups, programs or the
+    // monitor that the Windows build lacks, and ^ to continue a command line.
+    void windowsHelp_data()
+    {
+        QTest::addColumn<QString>("text");
+        const auto windows = ports::PortSystem::Windows;
+        QTest::newRow("program") << programDescription(windows) + programEpilogue(windows);
+        for (const Command c : {Command::Scan, Command::Read, Command::Param, Command::Address,
+                                Command::Survey, Command::Ports, Command::Doctor})
+            QTest::newRow(qPrintable(commandName(c))) << commandDescription(c, windows);
+    }
+    void windowsHelp()
+    {
+        QFETCH(QString, text);
+        for (const char *linuxWord : {"/dev/", "ttyUSB", "by-id", "SIGTERM", "SIGHUP", "dialout",
+                                  "brltty", "monitor", "/etc/", "sudo"})
+            QVERIFY2(!text.contains(QLatin1String(linuxWord)), linuxWord);
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            QVERIFY2(!line.endsWith(QLatin1Char('\\')), qPrintable(line));
     }
 };
 

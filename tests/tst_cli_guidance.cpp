@@ -164,6 +164,21 @@ private slots:
         QCOMPARE(nearestName(typed, names).value_or(QString()), nearest);
     }
 
+    // After a serial port that did not open: on Windows, where it shows its adapters, or
+    // doctor; on Linux nothing, its reasons say what to do.
+    void serialOpenHints()
+    {
+        const auto windows = ports::PortSystem::Windows;
+        QVERIFY(serialOpenHint(QStringLiteral("COM5"), true, windows)
+                    .value_or(QString())
+                    .contains(QLatin1String("Device Manager lists it under Ports (COM & LPT)")));
+        QCOMPARE(serialOpenHint(QStringLiteral("COM5"), false, windows).value_or(QString()),
+                 QStringLiteral("hint: doctor checks the port step by step and says what to do: "
+                                "co2ctl doctor -p COM5"));
+        QCOMPARE(serialOpenHint(QStringLiteral("COM5"), true, ports::PortSystem::Linux),
+                 std::nullopt);
+    }
+
     void fallbackPort()
     {
         QCOMPARE(fallbackPortNote(false, 0, QStringLiteral("COM1"), 9600),
@@ -216,9 +231,10 @@ private slots:
             QVERIFY2(std::get<QString>(choice).contains(why),
                      qPrintable(std::get<QString>(choice)));
         } else {
-            QVERIFY(std::holds_alternative<ports::CommSettings>(choice));
-            QCOMPARE(std::get<ports::CommSettings>(choice),
+            QVERIFY(std::holds_alternative<ScanSave>(choice));
+            QCOMPARE(std::get<ScanSave>(choice).settings,
                      (ports::CommSettings{qint16(port), qint16(baud)}));
+            QCOMPARE(std::get<ScanSave>(choice).mappedPort, 0);
         }
     }
 

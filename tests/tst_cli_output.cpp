@@ -29,11 +29,11 @@ record::Row readingRow(int co2, const char *error = nullptr)
 }
 
 QByteArray written(OutputFormat format, bool streaming, const QStringList &columns,
-                   const QList<record::Row> &rows)
+                   const QList<record::Row> &rows, int terminalColumns = 0)
 {
     QByteArray out;
     const auto writer = makeRowWriter(
-        format, [&out](const QByteArray &line) { out += line; }, streaming);
+        format, [&out](const QByteArray &line) { out += line; }, streaming, terminalColumns);
     writer->begin(columns);
     for (const record::Row &row : rows)
         writer->write(row);
@@ -84,6 +84,41 @@ private slots:
         QVERIFY(lines[3].endsWith("  timeout"));
         QCOMPARE(QString::fromUtf8(lines[3]).indexOf(u"timeout"),
                  QString::fromUtf8(lines[0]).indexOf(u"error"));
+    }
+
+    // On a terminal that the table's rows with two blanks between the columns would fill,
+    // one blank: a read's rows, "disconnected" ones too, stay on one line of a Windows
+    // console's 120 columns (a line that reaches the last column wraps).
+    void tableOnANarrowTerminal_data()
+    {
+        QTest::addColumn<int>("terminal"); // its columns; 0: not a terminal
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("not a terminal") << 0 << false;
+        QTest::newRow("wide") << 200 << false;
+        QTest::newRow("a Windows console") << 120 << true;
+        QTest::newRow("80 columns") << 80 << true;
+    }
+    void tableOnANarrowTerminal()
+    {
+        QFETCH(int, terminal);
+        QFETCH(bool, narrow);
+        const QList<record::Row> rows{readingRow(450), readingRow(0, "t")};
+        const QStringList columns = record::readingColumns();
+        for (const bool streaming : {true, false}) {
+            const QList<QByteArray> wide
+                = written(OutputFormat::Table, streaming, columns, rows).split('\n');
+            const QList<QByteArray> lines
+                = written(OutputFormat::Table, streaming, columns, rows, terminal).split('\n');
+            // The header and the timeout row fill every column: a blank less between each.
+            const qsizetype saved = narrow ? columns.size() - 1 : 0;
+            for (const int i : {0, 2})
+                QCOMPARE(lines[i].size(), wide[i].size() - saved);
+            QCOMPARE(QString::fromUtf8(lines[2]).indexOf(u"timeout"),
+                     QString::fromUtf8(lines[0]).indexOf(u"error"));
+            // A disconnected row: "disconnected" under "error".
+            if (narrow)
+                QVERIFY(QString::fromUtf8(lines[0]).size() - 5 + 12 < 120);
+        }
     }
 
     // A table that waits for its rows fits its columns to them.

@@ -31,7 +31,10 @@ private slots:
             QStringLiteral("No such file or directory"),
             0,
             {},
-            {}} << QString() << head + QStringLiteral("，设备不存在");
+            {}} << QString()
+            << head
+                   + QStringLiteral("，设备不存在\n插上适配器；sudo dmesg | tail 显示系统是否识别到"
+                                    "它，以及它是哪个 tty");
         QTest::newRow("no permission: the dialout group")
             << ports::PortAccessReport{ports::PortAccess::NoPermission,
                                        QStringLiteral("Permission denied"),
@@ -85,6 +88,33 @@ private slots:
                  tip);
     }
 
+    // On Windows a missing adapter is looked for in Device Manager; a slot that a
+    // COMn-address.txt makes stand for a port above COM16 names its file.
+    void windowsText_data()
+    {
+        QTest::addColumn<ports::PortAccess>("access");
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("missing") << ports::PortAccess::Missing << QString()
+                                 << QStringLiteral("COM10 对应 COM20，设备不存在\n插上适配器；Windows "
+                                                   "识别到的适配器列在设备管理器的“端口 (COM 和 "
+                                                   "LPT)”下，并注明其 COM 号");
+        QTest::newRow("named by its file, present")
+            << ports::PortAccess::Ok << QStringLiteral("COM10-address.txt")
+            << QStringLiteral("COM10 对应 COM20（由设置文件夹中的 COM10-address.txt 指定），设备存在且空闲");
+    }
+    void windowsText()
+    {
+        QFETCH(ports::PortAccess, access);
+        QFETCH(QString, via);
+        QFETCH(QString, tip);
+        QCOMPARE(app::portToolTipText(QStringLiteral("COM10"), QStringLiteral("COM20"), via,
+                                      ports::PortAccessReport{access, {}, 0, {}, {}},
+                                      QCoreApplication::applicationPid(),
+                                      ports::PortSystem::Windows, !via.isEmpty()),
+                 tip);
+    }
+
     // A COMn file in the settings folder: the address it holds, as COMn's device and in the
     // tool tip, or nothing, and the tool tip says why.
     void comFile_data()
@@ -112,6 +142,12 @@ private slots:
             << QByteArray("/dev/ttyUSB0\n") << QString()
             << none + "（内容为“/dev/ttyUSB0”）" + forms;
         QTest::newRow("empty") << QByteArray() << QString() << none + "（文件是空的）" + forms;
+        QTest::newRow("a COM port of this computer")
+            << QByteArray("com16\r\n") << "/dev/ttyACM3"
+            << "COM7 对应 /dev/ttyACM3（由设置文件夹中的 COM7 指定），设备不存在\n插上适配器；"
+               "sudo dmesg | tail 显示系统是否识别到它，以及它是哪个 tty";
+        QTest::newRow("a COM port Linux does not number")
+            << QByteArray("COM20") << QString() << none + "（内容为“COM20”）" + forms;
     }
     void comFile()
     {

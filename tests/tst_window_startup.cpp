@@ -398,7 +398,7 @@ private slots:
         QVERIFY(tip(6).contains(QStringLiteral("/dev/null")));
         QVERIFY(tip(6).endsWith(QStringLiteral("设备存在且空闲")));
         QVERIFY(tip(7).contains(com8));
-        QVERIFY(tip(7).endsWith(QStringLiteral("设备不存在")));
+        QVERIFY(tip(7).contains(QStringLiteral("，设备不存在\n插上适配器")));
         for (int entry = 0; entry < ports->count(); ++entry)
             QVERIFY2(tip(entry).startsWith(ports->itemText(entry) + QLatin1Char(' ')),
                      qPrintable(tip(entry)));

@@ -2,7 +2,12 @@
 #include "sim_process.h"
 #include "wine_prefix.h"
 
+#include "ports/com_mapping.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,23 +36,27 @@ QString comparable(QString text, const QStringList &portNames)
 
 // co2ctl.exe under Wine against co2sim on a pseudo-terminal that Wine maps to a COM port, and
 // on the network: the same rows and exit status as the Linux co2ctl on the same kind of line,
-// COM10 and above included, a silent port's time-outs, and a module that goes away.
+// COM10 and above included, a silent port's time-outs, and a module that goes away. Then what
+// a Windows user meets: a port above the window's COM16 reached through one of its slots, the
+// hint after a port that does not open, and Windows' words in the help and the rows.
 class tst_windows_ctl : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<WinePrefix> m_wine;
-    QTemporaryDir m_links; // COM1 and COM12 lead to links here, which each test's co2sim makes
+    QTemporaryDir m_links; // COM1, COM12 and COM20 lead to links here, which each test's co2sim makes
     QString m_ctl;
 
     QString comLink(int n) const { return m_links.filePath(QStringLiteral("winCOM%1").arg(n)); }
+    // A file beside co2ctl.exe: its settings folder.
+    QString besideCtl(const QString &name) const { return QDir(QFileInfo(m_ctl).path()).filePath(name); }
 
 private slots:
     void initTestCase()
     {
         m_wine = std::make_unique<WinePrefix>();
         QVERIFY(m_wine->isValid());
-        QVERIFY(m_wine->mapComPorts({{1, comLink(1)}, {12, comLink(12)}}));
+        QVERIFY(m_wine->mapComPorts({{1, comLink(1)}, {12, comLink(12)}, {20, comLink(20)}}));
         m_ctl = WinePrefix::windowsBuild(QStringLiteral("co2ctl.exe"));
         const CtlRun version = m_wine->run(m_ctl, {"--version"});
         QCOMPARE(version.exitCode, 0);
@@ -199,10 +208,171 @@ private slots:
         QStringList checks;
         for (const QString &row : run.outLines().mid(1))
             checks << row.section(u',', 0, 1);
-        QCOMPARE(checks, (QStringList{"device,ok", "permission,skipped", "holder,skipped",
-                                      "brltty,skipped", "latency,ok", "echo,ok", "module,ok"}));
+        // Linux's own checks (the dialout group, brltty) are not a Windows user's business.
+        QCOMPARE(checks, (QStringList{"device,ok", "holder,skipped", "latency,ok", "echo,ok",
+                                      "module,ok"}));
         QVERIFY2(run.out.contains("Windows does not say which program holds a port"),
                  run.out.constData());
+    }
+
+    // An adapter that Windows numbered COM20, above the window's COM16: ports names it and the
+    // scan that maps it, a scan without --ports finds it, scan --save makes the first free
+    // slot of the window's list stand for it (COMn-address.txt holding COM20) and says which,
+    // and that slot then reads the module, for co2ctl as for the window.
+    void aPortAboveTheWindowsList()
+    {
+        const auto cleanUp = qScopeGuard([this] {
+            QFile::remove(besideCtl(QStringLiteral("comm.set")));
+            for (int n = 1; n <= 16; ++n)
+                QFile::remove(besideCtl(QStringLiteral("COM%1-address.txt").arg(n)));
+        });
+        SimProcess sim(m_links.path(), QStringLiteral("winCOM20"), kFixed);
+        QVERIFY(sim.start());
+
+        const CtlRun before = m_wine->run(m_ctl, {"--format", "csv", "ports"});
+        QCOMPARE(before.exitCode, 0);
+        const QStringList rows = before.outLines();
+        QVERIFY2(rows.filter(QRegularExpression(QStringLiteral("^COM20,COM20,"))).size() == 1,
+                 before.out.constData());
+        QVERIFY2(before.err.contains("no slot of it leads to COM20: co2ctl scan --ports COM20 --save"),
+                 before.err.constData());
+
+        const CtlRun everyPort
+            = m_wine->run(m_ctl, {"--format", "csv", "scan", "--bauds", "19200"});
+        QCOMPARE(everyPort.exitCode, 0);
+        QVERIFY2(everyPort.outLines().contains(QStringLiteral("COM20,COM20,19200,1,address")),
+                 everyPort.out.constData());
+
+        const CtlRun saved = m_wine->run(m_ctl, {"scan", "--ports", "COM20", "--bauds", "19200",
+                                                 "--save"});
+        QCOMPARE(saved.exitCode, 0);
+        static const QRegularExpression said(
+            QStringLiteral("its COM([0-9]+) now stands for COM20 \\((.+)\\)"));
+        const auto match = said.match(QString::fromUtf8(saved.err));
+        QVERIFY2(match.hasMatch(), saved.err.constData());
+        const int slot = match.captured(1).toInt();
+        // The first free one: COM1 and COM12 are Wine's ports here.
+        QVERIFY2(slot >= 2 && slot <= 16 && slot != 12, saved.err.constData());
+        QFile file(besideCtl(ports::addressFileName(slot)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("COM20\r\n"));
+        // Paths as Windows writes them.
+        QVERIFY2(match.captured(2).contains(u'\\') && !match.captured(2).contains(u'/'),
+                 qPrintable(match.captured(2)));
+        QVERIFY2(saved.err.contains(QStringLiteral("saved COM%1 at 19200 in ").arg(slot).toUtf8()),
+                 saved.err.constData());
+        QFile commSet(besideCtl(QStringLiteral("comm.set")));
+        QVERIFY(commSet.open(QIODevice::ReadOnly));
+        QCOMPARE(commSet.readAll(), QStringLiteral("%1,19200\r\n").arg(slot).toLatin1());
+
+        // comm.set's port: the slot, which leads to COM20.
+        const CtlRun read = m_wine->run(m_ctl, {"--format", "csv", "read"});
+        QCOMPARE(read.exitCode, 0);
+        QVERIFY2(read.outLines().value(1).endsWith(QStringLiteral(",COM%1,1,410,23.50,45.12,300,").arg(slot)),
+                 read.out.constData());
+        QVERIFY(!sim.loggedRequests().isEmpty());
+
+        const CtlRun after = m_wine->run(m_ctl, {"--format", "csv", "ports"});
+        QVERIFY2(after.outLines().filter(QStringLiteral("COM%1,COM20,COM20,").arg(slot)).size() == 1
+                     || after.out.contains(QStringLiteral("\"COM%1,COM20\",COM20,").arg(slot).toUtf8()),
+                 after.out.constData());
+        QVERIFY2(!after.err.contains("no slot"), after.err.constData());
+    }
+
+    // ports lists what Windows has: no row for a COM number without a port behind it, and no
+    // by-id column, which only Linux fills.
+    void portsAsWindowsHasThem()
+    {
+        const CtlRun run = m_wine->run(m_ctl, {"--format", "csv", "ports"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList rows = run.outLines();
+        QCOMPARE(rows.value(0), QStringLiteral("port,device,description,vid_pid,serial,access,holder"));
+        for (const QString &row : rows.mid(1))
+            QVERIFY2(!row.contains(QLatin1String(",missing,")), qPrintable(row));
+    }
+
+    // A port that does not open says what to do next, as doctor would: where Windows shows
+    // its adapters for one that is not there.
+    void hintAfterAPortThatDoesNotOpen_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("read") << QStringList{"-p", "COM200", "read"};
+        QTest::newRow("param get") << QStringList{"-p", "COM200", "param", "get"};
+        QTest::newRow("scan") << QStringList{"scan", "--ports", "COM200", "--bauds", "9600"};
+    }
+    void hintAfterAPortThatDoesNotOpen()
+    {
+        QFETCH(QStringList, arguments);
+        const CtlRun run = m_wine->run(m_ctl, arguments);
+        QCOMPARE(run.exitCode, 3);
+        const QStringList err = run.errLines();
+        QVERIFY2(err.value(0).startsWith(QLatin1String("co2ctl: COM200: cannot open: no such device")),
+                 run.err.constData());
+        QCOMPARE(err.filter(QRegularExpression(QStringLiteral("^hint: "))).size(), 1);
+        QVERIFY2(run.err.contains("Device Manager lists it under Ports (COM & LPT)"),
+                 run.err.constData());
+    }
+
+    // The help a Windows user reads: COM names, Windows' keys and line continuation, nothing
+    // of Linux's paths, signals, groups or the monitor this build lacks.
+    void windowsWordsInTheHelp_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("co2ctl --help") << QStringList{"--help"};
+        for (const char *command : {"scan", "read", "param", "survey", "ports", "doctor"})
+            QTest::newRow(command) << QStringList{QLatin1String(command), "--help"};
+    }
+    void windowsWordsInTheHelp()
+    {
+        QFETCH(QStringList, arguments);
+        const CtlRun run = m_wine->run(m_ctl, arguments);
+        QCOMPARE(run.exitCode, 0);
+        const QString help = QString::fromUtf8(run.out);
+        for (const char *linuxWord : {"/dev/", "ttyUSB", "by-id", "SIGTERM", "SIGHUP", "dialout",
+                                  "brltty", "monitor --config", "/etc/"})
+            QVERIFY2(!help.contains(QLatin1String(linuxWord)), linuxWord);
+        for (const QString &line : help.split(QLatin1Char('\n')))
+            QVERIFY2(!line.trimmed().endsWith(QLatin1Char('\\')), qPrintable(line));
+        if (arguments.first() == QLatin1String("--help"))
+            QVERIFY(help.contains(QLatin1String("--samples 10 ^")));
+        if (arguments.first() == QLatin1String("read"))
+            QVERIFY(help.contains(QLatin1String("Ctrl+C (or Ctrl+Break)")));
+    }
+
+    // Rows to a pipe or a file stay UTF-8, whatever the console's code page; the console gets
+    // them as its own characters (the table's °C at code page 437: windowsConsole below).
+    void aPipeGetsUtf8()
+    {
+        SimProcess sim(m_links.path(), QStringLiteral("winCOM1"), kFixed);
+        QVERIFY(sim.start());
+        const CtlRun run = m_wine->run(m_ctl, {"-p", "COM1", "-b", "19200", "--format", "table", "read"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("temperature (\xC2\xB0""C)"), run.out.constData());
+    }
+
+    // In a console at code page 437, as a Western Windows opens one: the table's °C as the
+    // console's own character, not its UTF-8 bytes read as 437 ("┬░C"). Wine gives a program
+    // whose output is a terminal a console of its own, which it shows on that terminal in
+    // UTF-8: script(1) is the terminal.
+    void windowsConsole()
+    {
+        SimProcess sim(m_links.path(), QStringLiteral("winCOM1"), kFixed);
+        QVERIFY(sim.start());
+        const QString ctl = QStringLiteral("Z:") + QString(m_ctl).replace(u'/', u'\\');
+        QProcess console;
+        console.setProcessEnvironment(m_wine->environment());
+        console.start(QStringLiteral("script"),
+                      {"-qec",
+                       QStringLiteral("wine cmd /c \"chcp 437 >nul & %1 -p COM1 -b 19200 read\"")
+                           .arg(ctl),
+                       "/dev/null"});
+        QVERIFY(console.waitForFinished(60'000));
+        static const QRegularExpression escapes(QStringLiteral("\x1b\\[[0-9;?]*[A-Za-z]"));
+        const QString shown = QString::fromUtf8(console.readAllStandardOutput()).remove(escapes);
+        QCOMPARE(console.exitCode(), 0);
+        QVERIFY2(shown.contains(QStringLiteral("temperature (°C)")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("┬░")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("23.50")), qPrintable(shown));
     }
 
     // The monitor needs an MQTT client that this build does not have: it says so.

@@ -5,8 +5,9 @@
 # entry, uninstall entry, co2ctl.exe that runs, a PATH of more than 1,024 characters that
 # gains the folder once and keeps all it had), then the uninstaller as Windows would run it,
 # which must leave nothing it installed and that PATH as it was; a second install without
-# the option, over which a reinstall keeps the user's comm.set and after which a file of the
-# user's outlives the uninstaller; and the PATH helper on the forms a Path can take.
+# the option, over which a reinstall keeps the user's comm.set and after which the user's
+# settings (comm.set, a COMn-address.txt) and a file of the user's outlive the uninstaller,
+# unless it is told to remove the settings; and the PATH helper on the forms a Path can take.
 #
 #   tst_windows_package.sh SOURCE_DIR EXE_DIR QT_PREFIX VERSION
 #
@@ -60,7 +61,7 @@ folder=co2tool
 expected=$(printf "$folder/%s\n" co2tool.exe co2ctl.exe co2sim.exe comm.set \
     Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll platforms/qwindows.dll \
     styles/qwindowsvistastyle.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
-    LICENSE.txt THIRD-PARTY.txt licenses/LGPL-3.txt licenses/GPL-3.txt \
+    README.txt LICENSE.txt THIRD-PARTY.txt licenses/LGPL-3.txt licenses/GPL-3.txt \
     licenses/GCC-RUNTIME-LIBRARY-EXCEPTION-3.1.txt licenses/mingw-w64.txt \
     licenses/Qt-third-party.txt | LC_ALL=C sort)
 listed=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
@@ -150,13 +151,14 @@ set_user_path REG_EXPAND_SZ "$long_path"
 
 run_uninstaller() {
     # As Windows runs it: its registered command, which copies the uninstaller aside and
-    # returns; wineserver -w waits for that copy to end.
+    # returns; wineserver -w waits for that copy to end. Further options follow /S.
     local quiet
     quiet=$(reg_value "$uninstall_key" QuietUninstallString)
     [[ $quiet =~ ^REG_SZ\ \"(.+)\"\ /S$ ]] || fail "QuietUninstallString: $quiet"
-    wine "${BASH_REMATCH[1]}" /S || fail "the uninstaller failed ($?)"
+    wine "${BASH_REMATCH[1]}" /S "$@" || fail "the uninstaller failed ($?)"
     wineserver -w
 }
+in_folder() { (cd "$instdir" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' '); }
 
 # --- installed with co2ctl on PATH --------------------------------------------------------
 
@@ -208,21 +210,32 @@ run_uninstaller
 
 # --- installed without it, twice, with the user's own files -------------------------------
 
-step "setup /S: PATH untouched; again over it: the saved comm.set kept; uninstalled: the user's file stays"
+step "setup /S: PATH untouched; again over it: the saved comm.set kept; uninstalled: the user's settings and file stay"
 wine "$setup" /S || fail "the installer failed ($?)"
 wineserver -w
 [[ -f $instdir/co2ctl.exe ]] || fail "no co2ctl.exe installed"
 [[ $(user_path) == "REG_EXPAND_SZ $long_path" ]] || fail "an install without /PATH changed Path: $(user_path)"
 printf '4,19200\r\n' >"$instdir/comm.set"
+printf 'COM20\r\n' >"$instdir/COM10-address.txt"
 echo 'the user kept this' >"$instdir/notes.txt"
 wine "$setup" /S || fail "the second installer failed ($?)"
 wineserver -w
 [[ $(od -An -c "$instdir/comm.set" | tr -s ' ') == " 4 , 1 9 2 0 0 \r \n" ]] \
     || fail "installing again replaced the saved comm.set: $(od -An -c "$instdir/comm.set")"
 run_uninstaller
-[[ $(cd "$instdir" && find . -mindepth 1) == ./notes.txt ]] \
-    || fail "after uninstalling, the folder holds: $(cd "$instdir" && find . -mindepth 1)"
+[[ $(in_folder) == "./COM10-address.txt ./comm.set ./notes.txt " ]] \
+    || fail "after uninstalling, the folder holds: $(in_folder)"
+[[ $(od -An -c "$instdir/comm.set" | tr -s ' ') == " 4 , 1 9 2 0 0 \r \n" ]] \
+    || fail "uninstalling changed the saved comm.set: $(od -An -c "$instdir/comm.set")"
 [[ $(user_path) == "REG_EXPAND_SZ $long_path" ]] || fail "uninstalling changed Path: $(user_path)"
+
+step "setup /S over the kept settings; uninst.exe /S /REMOVESETTINGS: the settings go, the user's file stays"
+wine "$setup" /S || fail "the installer failed ($?)"
+wineserver -w
+[[ $(od -An -c "$instdir/comm.set" | tr -s ' ') == " 4 , 1 9 2 0 0 \r \n" ]] \
+    || fail "installing over the kept settings replaced comm.set: $(od -An -c "$instdir/comm.set")"
+run_uninstaller /REMOVESETTINGS
+[[ $(in_folder) == "./notes.txt " ]] || fail "after uninstalling with /REMOVESETTINGS, the folder holds: $(in_folder)"
 rm -rf "$instdir"
 
 # --- the PATH helper on the forms a Path takes --------------------------------------------

@@ -50,10 +50,12 @@ double drawnShare(const QImage &shot, const QRect &box)
 
 } // namespace
 
-// co2tool.exe, the portable program as a user unpacks it, under Wine on Xvfb: its COM1 is
-// co2sim's pseudo-terminal, comm.set beside it says "1,19200". The port opens at 19200 8N1, a
-// click on "单次" puts the measurement request on the wire and the four values in their
-// boxes; the window is saved as CO2_WINDOWS_SCREENSHOT for people to look at.
+// co2tool.exe, the portable program as a user unpacks it, under Wine on Xvfb: co2sim's
+// pseudo-terminal is Windows' COM1, or COM20, above the window's list, which a
+// COM10-address.txt beside the program makes the window's COM10; comm.set beside it names the
+// slot at 19200. The port opens at 19200 8N1, a click on "单次" puts the measurement request on
+// the wire and the four values in their boxes; the window is saved as CO2_WINDOWS_SCREENSHOT
+// for people to look at.
 //
 // Where the controls are comes from the window itself, built here from the same form: the
 // Windows program's client area has them at the same places.
@@ -62,24 +64,40 @@ class tst_windows_window : public QObject
     Q_OBJECT
 
 private slots:
+    void singleQueryUnderWine_data()
+    {
+        QTest::addColumn<int>("windowsPort"); // the COM number Wine gives co2sim's terminal
+        QTest::addColumn<int>("slot");        // the window's entry that reaches it
+        QTest::newRow("COM1") << 1 << 1;
+        QTest::newRow("COM20 as the window's COM10") << 20 << 10;
+    }
     void singleQueryUnderWine()
     {
+        QFETCH(int, windowsPort);
+        QFETCH(int, slot);
         WinePrefix wine;
         QVERIFY(wine.isValid());
         QTemporaryDir links;
-        const QString com1 = links.filePath(QStringLiteral("winCOM1"));
-        QVERIFY(wine.mapComPorts({{1, com1}}));
+        const QString link = QStringLiteral("winCOM%1").arg(windowsPort);
+        QVERIFY(wine.mapComPorts({{windowsPort, links.filePath(link)}}));
         // The module hears 19200 alone: a reply proves the rate.
-        SimProcess sim(links.path(), QStringLiteral("winCOM1"),
-                       {"--fixed", "410,2500,6000,100", "--only-baud", "19200"});
+        SimProcess sim(links.path(), link, {"--fixed", "410,2500,6000,100", "--only-baud", "19200"});
         QVERIFY(sim.start());
 
         QTemporaryDir folder;
         QVERIFY(copyFolder(QStringLiteral(CO2_WINDOWS_PORTABLE_DIR), folder.path()));
         QFile commSet(QDir(folder.path()).filePath(QStringLiteral("comm.set")));
         QVERIFY(commSet.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        commSet.write("1,19200\r\n");
+        commSet.write(QStringLiteral("%1,19200\r\n").arg(slot).toLatin1());
         commSet.close();
+        if (slot != windowsPort) {
+            // As a user writes it in Notepad.
+            QFile addressFile(
+                QDir(folder.path()).filePath(QStringLiteral("COM%1-address.txt").arg(slot)));
+            QVERIFY(addressFile.open(QIODevice::WriteOnly));
+            addressFile.write(QStringLiteral("COM%1\r\n").arg(windowsPort).toLatin1());
+            addressFile.close();
+        }
 
         // The places of what the test looks at and clicks, in the client area.
         WindowRig here;
@@ -147,8 +165,10 @@ private slots:
                 return true;
             },
             20'000));
-        QVERIFY(shot.copy(QRect(origin, client)).save(QStringLiteral(CO2_WINDOWS_SCREENSHOT)));
-        qInfo("the Windows window saved as %s", CO2_WINDOWS_SCREENSHOT);
+        if (slot == windowsPort) {
+            QVERIFY(shot.copy(QRect(origin, client)).save(QStringLiteral(CO2_WINDOWS_SCREENSHOT)));
+            qInfo("the Windows window saved as %s", CO2_WINDOWS_SCREENSHOT);
+        }
 
         tool.kill();
         wine.killAll();

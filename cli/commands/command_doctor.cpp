@@ -1,8 +1,9 @@
 // doctor: what keeps a module from answering on the port, a row a check
 // (check,result,detail), each as it is made; exit status 1 when one found a problem.
 //
-// The checks that only look come first (the device, the permission, other processes,
-// brltty, the latency timer); the two that open the port (echo, module) last, and only when
+// The checks that only look come first (the device, then the system's: on Linux the
+// permission, other processes, brltty, the latency timer; on Windows the holder and the
+// latency timer); the two that open the port (echo, module) last, and only when
 // the port can be opened. Opening moves the port's DTR and RTS lines: doctor is asked about
 // this port, so that is expected here, unlike in `ports`.
 
@@ -176,8 +177,8 @@ int networkDoctor(CommandContext &context, const line::LineAddress &address)
     const bool rfc2217 = address.kind == line::LineAddress::Kind::Rfc2217;
     const QString notHere = QStringLiteral("%1 is %2 on the network, no device of this computer")
                                 .arg(port.where(), output::networkBoxText(address.kind));
-    for (const char *check : {"device", "permission", "holder", "brltty", "latency"})
-        put(skipped(QLatin1String(check), notHere));
+    for (const QString &check : QStringList{QStringLiteral("device")} + systemCheckNames())
+        put(skipped(check, notHere));
 
     // name: an address is its own; a name is looked up once.
     QHostAddress literal;

@@ -5,6 +5,7 @@
 #include "output/console.h"
 
 #include "line/line_address.h"
+#include "ports/port_access.h"
 
 using namespace cli;
 using namespace exchange;
@@ -30,13 +31,22 @@ std::unique_ptr<ModbusLine> openCommandLine(CommandContext &context)
         context.console.error(
             QStringLiteral("%1: cannot open: %2")
                 .arg(context.port.where(), openRefusal(context.port.device, *why)));
-        // A serial device's reason says what to do (missing, the dialout group, its holder);
-        // "Connection refused" does not, and doctor takes a network port apart.
-        if (line::isNetworkAddress(context.port.device))
-            context.console.note(openFailureHint(context.port.name));
+        sayOpenFailureHint(context, context.port);
         return nullptr;
     }
     return line;
+}
+
+void sayOpenFailureHint(CommandContext &context, const PortTarget &port)
+{
+    // "Connection refused" says nothing of what to do: doctor takes a network port apart.
+    if (line::isNetworkAddress(port.device)) {
+        context.console.note(openFailureHint(port.name));
+        return;
+    }
+    const bool missing = ports::checkPortAccess(port.device).access == ports::PortAccess::Missing;
+    if (const auto hint = serialOpenHint(port.name, missing, ports::portSystem()))
+        context.console.note(*hint);
 }
 
 std::unique_ptr<RowWriter> rowWriter(CommandContext &context, bool streaming)
@@ -44,7 +54,7 @@ std::unique_ptr<RowWriter> rowWriter(CommandContext &context, bool streaming)
     Console &console = context.console;
     return makeRowWriter(
         context.invocation.format, [&console](const QByteArray &line) { console.row(line); },
-        streaming);
+        streaming, console.rowColumns());
 }
 
 int reportFailure(CommandContext &context, const PortTarget &port, int baud, int station,

@@ -17,6 +17,9 @@ namespace commands {
 // exit status 3).
 std::unique_ptr<exchange::ModbusLine> openCommandLine(CommandContext &context);
 
+// After a port that did not open: what to do next (output/hints.h), on stderr; not when quiet.
+void sayOpenFailureHint(CommandContext &context, const exchange::PortTarget &port);
+
 std::unique_ptr<output::RowWriter> rowWriter(CommandContext &context, bool streaming);
 
 // "co2ctl: COM5 (/dev/ttyUSB0) at 9600, station 3: <what>" on stderr; what = the

@@ -14,6 +14,7 @@
 #include "report/report_page.h"
 #include "stop_request.h"
 
+#include "line/line_address.h"
 #include "module/measurement.h"
 #include "record/reading.h"
 
@@ -197,12 +198,18 @@ int runSurvey(CommandContext &context)
     const int searchRetries = inv.retriesGiven ? inv.retries : defaultRetries(Command::Scan);
     const SearchResult result
         = searchModules(searchContext, inv.timeoutMs, searchRetries, [](const FoundModule &) {});
+    for (const PortTarget &port : result.unopened) {
+        if (!line::isNetworkAddress(port.device)) {
+            sayOpenFailureHint(context, port);
+            break;
+        }
+    }
     // A port named that did not open was not surveyed: the record is not whole.
     const int unopenedStatus = portsNamed(inv) && !result.unopened.isEmpty() ? ExitPort : ExitOk;
     if (result.found.isEmpty() && !labels) {
         if (result.ports == 0) {
-            context.console.error(QStringLiteral("survey: no port to scan: none of COM1-COM16 "
-                                                 "is present (--ports names others)"));
+            context.console.error(QStringLiteral("survey: no port to scan: the system lists none, and "
+                                             "no COM1-COM16 leads to one (--ports names others)"));
             return ExitPort;
         }
         if (result.portsOpened == 0)

@@ -189,9 +189,16 @@ QList<PortTarget> searchPorts(CommandContext &context)
         names = {*inv.port};
     } else {
         ports::ListedPorts listed;
-        for (int n = 1; n <= 16; ++n) {
+        for (int n = 1; n <= ports::kWindowPorts; ++n) {
             if (context.mapping.isPresent(n, listed))
                 names << PortName::com(n);
+        }
+        // Then every other port the system has: Windows numbers adapters past COM16, and a
+        // device no COMn leads to is a port all the same. A slot that leads to one comes first
+        // (below, the same device is tried once).
+        for (const ports::SerialPortInfo &p : listed.ports()) {
+            const auto n = ports::comNumberOf(p.name);
+            names << (n ? PortName::com(*n) : PortName::device(p.systemLocation));
         }
     }
     QList<PortTarget> targets;

@@ -9,9 +9,9 @@ using namespace diagnosis;
 
 namespace commands {
 
-std::variant<ports::CommSettings, QString> commSetOfScan(const QList<FoundModule> &found,
-                                                         bool stopped, const QString &settingsDir,
-                                                         int otherRate)
+std::variant<ScanSave, QString> commSetOfScan(const QList<FoundModule> &found, bool stopped,
+                                              const QString &settingsDir, int otherRate,
+                                              const QList<WindowSlot> &slotStates)
 {
     if (stopped)
         return QStringLiteral("the scan was stopped before its end");
@@ -50,11 +50,24 @@ std::variant<ports::CommSettings, QString> commSetOfScan(const QList<FoundModule
             .arg(shellWord(port), shellWord(QDir(settingsDir).filePath(QStringLiteral("COM4"))),
                  port);
     }
-    if (com->comNumber > 16)
-        return QStringLiteral("the window's ports are COM1-COM16, and %1 is not one of them")
-            .arg(port);
     const int rate = bauds.first() > 0 ? bauds.first() : otherRate;
-    return ports::CommSettings{qint16(com->comNumber), qint16(rate)};
+    if (com->comNumber <= ports::kWindowPorts)
+        return ScanSave{{qint16(com->comNumber), qint16(rate)}, 0};
+    // Beyond the window's list: through the slot that names the port already, else the first
+    // free one.
+    for (qsizetype i = 0; i < slotStates.size(); ++i) {
+        if (slotStates[i].namedPort == com->comNumber)
+            return ScanSave{{qint16(i + 1), qint16(rate)}, 0};
+    }
+    for (qsizetype i = 0; i < slotStates.size(); ++i) {
+        if (slotStates[i].free)
+            return ScanSave{{qint16(i + 1), qint16(rate)}, com->comNumber};
+    }
+    return QStringLiteral("the window's ports are COM1-COM%1, each of them taken, and %2 is "
+                          "not one of them: write %2 into a COMn-address.txt beside co2ctl of a "
+                          "COMn you do not use, then scan --ports COMn --save")
+        .arg(ports::kWindowPorts)
+        .arg(port);
 }
 
 } // namespace commands

@@ -67,7 +67,7 @@ QList<ListedPort> listPorts(const ports::ComMapping &mapping, ports::ListedPorts
     // COM numbers first: a COMn link is checked by its own path, whose lock file is the one
     // a program that opens COMn takes.
     const QString settings = QDir(mapping.toolDir()).absolutePath();
-    for (int n = 1; n <= 16; ++n) {
+    for (int n = 1; n <= ports::kWindowPorts; ++n) {
         const ports::ComTarget target = mapping.target(n);
         const QString name = QStringLiteral("COM%1").arg(n);
         if (target.isAddress) {
@@ -80,7 +80,7 @@ QList<ListedPort> listPorts(const ports::ComMapping &mapping, ports::ListedPorts
         if (!target.problem.isEmpty()) {
             // A COMn file that stands for nothing: shown where it is and why, as the window's
             // tool tip shows it, so that it is found before a command says it cannot open.
-            ListedPort entry{{name}, target.file, {}, ports::PortAccess::Missing, {}};
+            ListedPort entry{{name}, output::nativePath(target.file), {}, ports::PortAccess::Missing, {}};
             entry.adapter.description = target.problem;
             addFileEntry(entry);
             continue;
@@ -89,10 +89,12 @@ QList<ListedPort> listPorts(const ports::ComMapping &mapping, ports::ListedPorts
         if (path.isEmpty())
             continue;
         const QFileInfo info(path);
-        const bool ownLink = info.absolutePath() == settings;
+        // Made for COMn: a link in the settings folder, or a COMn file naming a port.
+        const bool madeForIt
+            = target.namedPort > 0 || (info.isAbsolute() && info.absolutePath() == settings);
         if (!mapping.isPresent(n, listed)) {
             // The usual devices that are not there are no ports; a link made for COMn is.
-            if (!ownLink)
+            if (!madeForIt)
                 continue;
             const qsizetype i = entryFor(info.isSymLink() ? info.symLinkTarget() : path);
             ports[i].comNames << name;
@@ -103,8 +105,14 @@ QList<ListedPort> listPorts(const ports::ComMapping &mapping, ports::ListedPorts
         ports[i].comNames << name;
         paths[i] << path;
     }
-    for (const ports::SerialPortInfo &p : listed.ports())
-        entryFor(output::deviceNodeOf(p.systemLocation));
+    // A port the system numbers beyond the window's list (Windows' COM17 and up) goes by its
+    // own name too, after the slot that leads to it.
+    for (const ports::SerialPortInfo &p : listed.ports()) {
+        const qsizetype i = entryFor(output::deviceNodeOf(p.systemLocation));
+        const auto own = ports::comNumberOf(p.name);
+        if (own && *own > ports::kWindowPorts && !ports[i].comNames.contains(p.name))
+            ports[i].comNames << p.name;
+    }
 
     QList<qsizetype> checked; // the entries of this computer's devices, in order
     QList<HeldDevice> devices;
@@ -140,7 +148,12 @@ QList<ListedPort> listPorts(const ports::ComMapping &mapping, ports::ListedPorts
             return !a.comNames.isEmpty();
         if (a.comNames.isEmpty())
             return natural.compare(a.device, b.device) < 0;
-        return false; // already in the order of their COM numbers
+        // The window's slots in their order, then the ports it reaches by no slot.
+        const bool aSlot = ports::comNumberOf(a.comNames.first()).value_or(0) <= ports::kWindowPorts;
+        const bool bSlot = ports::comNumberOf(b.comNames.first()).value_or(0) <= ports::kWindowPorts;
+        if (aSlot != bSlot)
+            return aSlot;
+        return aSlot ? false : natural.compare(a.comNames.first(), b.comNames.first()) < 0;
     });
     return ports;
 }
@@ -164,11 +177,27 @@ QString accessText(const ListedPort &port)
     return QStringLiteral("failed");
 }
 
-QStringList portColumns()
+QStringList portColumns(ports::PortSystem system)
 {
-    return {QStringLiteral("port"),        QStringLiteral("device"),  QStringLiteral("by_id"),
-            QStringLiteral("description"), QStringLiteral("vid_pid"), QStringLiteral("serial"),
-            QStringLiteral("access"),      QStringLiteral("holder")};
+    QStringList columns{QStringLiteral("port"),        QStringLiteral("device"),
+                        QStringLiteral("by_id"),       QStringLiteral("description"),
+                        QStringLiteral("vid_pid"),     QStringLiteral("serial"),
+                        QStringLiteral("access"),      QStringLiteral("holder")};
+    // Windows has no stable by-id names: the column would always be empty.
+    if (system == ports::PortSystem::Windows)
+        columns.removeOne(QStringLiteral("by_id"));
+    return columns;
+}
+
+QStringList unreachedPorts(const QList<ListedPort> &listed)
+{
+    QStringList unreached;
+    for (const ListedPort &p : listed) {
+        if (p.comNames.size() == 1
+            && ports::comNumberOf(p.comNames.first()).value_or(0) > ports::kWindowPorts)
+            unreached << p.comNames.first();
+    }
+    return unreached;
 }
 
 } // namespace diagnosis

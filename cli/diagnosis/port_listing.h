@@ -33,7 +33,9 @@ AdapterFacts adapterOf(const QString &device, ports::ListedPorts &listed,
 
 struct ListedPort
 {
-    QStringList comNames; // the COM numbers that lead to the device: "COM4", "COM5"
+    // The COM numbers that lead to the device: "COM4", "COM5"; the window's slots first, then
+    // a port's own name beyond them ("COM10,COM20": the window reaches COM20 as COM10).
+    QStringList comNames;
     QString device;       // the device node; for a COMn link to nothing, what it names
     AdapterFacts adapter;
     ports::PortAccess access = ports::PortAccess::Missing;
@@ -53,7 +55,11 @@ QList<ListedPort> listPorts(const ports::ComMapping &mapping, ports::ListedPorts
 // "ok", "no permission", "in use", "missing", "failed"; "not checked" on the network
 QString accessText(const ListedPort &port);
 
-// port,device,by_id,description,vid_pid,serial,access,holder
-QStringList portColumns();
+// port,device,by_id,description,vid_pid,serial,access,holder; on Windows without by_id
+QStringList portColumns(ports::PortSystem system = ports::portSystem());
+
+// The ports numbered beyond the window's list that no slot of it leads to ("COM20"): the
+// window cannot reach them until a COMn-address.txt names them.
+QStringList unreachedPorts(const QList<ListedPort> &listed);
 
 } // namespace diagnosis

@@ -2,7 +2,8 @@
 
 // The checks of a device of this computer that ask its system, in doctor's order: on Linux
 // the permission, the holders, brltty and the FTDI latency timer (system_checks_posix.cpp);
-// on Windows the latency timer, and the others said skipped, with why (system_checks_win.cpp).
+// on Windows the holder, said skipped with why, and the latency timer (system_checks_win.cpp):
+// a Windows user is not shown Linux's permissions or brltty.
 
 #include "doctor_checks.h"
 
@@ -14,6 +15,9 @@ namespace diagnosis {
 
 // Whether a missing device's advice is Windows'.
 bool windowsDevice();
+
+// The names of systemChecks' rows, in their order.
+QStringList systemCheckNames();
 
 // path: as the port names it; node: the device it leads to; present: whether it is there.
 QList<CheckLine> systemChecks(const QString &path, const QString &node, bool present,

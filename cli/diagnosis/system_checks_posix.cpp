@@ -15,6 +15,12 @@ bool windowsDevice()
     return false;
 }
 
+QStringList systemCheckNames()
+{
+    return {QStringLiteral("permission"), QStringLiteral("holder"), QStringLiteral("brltty"),
+            QStringLiteral("latency")};
+}
+
 QList<CheckLine> systemChecks(const QString &path, const QString &node, bool present,
                               ports::ListedPorts &listed)
 {

@@ -9,16 +9,18 @@ bool windowsDevice()
     return true;
 }
 
+QStringList systemCheckNames()
+{
+    return {QStringLiteral("holder"), QStringLiteral("latency")};
+}
+
 QList<CheckLine> systemChecks(const QString &path, const QString &, bool present,
                               ports::ListedPorts &)
 {
     return {
-        skipped(QStringLiteral("permission"),
-                QStringLiteral("Windows gives a COM port to whoever opens it first")),
         skipped(QStringLiteral("holder"),
                 QStringLiteral("Windows does not say which program holds a port; the echo check "
                                "below opens it, and says so when another program has it")),
-        skipped(QStringLiteral("brltty"), QStringLiteral("a Linux program")),
         present ? windowsLatencyCheck(windowsLatencyFacts(path))
                 : skipped(QStringLiteral("latency"), QStringLiteral("no device to check")),
     };

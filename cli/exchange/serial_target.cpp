@@ -1,5 +1,7 @@
 #include "serial_target.h"
 
+#include "output/device_text.h"
+
 #include "line/line_address.h"
 #include "ports/com_mapping.h"
 
@@ -20,7 +22,8 @@ PortTarget portTarget(const PortName &port, const ports::ComMapping &mapping)
         const ports::ComTarget target = mapping.target(port.comNumber);
         PortTarget result{port.text(), target.device, {}};
         if (!target.problem.isEmpty())
-            result.unmapped = QStringLiteral("its file %1: %2").arg(target.file, target.problem);
+            result.unmapped = QStringLiteral("its file %1: %2")
+                                  .arg(output::nativePath(target.file), target.problem);
         return result;
     }
     return {port.path, port.path, {}};

@@ -12,8 +12,7 @@ Console::Console(std::FILE *out, std::FILE *err, bool errIsTerminal, bool quiet)
 void Console::row(const QByteArray &line)
 {
     endProgress();
-    std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
-    std::fflush(m_out);
+    writeText(m_out, line);
 }
 
 void Console::error(const QString &text)
@@ -38,8 +37,7 @@ void Console::progress(const QString &text)
         return;
     // Back to the start of the line, the text, the rest of the line cleared.
     const QByteArray line = '\r' + text.toUtf8() + "\x1b[K";
-    std::fwrite(line.constData(), 1, size_t(line.size()), m_err);
-    std::fflush(m_err);
+    writeText(m_err, line);
     m_progressShown = true;
 }
 
@@ -47,16 +45,19 @@ void Console::endProgress()
 {
     if (!m_progressShown)
         return;
-    std::fputs("\r\x1b[K", m_err);
-    std::fflush(m_err);
+    writeText(m_err, "\r\x1b[K");
     m_progressShown = false;
+}
+
+int Console::rowColumns() const
+{
+    return terminalColumns(m_out);
 }
 
 void Console::toErr(const QByteArray &line)
 {
     endProgress();
-    std::fwrite(line.constData(), 1, size_t(line.size()), m_err);
-    std::fflush(m_err);
+    writeText(m_err, line);
 }
 
 } // namespace output

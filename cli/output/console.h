@@ -24,6 +24,8 @@ public:
     void trace(const QString &text); // text as it is
     void progress(const QString &text);
     void endProgress();
+    // The width of the terminal the rows go to; 0 for a file or a pipe.
+    int rowColumns() const;
 
 private:
     void toErr(const QByteArray &line);
@@ -36,6 +38,15 @@ private:
 };
 
 bool isTerminal(std::FILE *stream);
+
+// The width of the terminal or console stream goes to, in characters; 0 when it is none or
+// does not say.
+int terminalColumns(std::FILE *stream);
+
+// Writes UTF-8 text to stream, whole, and flushes it. A Windows console is given the text in
+// UTF-16 (WriteConsoleW), which it shows right whatever its code page (437 shows the UTF-8
+// of "°C" as "┬░C"); files and pipes get the UTF-8 bytes as they are, as on Linux.
+void writeText(std::FILE *stream, const QByteArray &utf8);
 
 // Makes stream pass bytes as they are written. Rows end as their format says (CSV with CR LF):
 // Windows' C library would otherwise make every LF a CR LF, and CSV rows end in CR CR LF.

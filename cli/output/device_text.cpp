@@ -1,5 +1,6 @@
 #include "device_text.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace output {
@@ -16,6 +17,11 @@ QString portAndNode(const QString &name, const QString &path)
 {
     const QString node = deviceNodeOf(path);
     return node.isEmpty() || node == name ? name : QStringLiteral("%1 (%2)").arg(name, node);
+}
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
 }
 
 QString networkBoxText(line::LineAddress::Kind kind)

@@ -19,6 +19,10 @@ QString deviceNodeOf(const QString &path);
 // leads elsewhere, the device node of the device column: "COM5 (/dev/ttyUSB0)", "tcp://...".
 QString portAndNode(const QString &name, const QString &path);
 
+// A file's path as its system writes it: C:\Users\ann\co2tool\comm.set on Windows, as it is
+// on Linux.
+QString nativePath(const QString &path);
+
 // The box a network address names: "a Modbus TCP gateway or device", "a serial server in raw
 // mode", "a serial server with RFC 2217 control"; empty for a serial device.
 QString networkBoxText(line::LineAddress::Kind kind);

@@ -95,6 +95,17 @@ QString openFailureHint(const QString &port)
         .arg(shellWord(port));
 }
 
+std::optional<QString> serialOpenHint(const QString &port, bool missing, ports::PortSystem system)
+{
+    if (system != ports::PortSystem::Windows)
+        return std::nullopt;
+    if (missing)
+        return QStringLiteral("hint: plug the adapter in, or name the port it is: Device Manager "
+                              "lists it under Ports (COM & LPT) once Windows has seen it, with "
+                              "its COM number, and co2ctl ports lists the ports there are");
+    return openFailureHint(port);
+}
+
 namespace {
 
 // Levenshtein's distance: the letters to change, add or drop to make one word the other.

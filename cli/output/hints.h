@@ -7,6 +7,8 @@
 
 #include "exchange/exchange.h"
 
+#include "ports/com_mapping.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +45,12 @@ std::optional<QString> nextStepHint(const ReplyTally &tally, AskedFor asked, con
 // "hint: ..." after a network port that did not open (a connection refused, a name that does
 // not resolve, no answer in time): doctor, which checks the port step by step.
 QString openFailureHint(const QString &port);
+
+// "hint: ..." after a serial port that did not open, where the reason alone does not say what
+// to do. On Windows: for a port that is not there, where Windows shows the adapters it has
+// seen (Device Manager) and the listing of co2ctl's ports; for any other refusal, doctor. On
+// Linux nothing: its reasons carry their advice (the dialout group, the holder by name).
+std::optional<QString> serialOpenHint(const QString &port, bool missing, ports::PortSystem system);
 
 // The name of names nearest to typed (a slip of one or two letters, a missing or an extra
 // one), for "did you mean read?"; nothing when none is near.

@@ -2,6 +2,8 @@
 
 #include "text_table.h"
 
+#include <algorithm>
+
 namespace output {
 
 namespace {
@@ -36,9 +38,10 @@ private:
 class TableWriter : public RowWriter
 {
 public:
-    TableWriter(Sink sink, bool streaming)
+    TableWriter(Sink sink, bool streaming, int terminalColumns)
         : m_sink(std::move(sink))
         , m_streaming(streaming)
+        , m_terminalColumns(terminalColumns)
     {}
 
     void begin(const QStringList &columns) override
@@ -56,26 +59,45 @@ public:
         }
         if (!m_headed) {
             m_columns = widened(m_columns, row);
-            line(tableHeader(m_columns));
+            fitGap(m_columns);
+            line(tableHeader(m_columns, m_gap));
             m_headed = true;
         }
-        line(tableLine(m_columns, texts(row)));
+        line(tableLine(m_columns, texts(row), m_gap));
     }
     void end() override
     {
         if (m_streaming) {
-            if (!m_headed)
-                line(tableHeader(m_columns));
+            if (!m_headed) {
+                fitGap(m_columns);
+                line(tableHeader(m_columns, m_gap));
+            }
             return;
         }
         const QList<TableColumn> fitted = fittedColumns(m_columns, m_rows);
-        line(tableHeader(fitted));
+        fitGap(fitted);
+        line(tableHeader(fitted, m_gap));
         for (const record::Row &row : std::as_const(m_rows))
-            line(tableLine(fitted, texts(row)));
+            line(tableLine(fitted, texts(row), m_gap));
         m_rows.clear();
     }
 
 private:
+    // A console wraps a line that reaches its last column: one blank between the columns
+    // where two would take a row there. The error column is counted as wide as its longest
+    // usual word, "disconnected", which the first rows rarely hold.
+    void fitGap(const QList<TableColumn> &columns)
+    {
+        if (m_terminalColumns <= 0)
+            return;
+        qsizetype width = 2 * (columns.size() - 1);
+        for (const TableColumn &c : columns) {
+            const bool error = c.caption == QLatin1String("error");
+            width += std::max({qsizetype(c.width), c.caption.size(), error ? qsizetype(12) : 0});
+        }
+        if (width >= m_terminalColumns)
+            m_gap = 1;
+    }
     static QList<TableColumn> widened(QList<TableColumn> columns, const record::Row &row)
     {
         for (qsizetype i = 0; i < columns.size() && i < row.size(); ++i)
@@ -93,6 +115,8 @@ private:
 
     Sink m_sink;
     bool m_streaming = false;
+    int m_terminalColumns = 0;
+    int m_gap = 2;
     bool m_headed = false;
     QList<TableColumn> m_columns;
     QList<record::Row> m_rows;
@@ -100,7 +124,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, RowWriter::Sink sink, bool streaming)
+std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, RowWriter::Sink sink, bool streaming,
+                                         int columns)
 {
     switch (format) {
     case OutputFormat::Csv:
@@ -110,7 +135,7 @@ std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, RowWriter::Sink si
     case OutputFormat::Table:
         break;
     }
-    return std::make_unique<TableWriter>(std::move(sink), streaming);
+    return std::make_unique<TableWriter>(std::move(sink), streaming, columns);
 }
 
 } // namespace output

@@ -31,6 +31,10 @@ public:
 
 // streaming: rows go out as they come, also as a table (whose columns then have their
 // usual widths); otherwise a table waits for its last row to fit its columns to them.
-std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, RowWriter::Sink sink, bool streaming);
+// columns: the width of the terminal the table goes to (0: unknown, or not a terminal). A
+// table whose rows would fill it keeps one blank between its columns instead of two, so
+// that a console of 120 columns does not wrap the rows of a read (116 columns with two).
+std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, RowWriter::Sink sink, bool streaming,
+                                         int columns = 0);
 
 } // namespace output

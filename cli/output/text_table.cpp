@@ -75,7 +75,7 @@ TableColumn tableColumn(const QString &key)
     return {key, number, 0};
 }
 
-QString tableLine(const QList<TableColumn> &columns, const QStringList &cells)
+QString tableLine(const QList<TableColumn> &columns, const QStringList &cells, int gap)
 {
     QString line;
     for (qsizetype i = 0; i < columns.size(); ++i) {
@@ -83,7 +83,7 @@ QString tableLine(const QList<TableColumn> &columns, const QStringList &cells)
         const QString cell = cells.value(i);
         const int width = qMax(c.width, int(c.caption.size()));
         if (i > 0)
-            line += QLatin1String("  ");
+            line += QString(gap, QLatin1Char(' '));
         line += c.number ? cell.rightJustified(width) : cell.leftJustified(width);
     }
     while (line.endsWith(QLatin1Char(' ')))
@@ -91,12 +91,12 @@ QString tableLine(const QList<TableColumn> &columns, const QStringList &cells)
     return line;
 }
 
-QString tableHeader(const QList<TableColumn> &columns)
+QString tableHeader(const QList<TableColumn> &columns, int gap)
 {
     QStringList captions;
     for (const TableColumn &c : columns)
         captions << c.caption;
-    return tableLine(columns, captions);
+    return tableLine(columns, captions, gap);
 }
 
 QList<TableColumn> fittedColumns(QList<TableColumn> columns, const QList<record::Row> &rows)

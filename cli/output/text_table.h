@@ -27,9 +27,10 @@ QString tableCellText(const QString &text);
 // caption and the column's usual values, so that rows printed as they come line up.
 TableColumn tableColumn(const QString &key);
 
-// One line: each cell padded to its column's width, no blanks at the end.
-QString tableLine(const QList<TableColumn> &columns, const QStringList &cells);
-QString tableHeader(const QList<TableColumn> &columns);
+// One line: each cell padded to its column's width, gap blanks between the columns, no blanks
+// at the end.
+QString tableLine(const QList<TableColumn> &columns, const QStringList &cells, int gap = 2);
+QString tableHeader(const QList<TableColumn> &columns, int gap = 2);
 
 // Columns widened to the longest of their captions and the cells of rows.
 QList<TableColumn> fittedColumns(QList<TableColumn> columns, const QList<record::Row> &rows);

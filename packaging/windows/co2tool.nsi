@@ -10,10 +10,13 @@
 ;               installed, and nothing the user put beside it
 ;   HELPER      path_entry.exe (path_entry.c), which edits the user's Path
 ;   ICON        the installer's icon (the window's, src/app/icons/co2tool.ico)
+;   PICTURE     the picture of the welcome and finish pages (164 x 314, the window's icon)
 ;   SIZE_KB     the installed size, in KiB; OUTFILE the installer to make
 ;
 ; Silent with /S; /PATH also puts co2ctl on PATH (silent or not), /D=FOLDER (last, unquoted)
-; installs elsewhere. The uninstaller is silent with /S too.
+; installs elsewhere. The uninstaller is silent with /S too. It keeps the user's settings
+; (a comm.set the user saved, the COMn-address.txt files), as Windows programs keep theirs,
+; unless asked on its components page or with /REMOVESETTINGS.
 
 Unicode true
 Target amd64-unicode
@@ -31,7 +34,14 @@ RequestExecutionLevel user
 !define PUBLISHER "co2tool developers"
 
 Name "co2tool"
+; The window's title as it is; NSIS would add a page's subcaption after it.
 Caption "co2tool ${VERSION}"
+SubCaption 0 ""
+SubCaption 1 ""
+SubCaption 2 ""
+SubCaption 3 ""
+SubCaption 4 ""
+UninstallCaption "co2tool ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\co2tool"
 ; A second install goes where the first one went.
@@ -50,14 +60,19 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "MIT licence; Qt under the LGPL-3"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURE}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PICTURE}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\co2tool.exe"
 
+!define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
+!insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
 
 ; The installer speaks the system's language where it has it, English elsewhere.
@@ -78,6 +93,16 @@ LangString NeedsWindows10 ${LANG_ENGLISH} "co2tool needs Windows 10 or later."
 LangString NeedsWindows10 ${LANG_SIMPCHINESE} "co2tool 需要 Windows 10 或更高版本。"
 LangString ShortcutDescription ${LANG_ENGLISH} "CO2 Sensor Module Tool"
 LangString ShortcutDescription ${LANG_SIMPCHINESE} "红外二氧化碳传感器模块调试工具"
+LangString WelcomeText ${LANG_ENGLISH} "This installs co2tool ${VERSION} for you alone, without administrator rights: the window with which a CO2 sensor module is commissioned, co2ctl for the command line and co2sim, the simulated module.$\r$\n$\r$\nYour settings (comm.set and the COMn-address.txt files) are kept beside the program and survive an update.$\r$\n$\r$\nClick Next to continue."
+LangString WelcomeText ${LANG_SIMPCHINESE} "本程序将为当前用户安装 co2tool ${VERSION}，无需管理员权限：用于调试二氧化碳传感器模块的窗口程序、命令行工具 co2ctl 和模拟模块 co2sim。$\r$\n$\r$\n您的设置（comm.set 和 COMn-address.txt 文件）保存在程序旁边，更新时保留。$\r$\n$\r$\n单击“下一步”继续。"
+LangString UnProgramName ${LANG_ENGLISH} "co2tool"
+LangString UnProgramName ${LANG_SIMPCHINESE} "co2tool"
+LangString UnProgramDescription ${LANG_ENGLISH} "The programs, the Start-menu entry and the uninstall entry."
+LangString UnProgramDescription ${LANG_SIMPCHINESE} "程序、开始菜单项和卸载项。"
+LangString RemoveSettingsName ${LANG_ENGLISH} "Your settings"
+LangString RemoveSettingsName ${LANG_SIMPCHINESE} "您的设置"
+LangString RemoveSettingsDescription ${LANG_ENGLISH} "Also removes your saved port and rate (comm.set) and the COMn-address.txt files. Left unticked, they stay in $INSTDIR for the next install."
+LangString RemoveSettingsDescription ${LANG_SIMPCHINESE} "同时删除保存的端口和波特率 (comm.set) 以及 COMn-address.txt 文件。不勾选时，它们保留在 $INSTDIR 中，供下次安装使用。"
 
 Section "!co2tool" SecProgram
     SectionIn RO
@@ -139,11 +164,8 @@ Function .onInit
     ${EndIf}
 FunctionEnd
 
-Function un.onInit
-    SetShellVarContext current
-FunctionEnd
-
-Section "Uninstall"
+Section "!un.$(UnProgramName)" UnSecProgram
+    SectionIn RO
     ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "co2ctlOnPath"
     ${If} $0 == 1
         InitPluginsDir
@@ -160,8 +182,54 @@ Section "Uninstall"
     SetOutPath "$TEMP"
     !include "${UNFILES}"
     Delete "$INSTDIR\uninst.exe"
-    ; Only when empty: what the user put there (a saved network line, a recording) stays.
+    ; comm.set as the installer put it there ("0,9600": no port chosen) is the installer's;
+    ; one the user saved is the user's, and stays.
+    Call un.DeleteUnsavedCommSet
+    ; Only when empty: what the user put there (the settings, a recording) stays.
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\co2tool.lnk"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
+
+; Off unless chosen (or /REMOVESETTINGS): a user who uninstalls to install again, or to
+; move to the portable zip, keeps the port and the network lines set up.
+Section /o "un.$(RemoveSettingsName)" UnSecSettings
+    Delete "$INSTDIR\comm.set"
+    Delete "$INSTDIR\COM*-address.txt"
+    RMDir "$INSTDIR"
+SectionEnd
+
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${UnSecProgram} "$(UnProgramDescription)"
+    !insertmacro MUI_DESCRIPTION_TEXT ${UnSecSettings} "$(RemoveSettingsDescription)"
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_END
+
+; Deletes comm.set when it holds what the installer wrote, "0,9600" and CR LF, and nothing more.
+Function un.DeleteUnsavedCommSet
+    ClearErrors
+    FileOpen $0 "$INSTDIR\comm.set" r
+    ${If} ${Errors}
+        Return
+    ${EndIf}
+    FileRead $0 $1
+    ClearErrors
+    FileRead $0 $2
+    ${If} ${Errors}
+        StrCpy $2 ""
+    ${EndIf}
+    FileClose $0
+    ${If} $1 == "0,9600$\r$\n"
+    ${AndIf} $2 == ""
+        Delete "$INSTDIR\comm.set"
+    ${EndIf}
+FunctionEnd
+
+Function un.onInit
+    SetShellVarContext current
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/REMOVESETTINGS" $R1
+    ${IfNot} ${Errors}
+        SectionSetFlags ${UnSecSettings} ${SF_SELECTED}
+    ${EndIf}
+FunctionEnd

@@ -18,23 +18,35 @@ QString portToolTip(const ports::ComMapping &mapping, int commPort, ports::Liste
     const QString device = target.device;
     if (device.isEmpty())
         return QStringLiteral("%1 在本机没有对应的设备").arg(port);
-    const QFileInfo info(device);
-    return portToolTipText(port, device, info.isSymLink() ? info.symLinkTarget() : QString(),
-                           ports::checkPortAccess(device, listed),
-                           QCoreApplication::applicationPid());
+    // A port named by a COMn file: the file says where the entry leads.
+    const QString via = target.namedPort > 0 ? QFileInfo(target.file).fileName()
+                        : QFileInfo(device).isSymLink() ? QFileInfo(device).symLinkTarget()
+                                                        : QString();
+    return portToolTipText(port, device, via, ports::checkPortAccess(device, listed),
+                           QCoreApplication::applicationPid(), ports::portSystem(),
+                           target.namedPort > 0);
 }
 
-QString portToolTipText(const QString &port, const QString &device, const QString &linkTarget,
-                        const ports::PortAccessReport &report, qint64 ownPid)
+QString portToolTipText(const QString &port, const QString &device, const QString &via,
+                        const ports::PortAccessReport &report, qint64 ownPid,
+                        ports::PortSystem system, bool viaFile)
 {
     QString tip = QStringLiteral("%1 对应 %2").arg(port, device);
-    if (!linkTarget.isEmpty())
-        tip += QStringLiteral("（链接到 %1）").arg(linkTarget);
+    if (!via.isEmpty())
+        tip += (viaFile ? QStringLiteral("（由设置文件夹中的 %1 指定）")
+                        : QStringLiteral("（链接到 %1）"))
+                   .arg(via);
     switch (report.access) {
     case ports::PortAccess::Ok:
         return tip + QStringLiteral("，设备存在且空闲");
     case ports::PortAccess::Missing:
-        return tip + QStringLiteral("，设备不存在");
+        // Where to look for an adapter that is not there, as doctor says it.
+        return tip
+               + (system == ports::PortSystem::Windows
+                      ? QStringLiteral("，设备不存在\n插上适配器；Windows 识别到的适配器列在设备管理器的"
+                                       "“端口 (COM 和 LPT)”下，并注明其 COM 号")
+                      : QStringLiteral("，设备不存在\n插上适配器；sudo dmesg | tail 显示系统是否识别到"
+                                       "它，以及它是哪个 tty"));
     case ports::PortAccess::NoPermission:
         return tip
                + QStringLiteral("，设备存在，但当前用户无权打开（%1）\n"

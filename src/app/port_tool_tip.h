@@ -6,6 +6,8 @@
 // (this tool itself, when it has the port open). A COMn file in the settings folder names
 // its network address, or says why it stands for nothing.
 
+#include "ports/com_mapping.h"
+
 #include <QString>
 
 namespace ports {
@@ -20,9 +22,12 @@ namespace app {
 QString portToolTip(const ports::ComMapping &mapping, int commPort, ports::ListedPorts &listed);
 
 // The text for a device and what the check found; ownPid is this program's process, so that
-// a port the window holds itself is not said to be another program's.
-QString portToolTipText(const QString &port, const QString &device, const QString &linkTarget,
-                        const ports::PortAccessReport &report, qint64 ownPid);
+// a port the window holds itself is not said to be another program's. via: where a COMn link
+// leads, or with viaFile the COMn-address.txt that names the port. A missing device's tip
+// says where its system shows the adapters it has seen.
+QString portToolTipText(const QString &port, const QString &device, const QString &via,
+                        const ports::PortAccessReport &report, qint64 ownPid,
+                        ports::PortSystem system = ports::PortSystem::Linux, bool viaFile = false);
 
 // The text for a COMn file of the settings folder: its address, or why it holds none.
 QString comFileToolTipText(const QString &port, const ports::ComTarget &target);

@@ -39,4 +39,9 @@ int lastComNumber()
     return 16;
 }
 
+PortSystem portSystem()
+{
+    return PortSystem::Linux;
+}
+
 } // namespace ports

@@ -19,4 +19,9 @@ int lastComNumber()
     return 255;
 }
 
+PortSystem portSystem()
+{
+    return PortSystem::Windows;
+}
+
 } // namespace ports

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace ports {
 
@@ -18,7 +19,21 @@ constexpr qsizetype kShownText = 60;
 
 } // namespace
 
-// The address a COMn file holds, or why it holds none.
+std::optional<int> comNumberOf(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(?:\\\\\\\\\\.\\\\)?COM([0-9]{1,3})$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int n = match.captured(1).toInt();
+    if (n < 1 || n > lastComNumber())
+        return std::nullopt;
+    return n;
+}
+
+// The address a COMn file holds, the port of this computer it names, or why it holds
+// neither.
 ComTarget addressFileTarget(const QString &path)
 {
     ComTarget target;
@@ -30,10 +45,21 @@ ComTarget addressFileTarget(const QString &path)
     }
     const QString text = QString::fromUtf8(file.read(kLongestAddressFile)).trimmed();
     target.fileText = text.size() > kShownText ? text.left(kShownText) + u'…' : text;
+    if (const auto n = comNumberOf(text)) {
+        target.device = systemComDevice(*n);
+        target.namedPort = *n;
+        target.fileText.clear();
+        if (target.device.isEmpty())
+            target.problem = QStringLiteral("COM%1 stands for no device here").arg(*n);
+        return target;
+    }
     if (!line::isNetworkAddress(text)) {
-        target.problem = text.isEmpty() ? QStringLiteral("the file is empty")
-                                        : QStringLiteral("'%1' is no network address (%2)")
-                                              .arg(target.fileText, line::lineAddressForms());
+        target.problem = text.isEmpty()
+                             ? QStringLiteral("the file is empty")
+                             : QStringLiteral("'%1' is no network address (%2) nor a COM port "
+                                              "of this computer (COM1-COM%3)")
+                                   .arg(target.fileText, line::lineAddressForms())
+                                   .arg(lastComNumber());
         return target;
     }
     const auto address = line::parseLineAddress(text, &target.problem);
@@ -67,6 +93,16 @@ ComTarget ComMapping::target(int commPort) const
     ComTarget system;
     system.device = systemComDevice(commPort);
     return system;
+}
+
+bool ComMapping::isFreeSlot(int commPort, ListedPorts &listed) const
+{
+    const QDir settings(m_toolDir);
+    if (comEntryTarget(settings, commPort)
+        || QFileInfo::exists(settings.filePath(addressFileName(commPort))))
+        return false;
+    const QString own = systemComDevice(commPort);
+    return own.isEmpty() || checkPortAccess(own, listed).access == PortAccess::Missing;
 }
 
 bool ComMapping::isPresent(int commPort, ListedPorts &listed) const

@@ -20,8 +20,10 @@ namespace ports {
 enum class SettingsLayout { Portable, Installed };
 
 // Portable: the executable's folder. Installed: the user's configuration folder for the tool
-// (on Linux ~/.config/co2tool, or under XDG_CONFIG_HOME; on Windows %LOCALAPPDATA%\co2tool),
-// which need not exist yet; saving creates it. Call once a QCoreApplication exists.
+// (on Linux ~/.config/co2tool, or under XDG_CONFIG_HOME), which need not exist yet; saving
+// creates it. The Windows programs are portable builds: the installer puts them in the
+// user's own %LOCALAPPDATA%\Programs\co2tool, and their settings beside them. Call once a
+// QCoreApplication exists.
 QString settingsDir(SettingsLayout layout);
 
 // The layout the program calling it was built for. Inline, so that it is compiled into
