@@ -93,11 +93,13 @@ class tst_ctl_line_faults : public QObject
     QTemporaryDir m_dir;
     QString m_device; // a file that stands for the device: the returning read looks for it
     std::shared_ptr<FaultPlan> m_plan = std::make_shared<FaultPlan>();
-    std::unique_ptr<sim::ModuleBus> m_bus;
+    QList<quint8> m_stations{1, 2, 3};
+    std::unique_ptr<sim::ModuleBus> m_bus; // a module bus fresh from the factory for every run
     exchange::LineMaker m_before;
 
     JobRun runJob(const QString &arguments)
     {
+        m_bus = std::make_unique<sim::ModuleBus>(m_stations);
         QStringList args{QStringLiteral("co2ctl"), QStringLiteral("-p"), m_device,
                          QStringLiteral("--format"), QStringLiteral("json")};
         args += QProcess::splitCommand(arguments);
@@ -137,6 +139,7 @@ class tst_ctl_line_faults : public QObject
         QVERIFY(!good.rows.isEmpty());
         const int calls = m_plan->calls;
         const int writes = m_plan->writes;
+        qInfo("%s: %d calls, %d writes", qPrintable(job), calls, writes);
         QList<QJsonObject> goodRows;
         for (const QJsonObject &row : good.rows)
             goodRows << stable(row);
@@ -221,7 +224,6 @@ private slots:
         m_device = m_dir.filePath(QStringLiteral("ttyFAULT0"));
         QFile device(m_device);
         QVERIFY(device.open(QIODevice::WriteOnly));
-        m_bus = std::make_unique<sim::ModuleBus>(QList<quint8>{1, 2, 3});
         m_before = exchange::setLineMaker(
             faultLineMaker(m_plan, [this](const QByteArray &request) {
                 return m_bus->answer(request);
@@ -274,10 +276,9 @@ private slots:
     // The address request names no station: one module alone answers it whole.
     void addressEveryCallFails()
     {
-        const auto bus = std::exchange(m_bus, std::make_unique<sim::ModuleBus>(QList<quint8>{1}));
+        m_stations = {1};
         runEveryFault(QStringLiteral("--timeout 30 address"), false, 1);
-        m_bus = std::make_unique<sim::ModuleBus>(QList<quint8>{1, 2, 3});
-        Q_UNUSED(bus)
+        m_stations = {1, 2, 3};
     }
 
     // A monitor round over stations 1-3: an outcome for each station it reached, good ones
@@ -301,6 +302,7 @@ private slots:
             bool away = false;
         };
         const auto runRound = [&] {
+            m_bus = std::make_unique<sim::ModuleBus>(m_stations);
             Round round;
             monitor::BusPoller poller(config, port);
             connect(&poller, &monitor::BusPoller::exchanged, this,

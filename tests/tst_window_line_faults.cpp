@@ -147,6 +147,7 @@ private slots:
                 rig.choose("Combo1", 5);
                 rig.choose("Combo1", 4);
                 settle();
+                rig.setText("txtValue_0", QString());
                 runJob(rig, Job::Once);
                 QVERIFY2(rig.text("txtValue_0") == goodOnce,
                          qPrintable(QStringLiteral("%1: then 单次 shows \"%2\"")

@@ -95,13 +95,22 @@ class WinSerialDevice final : public SerialDevice
 public:
     // readDone and writeDone are manual-reset events, made by the caller; the device owns
     // them from here on.
-    WinSerialDevice(HANDLE handle, HANDLE readDone, HANDLE writeDone, Events events,
-                    QObject *context)
+    // The port's settings from before the open, set again on close.
+    struct Restore
+    {
+        bool known = false;
+        DCB dcb{};
+        COMMTIMEOUTS timeouts{};
+    };
+
+    WinSerialDevice(HANDLE handle, HANDLE readDone, HANDLE writeDone, const Restore &restore,
+                    Events events, QObject *context)
         : m_handle(handle)
         , m_events(std::move(events))
         , m_relay(new QObject)
         , m_readDone(readDone)
         , m_writeDone(writeDone)
+        , m_restore(restore)
     {
         m_relay->moveToThread(context->thread());
         m_reader = std::thread([this] { readLoop(); });
@@ -335,6 +344,12 @@ private:
         m_changed.notify_all();
         if (m_reader.joinable())
             m_reader.join();
+        // The port as it was before we came. After a failure these calls fail too, which
+        // changes nothing.
+        if (m_restore.known) {
+            ::SetCommState(m_handle, &m_restore.dcb);
+            ::SetCommTimeouts(m_handle, &m_restore.timeouts);
+        }
         ::CloseHandle(m_handle);
         m_handle = INVALID_HANDLE_VALUE;
         ::CloseHandle(m_readDone);
@@ -353,6 +368,7 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     HANDLE m_readDone;
     HANDLE m_writeDone;
+    Restore m_restore;
     std::thread m_reader;
 
     mutable std::mutex m_mutex; // guards all below
@@ -388,6 +404,11 @@ std::unique_ptr<SerialDevice> openSerialDevice(const QString &device, int baud,
     }
 
     DWORD error = 0;
+    // The settings to restore on close. A port that will not tell them (some virtual
+    // drivers) is opened all the same, and nothing is restored.
+    WinSerialDevice::Restore before;
+    before.dcb.DCBlength = sizeof before.dcb;
+    before.known = ::GetCommState(handle, &before.dcb) && ::GetCommTimeouts(handle, &before.timeouts);
     if (!configure(handle, baud, &error)) {
         ::CloseHandle(handle);
         return refuse({SerialOpenFailure::Kind::Other,
@@ -417,8 +438,8 @@ std::unique_ptr<SerialDevice> openSerialDevice(const QString &device, int baud,
         ::CloseHandle(handle);
         return refuse({SerialOpenFailure::Kind::Other, systemText(error)});
     }
-    return std::make_unique<WinSerialDevice>(handle, readDone, writeDone, std::move(events),
-                                             context);
+    return std::make_unique<WinSerialDevice>(handle, readDone, writeDone, before,
+                                             std::move(events), context);
 }
 
 } // namespace line

@@ -22,20 +22,21 @@ bool FaultLine::failsNow()
     return true;
 }
 
-// A hang-up planned after this call comes before the caller's next call.
+// A hang-up planned after this call comes from the event loop, once the caller is back
+// there: after what the call itself queued (an open's answer, a reply).
 void FaultLine::afterCall()
 {
     if (m_plan->struck || m_plan->fault != FaultPlan::Fault::HangUpAfter
         || m_plan->calls != m_plan->at)
         return;
     m_plan->struck = true;
-    if (!m_open)
-        return;
-    m_open = false;
-    m_input.clear();
-    QTimer::singleShot(0, this, [this, round = ++m_round] {
-        if (round == m_round)
-            emit failed(QStringLiteral("the device hung up"));
+    QTimer::singleShot(0, this, [this, round = m_round] {
+        if (round != m_round || !m_open)
+            return;
+        m_open = false;
+        m_input.clear();
+        ++m_round;
+        emit failed(QStringLiteral("the device hung up"));
     });
 }
 
