@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 
 #include <memory>
@@ -265,6 +267,13 @@ struct Program
     bool endedEarly = false;
 };
 
+// A child that ends with this test, however this test ends (a watchdog's abort included):
+// no busy loop or co2ctl is left behind.
+void endWithParent(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 int scale()
 {
     const int s = qEnvironmentVariableIntValue("CO2_PULLS_SCALE");
@@ -292,14 +301,15 @@ private slots:
         std::vector<std::unique_ptr<QProcess>> busy;
         for (int i = 0; i < 3; ++i) {
             busy.push_back(std::make_unique<QProcess>());
+            endWithParent(*busy.back());
             busy.back()->start(QStringLiteral("/bin/sh"),
                                {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
         }
 
         const int n = scale();
-        PulledTerminal read0(dir.filePath(QStringLiteral("ttyR0")), 150 * n,
+        PulledTerminal read0(dir.filePath(QStringLiteral("ttyR0")), 300 * n,
                              QStringLiteral("read --retries 0"), random, 12);
-        PulledTerminal read1(dir.filePath(QStringLiteral("ttyR1")), 150 * n,
+        PulledTerminal read1(dir.filePath(QStringLiteral("ttyR1")), 300 * n,
                              QStringLiteral("read --retries 1"), random, 12);
         PulledTerminal bus(dir.filePath(QStringLiteral("ttyMON")), 100 * n,
                            QStringLiteral("monitor"), random, 120);
@@ -364,6 +374,7 @@ private slots:
             connect(&p->process, &QProcess::readyReadStandardError, this,
                     [raw] { raw->err += raw->process.readAllStandardError(); });
             connect(&p->process, &QProcess::finished, this, [raw] { raw->endedEarly = true; });
+            endWithParent(p->process);
             p->process.start(CtlProcess::program(), args);
             QVERIFY2(p->process.waitForStarted(), qPrintable(name));
             programs.push_back(std::move(p));
@@ -382,8 +393,17 @@ private slots:
             }
             return false;
         };
-        while (!allDone() && !anyEnded() && clock.elapsed() < 12 * 60 * 1000 * n)
+        // Where each stands, every half minute: a run that stalls shows where.
+        qint64 shownMs = 0;
+        while (!allDone() && !anyEnded() && clock.elapsed() < 10 * 60 * 1000 * n) {
             QTest::qWait(50);
+            if (clock.elapsed() - shownMs >= 30'000) {
+                shownMs = clock.elapsed();
+                qInfo("%lld s: pulls %d, %d, %d, %d, %d", shownMs / 1000, read0.tally.pulls,
+                      read1.tally.pulls, bus.tally.pulls, rtuServer.tally.pulls,
+                      mbapServer.tally.pulls);
+            }
+        }
         const qint64 tookMs = clock.elapsed();
 
         // The monitor's own count of its exchanges, from its endpoint.
