@@ -19,6 +19,7 @@
 #include "module_bus.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -163,6 +164,12 @@ class tst_ctl_line_faults : public QObject
                 const QString where
                     = QStringLiteral("%1 %2 of %3").arg(faultName(c.fault, c.inside)).arg(n).arg(c.last);
                 m_plan->reset(c.fault, n, c.inside);
+                if (c.inside) {
+                    // A careless line whose device stays away past the time-out: the exchange
+                    // layer it failed under is still there when its timer runs out.
+                    m_plan->awayPath = m_device;
+                    m_plan->awayMs = 60;
+                }
                 const JobRun run = runJob(job);
                 const int replies = m_plan->replies;
                 QVERIFY2(m_plan->struck, qPrintable(where));
@@ -205,6 +212,7 @@ class tst_ctl_line_faults : public QObject
                 Q_UNUSED(stationsRead)
 
                 // The line is back: the next job reads the module as it is.
+                QTRY_VERIFY(QFileInfo::exists(m_device));
                 m_plan->reset();
                 const JobRun after = runJob(QStringLiteral("-s 1 read --count 1"));
                 QVERIFY2(after.status == ExitOk && after.rows.size() == 1

@@ -1,6 +1,20 @@
 #include "fault_line.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QTimer>
+
+void FaultPlan::strike()
+{
+    struck = true;
+    if (awayPath.isEmpty() || awayMs <= 0)
+        return;
+    QFile::remove(awayPath);
+    QTimer::singleShot(awayMs, QCoreApplication::instance(), [path = awayPath] {
+        QFile device(path);
+        device.open(QIODevice::WriteOnly);
+    });
+}
 
 FaultLine::FaultLine(QString device, std::shared_ptr<FaultPlan> plan, FaultModule module,
                      QObject *parent)
@@ -18,7 +32,7 @@ bool FaultLine::failsNow()
     if (m_plan->struck || m_plan->fault != FaultPlan::Fault::FailAt
         || m_plan->calls != m_plan->at)
         return false;
-    m_plan->struck = true;
+    m_plan->strike();
     return true;
 }
 
@@ -29,7 +43,7 @@ void FaultLine::afterCall()
     if (m_plan->struck || m_plan->fault != FaultPlan::Fault::HangUpAfter
         || m_plan->calls != m_plan->at)
         return;
-    m_plan->struck = true;
+    m_plan->strike();
     QTimer::singleShot(0, this, [this, round = m_round] {
         if (round != m_round || !m_open)
             return;
@@ -105,7 +119,7 @@ qint64 FaultLine::write(const QByteArray &bytes)
     qint64 sent = bytes.size();
     if (!m_plan->struck && m_plan->fault == FaultPlan::Fault::ShortWriteAt
         && m_plan->writes == m_plan->at) {
-        m_plan->struck = true;
+        m_plan->strike();
         sent = bytes.size() / 2;
     }
     // Only a whole request is heard; the reply comes back from the event loop.

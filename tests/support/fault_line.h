@@ -30,6 +30,12 @@ struct FaultPlan
     int at = 0;                // the call (or, for ShortWriteAt, the write) it strikes at, from 1
     bool reportInside = false; // the failure emitted inside the failing call
 
+    // With a path: the fault takes the device away (the file at the path goes) for awayMs,
+    // as a pulled adapter is. A returning read then waits for it, and its old exchange layer
+    // lives on past the time-out.
+    QString awayPath;
+    int awayMs = 0;
+
     int calls = 0;        // calls counted so far, over every line
     int writes = 0;       // writes counted so far
     int replies = 0;      // replies the module gave
@@ -43,6 +49,9 @@ struct FaultPlan
         at = n;
         reportInside = inside;
     }
+
+    // Marks the fault as struck; takes the device away for a while when the plan says so.
+    void strike();
 };
 
 // The module behind the line: its reply to a whole request, or nothing.
