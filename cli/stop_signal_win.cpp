@@ -5,6 +5,8 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include <windows.h>
@@ -18,6 +20,11 @@ std::mutex g_mutex;
 QPointer<QObject> g_context;
 std::function<void()> g_onStop;
 std::atomic<bool> g_stopped{false};
+std::condition_variable g_released; // the StopSignal is gone: the program has ended its work
+
+// Windows ends the process as soon as the handler of a console being closed returns, and at
+// the latest after 5 s. The handler waits for the program to finish its rows first.
+constexpr auto kCloseWait = std::chrono::milliseconds(4500);
 
 BOOL WINAPI onControl(DWORD event)
 {
@@ -32,7 +39,7 @@ BOOL WINAPI onControl(DWORD event)
     // The next one ends the program, the system's way.
     if (g_stopped.exchange(true))
         return FALSE;
-    std::lock_guard lock(g_mutex);
+    std::unique_lock lock(g_mutex);
     if (!g_context)
         return FALSE;
     QMetaObject::invokeMethod(g_context, [] {
@@ -44,6 +51,8 @@ BOOL WINAPI onControl(DWORD event)
         if (onStop)
             onStop();
     }, Qt::QueuedConnection);
+    if (event == CTRL_CLOSE_EVENT)
+        g_released.wait_for(lock, kCloseWait, [] { return g_context.isNull(); });
     return TRUE;
 }
 
@@ -63,9 +72,12 @@ StopSignal::StopSignal(QObject *context, std::function<void()> onStop)
 StopSignal::~StopSignal()
 {
     ::SetConsoleCtrlHandler(onControl, FALSE);
-    std::lock_guard lock(g_mutex);
-    g_context = nullptr;
-    g_onStop = nullptr;
+    {
+        std::lock_guard lock(g_mutex);
+        g_context = nullptr;
+        g_onStop = nullptr;
+    }
+    g_released.notify_all();
 }
 
 } // namespace cli

@@ -39,7 +39,9 @@ PtyLine::~PtyLine()
 
 bool PtyLine::open(QString *error)
 {
-    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    // Close-on-exec: a program started from here (a test's co2ctl) must not hold the terminal
+    // too, or a hang-up would not reach the program on the other side.
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0) {
         *error = systemError("posix_openpt");
         return false;
@@ -51,7 +53,7 @@ bool PtyLine::open(QString *error)
         return false;
     }
     m_terminal = QString::fromLocal8Bit(name);
-    m_slave = ::open(name, O_RDWR | O_NOCTTY);
+    m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios settings{};
     if (m_slave < 0 || ::tcgetattr(m_slave, &settings) != 0) {
         *error = systemError("opening the terminal");

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -154,6 +155,9 @@ private slots:
         QTest::newRow("held by another line")
             << "" << "in use by another program (held by tst_serial_line (process ";
         QTest::newRow("a file, no terminal") << "/dev/null" << "not a serial port (";
+        // A COMn link or a /dev/serial/by-id/ name leads to the same device: one lock.
+        QTest::newRow("held, reached through a link")
+            << "link" << "in use by another program (held by tst_serial_line (process ";
     }
 
     void openFailures()
@@ -163,7 +167,12 @@ private slots:
         auto holder = openedLine();
         QVERIFY(holder);
 
-        auto line = line::makeByteLine(path.startsWith('/') ? path : m_device + path);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("COM4"));
+        QVERIFY(QFile::link(m_device, link));
+        auto line = line::makeByteLine(path == QLatin1String("link") ? link
+                                       : path.startsWith('/')        ? path
+                                                                     : m_device + path);
         QSignalSpy failed(line.get(), &line::ByteLine::openFailed);
         QSignalSpy opened(line.get(), &line::ByteLine::opened);
         line->open({});

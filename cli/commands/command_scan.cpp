@@ -89,8 +89,10 @@ bool save(CommandContext &context, const SearchResult &result)
 
 int searchStatus(CommandContext &context, const SearchResult &result)
 {
+    // A port that failed during the scan was not searched to its end: what was found is not
+    // all there is (the failure was said when it came).
     if (!result.found.isEmpty())
-        return ExitOk;
+        return result.failed.isEmpty() ? ExitOk : ExitPort;
     if (result.ports == 0) {
         context.console.error(QStringLiteral("scan: no port to scan: the system lists none, and "
                                              "no COM1-COM16 leads to one (--ports names others)"));

@@ -204,8 +204,11 @@ int runSurvey(CommandContext &context)
             break;
         }
     }
-    // A port named that did not open was not surveyed: the record is not whole.
-    const int unopenedStatus = portsNamed(inv) && !result.unopened.isEmpty() ? ExitPort : ExitOk;
+    // A port named that did not open was not surveyed, and one that failed during the search
+    // was not searched to its end: the record is not whole.
+    const int unopenedStatus
+        = (portsNamed(inv) && !result.unopened.isEmpty()) || !result.failed.isEmpty() ? ExitPort
+                                                                                      : ExitOk;
     if (result.found.isEmpty() && !labels) {
         if (result.ports == 0) {
             context.console.error(QStringLiteral("survey: no port to scan: the system lists none, and "

@@ -53,6 +53,8 @@ public:
     const PortTarget &port() const { return m_port; }
     const QList<FoundModule> &found() const { return m_found; }
     bool opened() const { return m_opened; }
+    // The port failed during the search: its modules may not all have been found.
+    bool failed() const { return m_failed; }
     int baud() const { return m_plan.bauds.value(m_baudIndex); }
     // The station being read, 1 for the first of the plan; 0 during the address request.
     int stationStep() const { return m_stationIndex + 1; }
@@ -112,6 +114,7 @@ private:
     {
         if (last.portFailed()) {
             reportFailure(m_context, m_port, baud(), 0, last);
+            m_failed = true;
             finish();
             return;
         }
@@ -159,6 +162,7 @@ private:
     int m_baudIndex = -1;
     int m_stationIndex = -1;
     bool m_opened = false;
+    bool m_failed = false;
 };
 
 } // namespace
@@ -291,6 +295,8 @@ SearchResult searchModules(CommandContext &context, int timeoutMs, int retries,
     for (const auto &search : searches) {
         if (!search->opened())
             result.unopened << search->port();
+        else if (search->failed())
+            result.failed << search->port();
     }
     return result;
 }

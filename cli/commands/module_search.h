@@ -32,6 +32,7 @@ struct SearchResult
     int ports = 0;                        // ports tried
     int portsOpened = 0;                  // of them, those that opened
     QList<exchange::PortTarget> unopened; // those that did not, in the order of the ports
+    QList<exchange::PortTarget> failed;   // those that opened and failed during the search
     bool stopped = false;
 };
 

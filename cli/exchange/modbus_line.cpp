@@ -11,10 +11,31 @@ using namespace output;
 
 namespace exchange {
 
+namespace {
+
+LineMaker &currentLineMaker()
+{
+    static LineMaker maker;
+    return maker;
+}
+
+std::unique_ptr<line::ByteLine> makeLine(const QString &deviceOrAddress)
+{
+    const LineMaker &maker = currentLineMaker();
+    return maker ? maker(deviceOrAddress) : line::makeByteLine(deviceOrAddress);
+}
+
+} // namespace
+
+LineMaker setLineMaker(LineMaker maker)
+{
+    return std::exchange(currentLineMaker(), std::move(maker));
+}
+
 ModbusLine::ModbusLine(const LineSettings &settings, FrameTap *trace, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_line(line::makeByteLine(settings.device))
+    , m_line(makeLine(settings.device))
     , m_master(std::make_unique<bus::Master>(
           *m_line, bus::MasterSettings{settings.timeoutMs, settings.retries, settings.baud}))
 {

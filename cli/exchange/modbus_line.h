@@ -32,6 +32,13 @@ class FrameTap;
 
 namespace exchange {
 
+// Makes the byte line for a device path or network address. Every ModbusLine makes its
+// line through the one set here: line::makeByteLine unless a test puts its own in its place
+// (a line that fails on purpose). setLineMaker returns the maker it replaces; an empty maker
+// restores line::makeByteLine.
+using LineMaker = std::function<std::unique_ptr<line::ByteLine>(const QString &deviceOrAddress)>;
+LineMaker setLineMaker(LineMaker maker);
+
 struct LineSettings
 {
     QString device; // a device path or a network address

@@ -58,6 +58,7 @@ void Master::start(const Request &request, Done done)
     Q_ASSERT(!m_busy);
     m_busy = true;
     m_pending = true;
+    ++m_exchange;
     m_request = request;
     m_done = std::move(done);
     m_try = 0;
@@ -130,13 +131,21 @@ void Master::send()
         m_line.setReadWakeThreshold(isBroadcast(m_request) ? 1 : kShortestRtuReply);
     }
     if (m_line.write(frame) != frame.size()) {
-        // The line may have said why through failed() already.
-        if (m_pending)
-            onLineFailed(m_line.isOpen() || m_failure.isEmpty()
-                             ? QStringLiteral("cannot write to the line")
-                             : m_failure);
+        // A line that failed during the write reports why from the event loop, by a call
+        // queued before this one. That report usually ends the exchange with the line's reason.
+        // If no report comes (a line closed without one), this call ends it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, exchange = m_exchange] {
+                if (m_pending && exchange == m_exchange)
+                    onLineFailed(m_failure.isEmpty() ? QStringLiteral("cannot write to the line")
+                                                     : m_failure);
+            },
+            Qt::QueuedConnection);
         return;
     }
+    if (!m_pending)
+        return; // ended meanwhile: nothing is traced or timed for it
     trace(TraceDirection::Sent, frame);
     const qint64 onWire = m_line.setsRate() ? wireNs(frame.size(), m_settings.baud) : 0;
     m_lastActivityNs = nowNs() + onWire;
@@ -277,6 +286,8 @@ void Master::takeMbap()
 
 void Master::endTry()
 {
+    if (!m_pending)
+        return; // a stale time-out: the exchange has ended
     m_unanswered = m_waiting && m_line.carriesMbap();
     m_waiting = false;
     m_timer.stop();
@@ -309,8 +320,12 @@ void Master::onLineFailed(const QString &reason)
 
 // The outcome is handed over from the event loop: the caller may start the next exchange or
 // delete this master from it.
+//
+// An exchange ends once: a second end (a stale timer, a second failure) changes nothing.
 void Master::finishWith(Outcome outcome)
 {
+    if (!m_pending)
+        return;
     m_awaitingLate = false;
     m_pending = false;
     m_waiting = false;
@@ -323,7 +338,9 @@ void Master::finishWith(Outcome outcome)
     }
     QMetaObject::invokeMethod(
         this,
-        [this, outcome = std::move(outcome)] {
+        [this, exchange = m_exchange, outcome = std::move(outcome)] {
+            if (exchange != m_exchange || !m_busy || !m_done)
+                return;
             m_busy = false;
             const Done done = std::move(m_done);
             m_done = {};

@@ -94,6 +94,7 @@ private:
     QString m_failure;
 
     // The exchange under way.
+    quint64 m_exchange = 0; // counts the exchanges: a queued call for an earlier one is dropped
     bool m_busy = false;
     bool m_pending = false; // started, and its outcome not yet decided
     bool m_waiting = false; // a request is out and its reply awaited

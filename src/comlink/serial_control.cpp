@@ -126,6 +126,8 @@ void SerialControl::output(const QByteArray &bytes)
 // threshold's worth of new bytes.
 void SerialControl::onBytesArrived()
 {
+    if (!m_port.isOpen())
+        return; // a late wake after the port closed or failed: nothing is there to take
     if (m_rThreshold > 0 && m_port.bytesAvailable() >= m_rThreshold)
         emit onComm(CommEvent::Receive);
     else

@@ -101,24 +101,23 @@ qint64 WindowLine::write(const QByteArray &rtu)
 {
     if (!isOpen())
         return -1;
-    if (m_connecting)
+    if (m_connecting) {
         m_waitingToGo << rtu;
-    else
-        send(rtu);
-    return rtu.size();
+        return rtu.size();
+    }
+    return send(rtu) ? rtu.size() : -1;
 }
 
 // The window hands over each request whole, in one write: over MBAP, a write is a frame.
-void WindowLine::send(const QByteArray &rtu)
+// False when the line refuses the write (it failed; its report follows from the event loop).
+bool WindowLine::send(const QByteArray &rtu)
 {
-    if (!m_line->carriesMbap()) {
-        m_line->write(rtu);
-        return;
-    }
+    if (!m_line->carriesMbap())
+        return m_line->write(rtu) >= 0;
     if (const auto adu = m_bridge.request(rtu))
-        m_line->write(*adu);
-    else
-        qCDebug(lcLink) << "not sent to the gateway, no whole RTU request:" << rtu.toHex(' ');
+        return m_line->write(*adu) >= 0;
+    qCDebug(lcLink) << "not sent to the gateway, no whole RTU request:" << rtu.toHex(' ');
+    return true;
 }
 
 void WindowLine::onBytes()

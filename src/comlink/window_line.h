@@ -61,7 +61,7 @@ signals:
     void failed(const QString &reason);
 
 private:
-    void send(const QByteArray &rtu);
+    bool send(const QByteArray &rtu);
     void onBytes();
     void drop();
 

@@ -51,6 +51,10 @@ public:
     // Whether frames on this line are MBAP (tcp://) rather than RTU with CRC.
     virtual bool carriesMbap() const { return false; }
 
+    // No call below reports a failure from inside itself: the line closes at once and says
+    // failed() later, from the event loop. The caller may be in the middle of an exchange,
+    // and a failure signal inside its own call would end that exchange under it. After a
+    // failure write() returns -1 and reads return nothing.
     virtual qint64 write(const QByteArray &bytes) = 0;
     virtual QByteArray readAll() = 0;
     virtual qint64 bytesAvailable() const = 0;
@@ -67,8 +71,8 @@ signals:
     void opened();
     void openFailed(const QString &reason); // host, port and the system's reason for a network line
     void bytesArrived();
-    // The open line went away (adapter pulled, connection dropped). Emitted once; the line is
-    // already closed when it is.
+    // The open line went away (adapter pulled, connection dropped). Emitted once, from the
+    // event loop; the line is already closed when it is. A close() before then drops it.
     void failed(const QString &reason);
 };
 

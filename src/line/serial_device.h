@@ -6,7 +6,9 @@
 // takes the one of its system. SerialLine (serial_line.h) is the byte line on top.
 //
 // Bytes and failures are reported through the callbacks, from the event loop of the thread
-// that opened the device, never from inside a call of the caller's.
+// that opened the device, never from inside a call of the caller's. A device that fails
+// inside a call closes at once: that call returns -1 (a write) or nothing (a read), and the
+// failure is reported later.
 
 #include <QByteArray>
 #include <QString>

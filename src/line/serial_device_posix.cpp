@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -103,6 +104,7 @@ public:
     PosixSerialDevice(int fd, termios restore, std::unique_ptr<QLockFile> lock, Events events,
                       QObject *context)
         : m_fd(fd)
+        , m_context(context)
         , m_restore(restore)
         , m_lock(std::move(lock))
         , m_events(std::move(events))
@@ -114,21 +116,27 @@ public:
         QObject::connect(&m_writer, &QSocketNotifier::activated, context, [this] { writeMore(); });
     }
 
-    ~PosixSerialDevice() override { release(); }
+    ~PosixSerialDevice() override
+    {
+        m_alive.reset();
+        release();
+    }
 
     bool setBaudRate(int baud) override { return m_fd >= 0 && setRate(m_fd, baud); }
 
+    // -1 when the device fails during the write: the failure is reported later, from the
+    // event loop.
     qint64 write(const QByteArray &bytes) override
     {
         if (m_fd < 0)
             return -1;
         m_pending += bytes;
         writeMore();
-        return bytes.size();
+        return m_fd < 0 ? -1 : bytes.size();
     }
 
-    // What waits with the terminal below the wake threshold is there as well: read, it comes
-    // along.
+    // Bytes below the wake threshold are still in the terminal. They are read here as well,
+    // so the caller gets everything that has arrived.
     QByteArray readAll() override
     {
         if (m_fd >= 0 && waitingInTheTerminal() > 0)
@@ -174,7 +182,7 @@ private:
     {
         const qsizetype before = m_input.size();
         if (!drain())
-            return; // failed: this device may be gone
+            return; // failed: nothing is left to report
         if (m_input.size() > before) {
             if (const auto arrived = m_events.bytesArrived)
                 arrived(); // last: it may close and delete this device
@@ -223,14 +231,20 @@ private:
         m_writer.setEnabled(!m_pending.isEmpty());
     }
 
-    // Closed at the first failure and said once: a terminal whose far end is gone stays
-    // readable, and reading it again would spin a core. The callback may delete this device:
-    // nothing of it is touched after the call.
+    // The device closes at the first failure: a terminal whose far end is gone stays
+    // readable, and reading it again would spin a core. The failure is reported once, by a
+    // queued call. fail() may run inside the caller's write() or readAll(), and the callback
+    // may delete this device and end the caller's exchange. The queued call checks that the
+    // device still exists.
     void fail(const QString &reason)
     {
         release();
-        if (const auto failed = m_events.failed)
-            failed(reason);
+        QTimer::singleShot(0, m_context, [alive = std::weak_ptr<bool>(m_alive), this, reason] {
+            if (!alive.lock())
+                return;
+            if (const auto failed = m_events.failed)
+                failed(reason); // last: it may delete this device
+        });
     }
 
     void release()
@@ -249,6 +263,8 @@ private:
     }
 
     int m_fd;
+    QObject *m_context;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // reset by the destructor
     termios m_restore;
     std::unique_ptr<QLockFile> m_lock;
     Events m_events;

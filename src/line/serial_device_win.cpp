@@ -93,18 +93,34 @@ bool configure(HANDLE handle, int baud, DWORD *error)
 class WinSerialDevice final : public SerialDevice
 {
 public:
-    WinSerialDevice(HANDLE handle, Events events, QObject *context)
+    // readDone and writeDone are manual-reset events, made by the caller; the device owns
+    // them from here on.
+    // The port's settings from before the open, set again on close.
+    struct Restore
+    {
+        bool known = false;
+        DCB dcb{};
+        COMMTIMEOUTS timeouts{};
+    };
+
+    WinSerialDevice(HANDLE handle, HANDLE readDone, HANDLE writeDone, const Restore &restore,
+                    Events events, QObject *context)
         : m_handle(handle)
         , m_events(std::move(events))
         , m_relay(new QObject)
+        , m_readDone(readDone)
+        , m_writeDone(writeDone)
+        , m_restore(restore)
     {
         m_relay->moveToThread(context->thread());
-        m_readDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        m_writeDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         m_reader = std::thread([this] { readLoop(); });
     }
 
-    ~WinSerialDevice() override { release(); }
+    ~WinSerialDevice() override
+    {
+        m_alive.reset(); // reports still on their way find this device gone
+        release();
+    }
 
     bool setBaudRate(int baud) override
     {
@@ -127,7 +143,7 @@ public:
             error = ok ? 0 : ::GetLastError();
         }
         if (!ok) {
-            fail(systemText(error));
+            failLater(systemText(error));
             return -1;
         }
         return qint64(written);
@@ -215,6 +231,14 @@ private:
             BOOL ok = ::ReadFile(m_handle, buffer, DWORD(want), &got, &m_readOv);
             DWORD error = ok ? 0 : ::GetLastError();
             if (!ok && error == ERROR_IO_PENDING) {
+                // A hold or stop may have come between the unlock and ReadFile. Its CancelIoEx
+                // then found no read to cancel, so the reader cancels its own read here. The
+                // flags are read under the lock: either the other thread's cancel came after
+                // ReadFile, or this check sees its flag.
+                lock.lock();
+                if (m_held || m_stopping)
+                    ::CancelIoEx(m_handle, &m_readOv);
+                lock.unlock();
                 ok = ::GetOverlappedResult(m_handle, &m_readOv, &got, TRUE);
                 error = ok ? 0 : ::GetLastError();
             }
@@ -277,14 +301,34 @@ private:
             arrived(); // last: it may close and delete this device
     }
 
-    // Closed at the first failure and said once; the callback may delete this device.
+    // The reader's failure, on the event loop's thread: the device closes and says why once.
+    // The callback may delete this device.
     void fail(const QString &reason)
     {
         if (m_handle == INVALID_HANDLE_VALUE)
             return;
         release();
+        sayFailed(reason);
+    }
+
+    // A failure inside the caller's call (a write): the device closes now, and the failure is
+    // reported later from the event loop. The report is queued before release() lets the
+    // relay go, so it still reaches the relay.
+    void failLater(const QString &reason)
+    {
+        if (m_handle == INVALID_HANDLE_VALUE)
+            return;
+        report([this, reason] { sayFailed(reason); });
+        release();
+    }
+
+    void sayFailed(const QString &reason)
+    {
+        if (m_failureSaid)
+            return;
+        m_failureSaid = true;
         if (const auto failed = m_events.failed)
-            failed(reason);
+            failed(reason); // last: it may delete this device
     }
 
     void release()
@@ -300,13 +344,19 @@ private:
         m_changed.notify_all();
         if (m_reader.joinable())
             m_reader.join();
+        // The port as it was before we came. After a failure these calls fail too, which
+        // changes nothing.
+        if (m_restore.known) {
+            ::SetCommState(m_handle, &m_restore.dcb);
+            ::SetCommTimeouts(m_handle, &m_restore.timeouts);
+        }
         ::CloseHandle(m_handle);
         m_handle = INVALID_HANDLE_VALUE;
         ::CloseHandle(m_readDone);
         ::CloseHandle(m_writeDone);
-        // Reports still on their way find this device gone; the relay goes once they are
-        // through (this may run inside one of them).
-        m_alive.reset();
+        // Reports still on their way find a closed device and do nothing (or, for a failure,
+        // say it once). The relay goes once they are through (this may run inside one of
+        // them).
         m_relay->deleteLater();
         m_relay = nullptr;
         m_received.clear();
@@ -316,8 +366,9 @@ private:
     Events m_events;
     QObject *m_relay; // lives on the event loop's thread: the reader's reports go through it
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    HANDLE m_readDone = nullptr;
-    HANDLE m_writeDone = nullptr;
+    HANDLE m_readDone;
+    HANDLE m_writeDone;
+    Restore m_restore;
     std::thread m_reader;
 
     mutable std::mutex m_mutex; // guards all below
@@ -331,6 +382,7 @@ private:
     bool m_held = false;
     bool m_stopping = false;
     bool m_notifying = false;
+    bool m_failureSaid = false; // the event loop's thread only
 };
 
 } // namespace
@@ -352,6 +404,11 @@ std::unique_ptr<SerialDevice> openSerialDevice(const QString &device, int baud,
     }
 
     DWORD error = 0;
+    // The settings to restore on close. A port that will not tell them (some virtual
+    // drivers) is opened all the same, and nothing is restored.
+    WinSerialDevice::Restore before;
+    before.dcb.DCBlength = sizeof before.dcb;
+    before.known = ::GetCommState(handle, &before.dcb) && ::GetCommTimeouts(handle, &before.timeouts);
     if (!configure(handle, baud, &error)) {
         ::CloseHandle(handle);
         return refuse({SerialOpenFailure::Kind::Other,
@@ -372,7 +429,17 @@ std::unique_ptr<SerialDevice> openSerialDevice(const QString &device, int baud,
     }
     ::SetupComm(handle, 4096, 4096);
     ::PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
-    return std::make_unique<WinSerialDevice>(handle, std::move(events), context);
+    const HANDLE readDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE writeDone = readDone ? ::CreateEventW(nullptr, TRUE, FALSE, nullptr) : nullptr;
+    if (!readDone || !writeDone) {
+        error = ::GetLastError();
+        if (readDone)
+            ::CloseHandle(readDone);
+        ::CloseHandle(handle);
+        return refuse({SerialOpenFailure::Kind::Other, systemText(error)});
+    }
+    return std::make_unique<WinSerialDevice>(handle, readDone, writeDone, before,
+                                             std::move(events), context);
 }
 
 } // namespace line

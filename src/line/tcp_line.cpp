@@ -113,9 +113,16 @@ void TcpLine::onSocketError()
         });
         return;
     }
+    // The socket may report the error inside a write() (its flush). The line closes now, so
+    // that the write returns -1, and says why from the event loop. A close or a new open
+    // before then drops the report.
     qCDebug(lcLine) << describe() << "dropped:" << reason;
     close();
-    emit failed(QStringLiteral("the connection to %1 ended (%2)").arg(where(), reason));
+    const QString why = QStringLiteral("the connection to %1 ended (%2)").arg(where(), reason);
+    QTimer::singleShot(0, this, [this, round = m_openRound, why] {
+        if (round == m_openRound)
+            emit failed(why);
+    });
 }
 
 void TcpLine::giveUp(const QString &why)
@@ -154,7 +161,8 @@ qint64 TcpLine::write(const QByteArray &bytes)
         return -1;
     const qint64 queued = m_socket->write(bytes);
     m_socket->flush();
-    return queued;
+    // The flush may have found the connection gone (onSocketError has closed the line).
+    return m_open ? queued : -1;
 }
 
 QByteArray TcpLine::readAll()
