@@ -2,58 +2,11 @@
 
 namespace cli {
 
-namespace {
-
-// The commands as a Windows user has them: COM names, Windows' own checks, no monitor.
-QString windowsProgramDescription()
-{
-    return QStringLiteral(
-        "The CO2 sensor module (Modbus RTU) from the command line: find which port, rate and\n"
-        "station a module answers on, read and log its measurements, read and set its\n"
-        "calibration parameters, and survey a bus for the commissioning record. Rows go to\n"
-        "stdout (--format), errors and summaries to stderr, one line each.\n"
-        "\n"
-        "Commands:\n"
-        "  scan     [--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds]\n"
-        "           [--save]\n"
-        "           find modules: the address request on every port and rate, and a read at\n"
-        "           each listed station (for a bus with several modules); --save keeps the\n"
-        "           port and rate found in comm.set\n"
-        "  read     [--interval MS] [--count N] [--reconnect yes|no] [--labels FILE]\n"
-        "           CO2 (ppm), temperature (°C), humidity (%Rh), illuminance (Lux) of each\n"
-        "           station, round after round; a port that fails is waited for, and the read\n"
-        "           goes on when it is back\n"
-        "  param    get [coefficient|offset|alarm ...]\n"
-        "  param    set [--dry-run] [--force] coefficient|offset|alarm VALUE\n"
-        "  param    apply [--dry-run] [--force] FILE\n"
-        "           read the calibration parameters; write one to each station of -s, or\n"
-        "           each line of a file (param get's rows), checking the echo and reading it\n"
-        "           back (the value before beside it); a value the module holds already is\n"
-        "           left alone\n"
-        "  address  the station of the module on the line, whatever it is\n"
-        "  survey   [--ports LIST] [--bauds LIST] [--stations LIST] [--all-bauds]\n"
-        "           [--labels FILE] [--expect FILE] [--samples N] [--interval MS]\n"
-        "           [--report FILE.html] [--site TEXT] [--operator NAME]\n"
-        "           scan, then each module's parameters and measurements: the record of a\n"
-        "           commissioning, with each room's label, a pass or fail against what the\n"
-        "           bus should show, and a report to print and sign\n"
-        "  ports    every COM port Windows has and each COMn of the window: adapter, USB\n"
-        "           vendor and product, serial number, whether Windows lists it now, and\n"
-        "           which of the window's COM1-COM16 reaches a port above COM16\n"
-        "  doctor   when nothing answers: checks the port of -p, whether Windows has it, the\n"
-        "           FTDI latency timer, an echoing adapter or serial server and whether a\n"
-        "           module answers at any rate; each line says what to do\n"
-        "\n"
-        "LISTs and STATIONS are items and ranges: 1,3,5 or 1-15 or COM1-COM4,COM20.");
-}
-
-} // namespace
-
 QString programDescription(ports::PortSystem system)
 {
-    if (system == ports::PortSystem::Windows)
-        return windowsProgramDescription();
-    return QStringLiteral(
+    // The commands both builds have, then the ones that differ: on Windows COM names,
+    // Windows' own checks and no monitor.
+    const QString commands = QStringLiteral(
         "The CO2 sensor module (Modbus RTU) from the command line: find which port, rate and\n"
         "station a module answers on, read and log its measurements, read and set its\n"
         "calibration parameters, and survey a bus for the commissioning record. Rows go to\n"
@@ -82,7 +35,27 @@ QString programDescription(ports::PortSystem system)
         "           [--report FILE.html] [--site TEXT] [--operator NAME]\n"
         "           scan, then each module's parameters and measurements: the record of a\n"
         "           commissioning, with each room's label, a pass or fail against what the\n"
-        "           bus should show, and a report to print and sign\n"
+        "           bus should show, and a report to print and sign\n");
+    const QString assess = QStringLiteral(
+        "  assess   [--reference PPM] [--days N] [--tolerance PPM[,PPM]] [--labels FILE]\n"
+        "           [--report FILE.html] FILE... | --prometheus URL\n"
+        "           from a week of readings (read's rows, the window's recordings, or the\n"
+        "           monitor's series in Prometheus): which sensor has drifted and needs\n"
+        "           calibrating, and how often each room changes its air\n"
+        "\n");
+    if (system == ports::PortSystem::Windows) {
+        const QString windowsCommands = QStringLiteral(
+            "  ports    every COM port Windows has and each COMn of the window: adapter, USB\n"
+            "           vendor and product, serial number, whether Windows lists it now, and\n"
+            "           which of the window's COM1-COM16 reaches a port above COM16\n"
+            "  doctor   when nothing answers: checks the port of -p, whether Windows has it, the\n"
+            "           FTDI latency timer, an echoing adapter or serial server and whether a\n"
+            "           module answers at any rate; each line says what to do\n");
+        return commands + windowsCommands + assess
+               + QStringLiteral(
+                   "LISTs and STATIONS are items and ranges: 1,3,5 or 1-15 or COM1-COM4,COM20.");
+    }
+    const QString linuxCommands = QStringLiteral(
         "  ports    every serial port of the system and each COMn: device, stable by-id name,\n"
         "           adapter, serial number, and whether it can be opened now\n"
         "  doctor   when nothing answers: checks the port of -p, the permission to open it,\n"
@@ -92,14 +65,10 @@ QString programDescription(ports::PortSystem system)
         "  monitor  --config FILE [--check [--probe]]\n"
         "           poll every bus of a building side by side, publish each reading to an\n"
         "           MQTT broker (with Home Assistant discovery) and serve Prometheus metrics,\n"
-        "           until SIGTERM or Ctrl-C; SIGHUP reads the configuration again\n"
-        "  assess   [--reference PPM] [--days N] [--tolerance PPM[,PPM]] [--labels FILE]\n"
-        "           [--report FILE.html] FILE... | --prometheus URL\n"
-        "           from a week of readings (read's rows, the window's recordings, or the\n"
-        "           monitor's series in Prometheus): which sensor has drifted and needs\n"
-        "           calibrating, and how often each room changes its air\n"
-        "\n"
-        "LISTs and STATIONS are items and ranges: 1,3,5 or 1-15 or COM1-COM4,/dev/ttyUSB0.");
+        "           until SIGTERM or Ctrl-C; SIGHUP reads the configuration again\n");
+    return commands + linuxCommands + assess
+           + QStringLiteral(
+               "LISTs and STATIONS are items and ranges: 1,3,5 or 1-15 or COM1-COM4,/dev/ttyUSB0.");
 }
 
 QString programEpilogue(ports::PortSystem system)
