@@ -1,7 +1,7 @@
 #pragma once
 
-// One exchange with the module, as co2ctl's commands see it: what to ask, and what came of
-// it. The exchange layer (src/bus) decides both; the commands keep their short names.
+// One exchange with the module, as co2ctl's commands see it: the request and its outcome.
+// The exchange layer (src/bus) defines both; these aliases keep the commands' short names.
 
 #include "bus/exchange_rules.h"
 

@@ -68,7 +68,7 @@ void ModbusLine::startOpen(Opened done)
 {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    // Both answers share one end: whichever comes first takes the other's connection down.
+    // Both signals share one handler: whichever comes first disconnects the other.
     auto connections
         = std::make_shared<std::pair<QMetaObject::Connection, QMetaObject::Connection>>();
     auto finish = [this, clock, connections, done](const std::optional<QString> &failure) {

@@ -6,13 +6,13 @@
 //   command --Request--> ModbusLine --bus::Master (RTU or MBAP)--> line::ByteLine
 //           <--Outcome--            <--                        --
 //
-// One exchange at a time on a line: the next request goes out only after the last one's
-// outcome. Lines on different ports run side by side. A line serves one rate; a scan makes a
+// One exchange at a time on a line: the next request is sent only after the previous one's
+// outcome. Lines on different ports run side by side. A line serves one rate; a scan makes one
 // line per rate.
 //
-// A line that fails (an adapter pulled out, a connection dropped) is closed at once, the
-// exchange under way ends Disconnected and portFailed() says why; nothing goes over the line
-// after that.
+// A line that fails (an adapter pulled out, a connection dropped) is closed at once: the
+// exchange under way ends Disconnected and portFailed() gives the reason. Nothing is sent over
+// the line after that.
 
 #include "exchange.h"
 
@@ -33,7 +33,7 @@ class FrameTap;
 namespace exchange {
 
 // Makes the byte line for a device path or network address. Every ModbusLine makes its
-// line through the one set here: line::makeByteLine unless a test puts its own in its place
+// line through the maker set here: line::makeByteLine, unless a test replaces it with its own
 // (a line that fails on purpose). setLineMaker returns the maker it replaces; an empty maker
 // restores line::makeByteLine.
 using LineMaker = std::function<std::unique_ptr<line::ByteLine>(const QString &deviceOrAddress)>;
@@ -53,37 +53,37 @@ class ModbusLine : public QObject
     Q_OBJECT
 
 public:
-    // trace, when given, sees the frames of this line's exchanges.
+    // trace, when given, receives the frames of this line's exchanges.
     explicit ModbusLine(const LineSettings &settings, output::FrameTap *trace = nullptr,
                         QObject *parent = nullptr);
     ~ModbusLine() override;
 
     const LineSettings &settings() const { return m_settings; }
 
-    // Opens the line (a port at 8N1 and the rate, a connection); nothing on success, else why
-    // not, for people (a network line's reason names host and port). The event loop runs
-    // meanwhile. openMs() is how long it took.
+    // Opens the line (a port at 8N1 and the rate, or a connection). Returns nothing on success,
+    // otherwise the reason, for people (a network line's reason names host and port). The
+    // event loop runs meanwhile. openMs() is how long it took.
     std::optional<QString> open();
-    // The same without waiting: done gets the answer later, from the event loop, so that a
-    // program serving several lines goes on with the others while one connects.
+    // The same without waiting: done receives the result later, from the event loop, so that a
+    // program serving several lines can go on with the others while one connects.
     using Opened = std::function<void(const std::optional<QString> &failure)>;
     void startOpen(Opened done);
     void close();
     bool isOpen() const;
     double openMs() const { return m_openMs; }
 
-    // Whether the rate is this end's (a serial port, RFC 2217) rather than a gateway's.
+    // Whether this end sets the rate (a serial port, RFC 2217) rather than a gateway.
     bool setsRate() const { return m_line->setsRate(); }
 
     using Done = std::function<void(const Outcome &)>;
 
-    // Sends request; done gets its outcome later, from the event loop, never from inside
-    // this call (so it may start the next exchange or delete this line). One exchange at a
-    // time: a second start before the first is done is a programming error.
+    // Sends request; done receives its outcome later, from the event loop, never from inside
+    // this call (so done may start the next exchange or delete this line). One exchange at a
+    // time: calling start() again before the first is done is a programming error.
     void start(const Request &request, Done done);
 
     // The same, waiting for the outcome: the event loop runs meanwhile (signals and timers
-    // go on; nothing they do may start an exchange on this line).
+    // keep working; nothing they do may start an exchange on this line).
     Outcome exchange(const Request &request);
 
 signals:

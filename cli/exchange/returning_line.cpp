@@ -31,7 +31,7 @@ bool ReturningLine::open()
     m_line = openCommandLine(m_context);
     if (!m_line)
         return false;
-    // A COMn follows its adapter by name; a path given is the path.
+    // A COMn is tracked by its adapter's by-id name; a path the user gave is kept as it is.
     m_identity.path = m_port.device;
     if (m_port.name != m_port.device)
         m_identity.byId = ports::byIdPathOf(m_port.device);
@@ -92,7 +92,7 @@ bool ReturningLine::lookForDevice()
                 .arg(awaySeconds));
         return false;
     }
-    // A new line, opened afresh: the device may be another node now.
+    // A new line, opened from scratch: the device may now be a different node.
     auto line = std::make_unique<ModbusLine>(LineSettings{*where, m_context.baud,
                                                           m_context.invocation.timeoutMs,
                                                           m_context.invocation.retries},
@@ -109,8 +109,9 @@ bool ReturningLine::lookForDevice()
                     .arg(awaySeconds));
             return false;
         }
-        // Just plugged in, a device may still be refused for a moment (udev has not given it
-        // its group yet, ModemManager probes it): said once, tried again at the next look.
+        // Just after it is plugged in, a device may be refused for a moment (udev has not yet
+        // given it its group, ModemManager is probing it): this is reported once, and the open
+        // is tried again at the next look.
         if (m_network && *why != m_lastRefusal)
             m_context.console.error(QStringLiteral("%1: does not connect again: %2; trying again, "
                                                    "at most every %3 s")

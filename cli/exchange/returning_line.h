@@ -2,19 +2,19 @@
 
 // The line of a long read, which outlives its port. When the port fails (a USB adapter
 // pulled out, a module's terminal hung up), the line is closed at once and one line on
-// stderr says so; from then on the device is looked for twice a second in the pauses between
-// rounds, and reopened as soon as it is back, which another line says.
+// stderr reports it. From then on the device is looked for twice a second in the pauses
+// between rounds, and reopened as soon as it is back; another line on stderr reports that.
 //
-// The same device: the path it was opened by; for a COMn, the adapter's stable by-id name
-// when it has one (ports/port_identity.h), since an adapter that comes back may get another
-// ttyUSB number, and another adapter may take its old one.
+// The device is recognised by the path it was opened by; for a COMn, by the adapter's stable
+// by-id name when it has one (ports/port_identity.h), since an adapter that comes back may get
+// another ttyUSB number, and another adapter may take its old one.
 //
-// Looking is a stat() or two every half second, from a timer: waiting costs next to no CPU
+// Looking costs a stat() or two every half second, from a timer: waiting uses almost no CPU
 // however long the device stays away, and a stop (Ctrl-C, SIGTERM) ends a wait at once.
 //
-// A network line (a gateway rebooted, a cable, Wi-Fi) has nothing to look at: it is connected
-// again, after a pause that starts at a second and doubles up to half a minute, so that a box
-// that is down is not hammered and one that is back is found soon.
+// A network line (a gateway rebooted, a cable, Wi-Fi) has nothing to look for: it is
+// reconnected after a pause that starts at one second and doubles up to half a minute, so that
+// a box that is down is not hammered and one that is back is found soon.
 
 #include "commands/commands.h"
 #include "modbus_line.h"
@@ -39,11 +39,11 @@ public:
     static constexpr int kFirstReconnectMs = 1000;
     static constexpr int kLongestReconnectMs = 30000;
 
-    // returning false: a line that stays closed once its port fails (--reconnect no).
+    // returning false: the line stays closed once its port fails (--reconnect no).
     ReturningLine(commands::CommandContext &context, bool returning);
     ~ReturningLine() override;
 
-    // The first open, to context.port; false with the reason said on stderr.
+    // The first open, to context.port. Returns false after printing the reason on stderr.
     bool open();
 
     // The port failed and has not come back yet.
@@ -53,10 +53,10 @@ public:
 
     Outcome exchange(const Request &request);
 
-    // Waits until clock reaches untilMs, or a stop; while the port is away, looks for the
-    // device meanwhile and reopens it when it is back.
+    // Waits until clock reaches untilMs, or until a stop. While the port is away, it looks for
+    // the device meanwhile and reopens it when it is back.
     void waitUntil(const QElapsedTimer &clock, qint64 untilMs);
-    // Waits, looking for the device, until the port is back or a stop.
+    // Waits, looking for the device, until the port is back or a stop is requested.
     void waitUntilBack();
 
 signals:
@@ -75,9 +75,9 @@ private:
     std::unique_ptr<ModbusLine> m_line;
     bool m_away = false;
     QElapsedTimer m_awayFor;
-    QString m_lastRefusal; // why the device, back, did not open the last time
+    QString m_lastRefusal; // why the device, once back, failed to open at the last attempt
     bool m_network = false;
-    qint64 m_nextAttemptMs = 0; // since it went away
+    qint64 m_nextAttemptMs = 0; // counted from when the port went away
     int m_reconnectPauseMs = kFirstReconnectMs;
 };
 

@@ -44,7 +44,7 @@ QString hex(QByteArrayView bytes)
 
 Outcome readOutcome(const Request &request, const QByteArray &data)
 {
-    // byte count, then two bytes a register
+    // byte count, then two bytes per register
     if (data.size() != 1 + 2 * request.count || quint8(data[0]) != 2 * request.count)
         return failed(Kind::Malformed,
                       QStringLiteral("a reply with %1 bytes of registers where %2 were asked for")
@@ -130,8 +130,8 @@ RtuCut cutRtuReply(const Request &request, QByteArrayView received)
         return cut;
     } else if (request.kind == Request::Kind::ReadRegisters) {
         if (received.size() < 3)
-            return cut;                   // an exception's length so far
-        length = 5 + quint8(received[2]); // by its byte count, so that a short reply is seen
+            return cut;                   // needed is still an exception's length
+        length = 5 + quint8(received[2]); // by its byte count, so a short reply is detected
     } else {
         length = expectedRtuReplyLength(request);
     }
@@ -174,8 +174,8 @@ Outcome outcomeOf(const Request &request, const ReplyFacts &facts)
     case ReplyFacts::End::Disconnected:
         return failed(Kind::Disconnected, facts.detail);
     case ReplyFacts::End::Timeout:
-        // The last thing that went wrong says the most: a bad CRC on the last try is line
-        // noise even when an earlier try was met by silence.
+        // The last fault tells the most: a bad CRC on the last try means line noise, even
+        // when an earlier try met silence.
         if (facts.faults.isEmpty())
             return failed(Kind::Timeout);
         return facts.faults.last() == ReplyFacts::Fault::Crc

@@ -16,7 +16,7 @@ QString hex(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
-// Below this the rest of a silence is slept through: a timer is good to a millisecond at best.
+// Below this, the rest of a silence is slept through: a timer is precise to a millisecond at best.
 constexpr qint64 kSleepBelowNs = 2'000'000;
 
 } // namespace
@@ -75,7 +75,7 @@ void Master::start(const Request &request, Done done)
     beginTry();
 }
 
-// On a line whose rate is ours: the silence first, then the request.
+// On a line whose rate this end sets, waits for the silence first, then sends the request.
 void Master::beginTry()
 {
     if (m_line.carriesMbap() && m_unanswered) {
@@ -88,7 +88,7 @@ void Master::beginTry()
     if (m_line.setsRate() && m_lastActivityNs >= 0) {
         const qint64 left = m_lastActivityNs + frameSilenceNs(m_settings.baud) - nowNs();
         if (left >= kSleepBelowNs) {
-            // Most of it on a timer, the last millisecond or so slept through.
+            // Waits most of it on a timer and sleeps through the last millisecond or so.
             disconnect(&m_timer, nullptr, this, nullptr);
             connect(&m_timer, &QTimer::timeout, this, &Master::beginTry);
             m_timer.start(int((left - kSleepBelowNs / 2) / 1'000'000));
@@ -113,27 +113,27 @@ void Master::send()
     m_buffer += m_line.readAll();
     QByteArray frame;
     if (mbap) {
-        // What waits is cut as it comes: late replies are dropped by their id.
+        // Waiting bytes are cut up as on arrival: late replies are dropped by their id.
         m_transactionId = nextTransactionId(m_transactionId);
         takeMbap();
         frame = modbus::mbapRequest(m_transactionId, quint8(stationOf(m_request)),
                                     requestPdu(m_request));
     } else {
-        // Bytes below the read wake threshold may still wait in the system: they go too.
+        // Bytes below the read wake threshold may still wait in the system: discard them too.
         m_line.discardInput();
         if (!m_buffer.isEmpty()) {
             qCDebug(lcBus) << m_line.describe() << "drained before a request:" << hex(m_buffer);
             traceAndClearBuffer(QStringLiteral("drained: came after its time"));
         }
         frame = rtuRequest(m_request);
-        // Woken first when the shortest reply could be there, then when the rest of the
-        // one that comes can be (takeRtu()).
+        // Wake first when the shortest reply could have arrived, then when the rest of the
+        // actual reply could have (takeRtu()).
         m_line.setReadWakeThreshold(isBroadcast(m_request) ? 1 : kShortestRtuReply);
     }
     if (m_line.write(frame) != frame.size()) {
-        // A line that failed during the write reports why from the event loop, by a call
+        // A line that failed during the write reports the reason from the event loop, by a call
         // queued before this one. That report usually ends the exchange with the line's reason.
-        // If no report comes (a line closed without one), this call ends it.
+        // If no report comes (a line closed without one), this call ends the exchange.
         QMetaObject::invokeMethod(
             this,
             [this, exchange = m_exchange] {
@@ -198,7 +198,7 @@ void Master::takeRtu()
             return;
         }
         case RtuCut::Kind::Mismatch:
-            // Another station's frame: this try goes on.
+            // Another station's frame: this try continues.
             m_buffer.remove(0, cut.consumed);
             trace(TraceDirection::Received, frame,
                   QStringLiteral("station %1, not %2: dropped")
@@ -233,7 +233,7 @@ void Master::takeMbap()
         case modbus::MbapCut::Kind::Incomplete:
             return;
         case modbus::MbapCut::Kind::Malformed:
-            // Nothing after a broken header can be framed: all of it goes.
+            // Nothing after a broken header can be framed, so the whole buffer is dropped.
             qCDebug(lcBus) << m_line.describe() << cut.fault << hex(m_buffer);
             traceAndClearBuffer(cut.fault);
             if (m_waiting) {
@@ -256,7 +256,7 @@ void Master::takeMbap()
                   QStringLiteral("late: transaction %1, dropped").arg(cut.adu.transactionId));
             if (m_unanswered && cut.adu.transactionId == m_transactionId) {
                 m_unanswered = false;
-                // A gateway answers in turn: the request held back for it may go now.
+                // A gateway answers in order: the request held back for this reply can go now.
                 if (m_awaitingLate) {
                     afterLateOrTimeout();
                     return;
@@ -318,10 +318,10 @@ void Master::onLineFailed(const QString &reason)
     emit lineFailed(m_failure);
 }
 
-// The outcome is handed over from the event loop: the caller may start the next exchange or
-// delete this master from it.
+// The outcome is handed over from the event loop, so the caller may start the next exchange
+// or delete this master from its callback.
 //
-// An exchange ends once: a second end (a stale timer, a second failure) changes nothing.
+// An exchange ends only once: a second end (a stale timer, a second failure) changes nothing.
 void Master::finishWith(Outcome outcome)
 {
     if (!m_pending)
@@ -333,7 +333,7 @@ void Master::finishWith(Outcome outcome)
     disconnect(&m_timer, nullptr, this, nullptr);
     outcome.elapsedMs = double(nowNs() - m_startedNs) / 1e6;
     if (!m_line.carriesMbap() && !m_buffer.isEmpty() && !outcome.ok()) {
-        // What never made a reply, shown now rather than before the next request.
+        // Bytes that never formed a reply are traced now rather than before the next request.
         traceAndClearBuffer({});
     }
     QMetaObject::invokeMethod(

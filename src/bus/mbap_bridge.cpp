@@ -9,7 +9,7 @@ namespace bus {
 
 std::optional<QByteArray> MbapBridge::request(QByteArrayView rtu)
 {
-    // station, function, two CRC bytes at the least
+    // at least station, function and two CRC bytes
     if (rtu.size() < 4 || !modbus::hasValidCrc(rtu, 4))
         return std::nullopt;
     m_lastId = nextTransactionId(m_lastId);
@@ -39,7 +39,7 @@ QByteArray MbapBridge::receive(QByteArrayView bytes)
                              .arg(adu.unitId);
             continue;
         }
-        m_awaitedId.reset(); // one reply to a request
+        m_awaitedId.reset(); // only one reply per request
         replies += modbus::withCrc(char(adu.unitId) + adu.pdu);
     }
     return replies;

@@ -1,6 +1,6 @@
 #pragma once
 
-// One exchange with a module, as those who ask see it: what to ask, and what came of it.
+// One exchange with a module, as callers see it: the request, and its outcome.
 
 #include "modbus/exchange_error.h"
 #include "module/registers.h"
@@ -16,7 +16,7 @@ struct Request
 {
     enum class Kind { ReadRegisters, WriteRegister, Address };
     Kind kind = Kind::ReadRegisters;
-    int station = 0;             // none for Address: it goes to the vendor's address station
+    int station = 0;             // unused for Address, which goes to the vendor's address station
     quint16 registerAddress = 0; // the first register read, or the register written
     quint16 count = 1;           // registers read
     quint16 value = 0;           // the value written
@@ -32,8 +32,8 @@ struct Request
     static Request addressRequest() { return {Kind::Address, 0, 0, 0, 0}; }
 };
 
-// The module's four quantities (registers 0-3) in one read: what co2ctl's read and survey
-// and the monitor ask a module each round.
+// The module's four quantities (registers 0-3) in one read: the request that co2ctl's read and
+// survey, and the monitor, send a module each round.
 inline Request measurementRequest(int station)
 {
     return Request::read(station, module::registerOf(module::kQuantities.front()).address,
@@ -42,13 +42,13 @@ inline Request measurementRequest(int station)
 
 struct Outcome
 {
-    // Nothing when the module answered as asked; otherwise why not. Disconnected: the line
-    // failed or was closed, and nothing more can go over it.
+    // Empty when the module answered as asked; otherwise the reason. Disconnected: the line
+    // failed or was closed, and nothing more can be sent over it.
     std::optional<modbus::ExchangeError> error;
     QList<quint16> values;  // read: the registers; address: the station that answered
-    QString detail;         // for people: the line's reason, what an echo held instead
-    double elapsedMs = 0;   // from the request handed over to its outcome
-    bool broadcast = false; // sent to station 0, which nothing answers: not waited for
+    QString detail;         // for people: the line's reason, or what an echo held instead
+    double elapsedMs = 0;   // from the hand-over of the request to its outcome
+    bool broadcast = false; // sent to station 0, which no module answers: not waited for
 
     bool ok() const { return !error; }
     bool portFailed() const

@@ -16,8 +16,8 @@ ByteLine::~ByteLine() = default;
 
 namespace {
 
-// What stands for a port that cannot be: every open fails with the reason. Callers check an
-// address before they make its line; this keeps a slip from becoming a crash.
+// A stand-in for a port that cannot exist: every open fails with the reason. Callers check an
+// address before they make its line; this keeps a mistake from becoming a crash.
 class RefusedLine final : public ByteLine
 {
 public:

@@ -14,7 +14,7 @@ struct Scheme
     bool portRequired;
 };
 
-// A gateway has a port of its own (502); a serial server's port is whatever it was set to.
+// A gateway has a standard port (502); a serial server's port is whatever it was configured to.
 constexpr Scheme kSchemes[] = {
     {"tcp", LineAddress::Kind::ModbusTcp, false},
     {"rtu+tcp", LineAddress::Kind::RtuOverTcp, true},
@@ -36,10 +36,10 @@ bool looksLikeIpv4(const QString &host)
     return digitsAndDots.match(host).hasMatch();
 }
 
-// The scheme a text without "://" begins with, when it begins like an address: one of ours
-// followed by ':' or '/' ("rtu+tcp//host:4001", "tcp:host"), or any name of two letters or
-// more followed by ":/" ("udp:/host"; one letter is a Windows drive, "C:/"). A device path
-// does not begin so: "/dev/...", "COM5", "build/COM4".
+// Returns the scheme that a text without "://" begins with, if it begins like an address: one
+// of ours followed by ':' or '/' ("rtu+tcp//host:4001", "tcp:host"), or any name of two letters
+// or more followed by ":/" ("udp:/host"; a single letter is a Windows drive, "C:/"). A device
+// path does not begin like this: "/dev/...", "COM5", "build/COM4".
 QString mistypedScheme(const QString &text)
 {
     if (text.contains(QLatin1String("://")))

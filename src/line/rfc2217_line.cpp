@@ -38,12 +38,12 @@ void Rfc2217Line::open(const LineOptions &options)
     close();
     m_baud = quint32(options.baud);
     m_stream->open(options);
-    // The negotiation gets as long as the connection had.
+    // The negotiation gets the same time-out as the connection.
     m_negotiationTimer.setInterval(options.connectTimeoutMs);
 }
 
-// The settings go out once the server has taken COM-port control, as the RFC has it: a
-// server may not read them before.
+// The settings are sent only after the server has accepted COM-port control, as the RFC
+// requires: a server may ignore them before.
 void Rfc2217Line::onStreamOpened()
 {
     m_codec = {};
@@ -58,13 +58,13 @@ void Rfc2217Line::onStreamBytes()
     const telnet::Received received = m_codec.receive(m_stream->readAll());
     if (!received.answer.isEmpty())
         m_stream->write(received.answer);
-    // Whatever the serial line carried before it was set up answers nothing of ours.
+    // Data the serial line carried before it was set up is no reply to us, so it is dropped.
     if (m_open && !received.data.isEmpty())
         m_input += received.data;
     for (const ServerEvent &event : received.events) {
         onEvent(event);
         if (!m_stream->isOpen())
-            return; // refused: the events after it speak of a session that is gone
+            return; // refused: the remaining events belong to a closed session
     }
     if (m_open && !received.data.isEmpty())
         emit bytesArrived();

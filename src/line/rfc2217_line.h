@@ -1,11 +1,11 @@
 #pragma once
 
 // A serial port on a serial server, reached through Telnet with COM-port control (RFC 2217):
-// the rate is this end's to set, as on a local port, always 8N1.
+// this end sets the rate, as on a local port, and always 8N1.
 //
-// Opening connects the stream under it, asks for COM-port control and sets the line; the line
-// is open once the server has confirmed the rate. A server without port control, or one that
-// answers with another rate, is a line that does not open, with the reason.
+// open() opens the underlying stream, requests COM-port control and sets the line; the line
+// is open once the server has confirmed the rate. If the server has no port control, or answers
+// with another rate, the line fails to open and gives the reason.
 
 #include "byte_line.h"
 #include "line_address.h"

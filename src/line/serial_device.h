@@ -1,9 +1,10 @@
 #pragma once
 
-// The one place where a serial port of this computer is worked: open at a rate, 8N1, no flow
-// control, DTR and RTS on; bytes out, bytes in, what waits dropped; a hang-up reported once.
-// serial_device_posix.cpp does it with termios, serial_device_win.cpp with Win32; the build
-// takes the one of its system. SerialLine (serial_line.h) is the byte line on top.
+// The only code that drives a serial port of this computer: it opens the port at a rate, 8N1,
+// no flow control, DTR and RTS on; writes and reads bytes, discards pending input, and reports
+// a hang-up once. serial_device_posix.cpp implements it with termios, serial_device_win.cpp with
+// Win32; the build compiles the one for its system. SerialLine (serial_line.h) is the byte
+// line on top.
 //
 // Bytes and failures are reported through the callbacks, from the event loop of the thread
 // that opened the device, never from inside a call of the caller's. A device that fails
@@ -20,13 +21,13 @@ class QObject;
 
 namespace line {
 
-// Why a device did not open, in the terms of every system.
+// Why a device did not open, in terms common to all systems.
 struct SerialOpenFailure
 {
     enum class Kind {
         Missing,      // no such device (or a node with no port behind it)
         NoPermission, // this user may not open it
-        InUse,        // another program has it (detail: who, where the system tells)
+        InUse,        // another program has it open (detail: which, if the system tells)
         Other,        // anything else (detail: the system's words)
     };
     Kind kind = Kind::Other;
@@ -37,7 +38,7 @@ struct SerialOpenFailure
 // program (...)", or the system's words.
 QString serialOpenFailureText(const SerialOpenFailure &failure);
 
-// Why a COM port did not open on Windows, from CreateFile's error number and Windows' words
+// Why a COM port did not open on Windows, from CreateFile's error number and Windows' text
 // for it. A port another program has open is refused with 5 (access denied; 32, a sharing
 // violation, from some drivers and Wine), and no call names that program.
 SerialOpenFailure windowsOpenFailure(unsigned long error, const QString &systemText);
@@ -48,9 +49,9 @@ public:
     struct Events
     {
         std::function<void()> bytesArrived;
-        // The device went away (an adapter pulled, a terminal hung up) or keeps failing. Once;
-        // the device reports nothing after it, and every call but the destructor is then a
-        // no-op.
+        // The device went away (an adapter pulled, a terminal hung up) or keeps failing. Called
+        // once; the device reports nothing after it, and every call but the destructor is then
+        // a no-op.
         std::function<void(const QString &reason)> failed;
     };
 
@@ -62,15 +63,15 @@ public:
     virtual qint64 bytesAvailable() const = 0;
     // Drops what was received and not yet read, the system's buffer included.
     virtual void discardInput() = 0;
-    // A hint: bytesArrived need not come before bytesAvailable() reaches bytes (1-255). On Linux the terminal driver takes it (VMIN) and wakes
-    // the reader once for a whole reply rather than once a byte; on Windows the reader asks
-    // for that many.
+    // A hint: bytesArrived need not come before bytesAvailable() reaches bytes (1-255). On
+    // Linux the terminal driver takes it (VMIN) and wakes the reader once per whole reply
+    // rather than once per byte; on Windows the reader requests that many bytes.
     virtual void setReadWakeThreshold(int bytes) = 0;
 };
 
 // Opens device (a path such as /dev/ttyUSB0 or a COMn link to one; on Windows "COM5") at baud,
 // 8N1. context is the QObject whose thread reports the events; the device must not outlive it.
-// Nothing and *failure when it does not open.
+// Returns nullptr and sets *failure when it does not open.
 std::unique_ptr<SerialDevice> openSerialDevice(const QString &device, int baud,
                                                SerialDevice::Events events, QObject *context,
                                                SerialOpenFailure *failure);

@@ -1,5 +1,5 @@
-// A serial port on Linux: a terminal device in raw mode, read when the event loop hears it is
-// readable (QSocketNotifier).
+// A serial port on Linux: a terminal device in raw mode, read when a QSocketNotifier reports
+// it readable.
 
 #include "serial_device.h"
 
@@ -64,8 +64,8 @@ QString lockHolderText(QLockFile &lock, const QString &path)
         .arg(path);
 }
 
-// The B-constant of a standard rate: set as such, a rate reads back the same through every
-// interface; any other goes through termios2 (serial_rate_linux.h).
+// Returns the B constant of a standard rate. A rate set this way reads back the same through
+// every interface; other rates are set through termios2 (serial_rate_linux.h).
 std::optional<speed_t> standardRate(int baud)
 {
     static const std::pair<int, speed_t> rates[] = {
@@ -91,7 +91,7 @@ bool setRate(int fd, int baud)
            && ::tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
-// Whether the terminal has hung up: what a read of no bytes after a wake means.
+// Returns whether the terminal has hung up; tells what a read of 0 bytes after a wake means.
 bool hungUp(int fd)
 {
     pollfd p{fd, POLLIN, 0};
@@ -152,11 +152,11 @@ public:
             ::tcflush(m_fd, TCIFLUSH);
     }
 
-    // VMIN at n (and VTIME 0): the driver reports the terminal readable only once n bytes
-    // wait in it, however they arrive; reads stay non-blocking and a hang-up is still reported
-    // at once. What waits in the terminal counts towards bytes by itself, so the threshold
-    // is reckoned without asking the terminal: a byte that came since the caller last looked
-    // is counted once, never twice (twice, the reader would wait for a byte that never comes).
+    // Sets VMIN to n (and VTIME to 0): the driver reports the terminal readable only once n
+    // bytes wait in it, however they arrive. Reads stay non-blocking, and a hang-up is still
+    // reported at once. The driver already counts the bytes waiting in the terminal, so only
+    // m_input is subtracted: a byte that arrived since the caller last looked is counted once,
+    // not twice (counted twice, the reader would wait for a byte that never comes).
     void setReadWakeThreshold(int bytes) override
     {
         const int wanted = std::clamp(bytes - int(m_input.size()), 1, 255);
@@ -189,7 +189,7 @@ private:
         }
     }
 
-    // Reads what the terminal holds; false once it has failed (and said so).
+    // Reads all that the terminal holds. Returns false if the device failed (and reported it).
     bool drain()
     {
         for (;;) {
@@ -203,8 +203,8 @@ private:
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 break;
-            // A read of nothing is a hang-up only when the terminal says so: with VMIN at 0 it
-            // is also what a wake finds after the input was dropped meanwhile.
+            // A read of 0 bytes is a hang-up only if the terminal reports one: with VMIN at 0,
+            // a wake also reads 0 bytes when the input was discarded in the meantime.
             if (n == 0 && !hungUp(m_fd))
                 break;
             fail(n == 0 ? QStringLiteral("the device hung up") : systemText(errno));
@@ -253,7 +253,7 @@ private:
             return;
         m_reader.setEnabled(false);
         m_writer.setEnabled(false);
-        ::tcsetattr(m_fd, TCSANOW, &m_restore); // as the port was before we came
+        ::tcsetattr(m_fd, TCSANOW, &m_restore); // the settings the port had before we opened it
         ::ioctl(m_fd, TIOCNXCL);
         ::close(m_fd);
         m_fd = -1;
@@ -272,7 +272,7 @@ private:
     QSocketNotifier m_writer;
     QByteArray m_input;
     QByteArray m_pending;
-    int m_wakeThreshold = 0; // 0: VMIN as opened (0)
+    int m_wakeThreshold = 0; // 0: VMIN still as set at open (0)
 };
 
 } // namespace
@@ -292,7 +292,7 @@ std::unique_ptr<SerialDevice> openSerialDevice(const QString &device, int baud,
         return refuse(SerialOpenFailure::Kind::Other,
                       QStringLiteral("no folder for serial port lock files is writable"));
     auto lock = std::make_unique<QLockFile>(lockPath);
-    // Only a lock whose writer has ended is taken over, never one for its age: a terminal
+    // Take over a lock only when its writer has ended, never because of its age: a terminal
     // program's lock in another format may be old and still held.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
@@ -315,7 +315,7 @@ std::unique_ptr<SerialDevice> openSerialDevice(const QString &device, int baud,
         return refuse(SerialOpenFailure::Kind::Other,
                       QStringLiteral("not a serial port (%1)").arg(systemText(error)));
     }
-    // Other programs that honour it (not root) are kept out while it is ours.
+    // Exclusive mode: other programs (except root's) cannot open the port while we hold it.
     ::ioctl(fd, TIOCEXCL);
 
     termios raw = original;
@@ -334,8 +334,8 @@ std::unique_ptr<SerialDevice> openSerialDevice(const QString &device, int baud,
                           .arg(baud)
                           .arg(systemText(error)));
     }
-    // DTR and RTS on, as a port opened for a bus is expected to have them (some adapters power
-    // their RS-485 driver from them); a pseudo-terminal has neither and says so, which is fine.
+    // Turn DTR and RTS on, as expected of a port opened for a bus (some adapters power their
+    // RS-485 driver from them). A pseudo-terminal has neither and the call fails, which is fine.
     int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd, TIOCMBIS, &lines);
 

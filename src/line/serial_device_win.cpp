@@ -1,16 +1,16 @@
 // A serial port on Windows: \\.\COMn, read by a thread of its own.
 //
-// The reader blocks in ReadFile with COMMTIMEOUTS {0, 0, kReadPollMs}: the read ends once the
-// bytes asked for have come, or after kReadPollMs with what has come (often nothing). It asks
-// for the bytes still missing to the read wake threshold, so that a whole reply ends one read,
-// as VMIN does on Linux. The handle is overlapped although the reader waits on each read: on a
-// handle opened for synchronous I/O Windows runs one operation at a time, and a write from the
-// event loop's thread would wait for the reader's read to end. WaitCommEvent is not used: Wine
-// cancels it at once on a pseudo-terminal, where the tests run.
+// The reader blocks in ReadFile with COMMTIMEOUTS {0, 0, kReadPollMs}: the read ends when the
+// requested bytes have arrived, or after kReadPollMs with what has arrived (often nothing). It
+// requests the bytes still missing to reach the read wake threshold, so that one read ends with
+// a whole reply, as VMIN does on Linux. The handle is overlapped although the reader waits on
+// each read: on a handle opened for synchronous I/O, Windows runs one operation at a time, and a
+// write from the event loop's thread would wait for the reader's read to end. WaitCommEvent is
+// not used: Wine cancels it at once on a pseudo-terminal, where the tests run.
 //
 // A pulled adapter shows as a failure of ReadFile, WriteFile or ClearCommError (drivers differ
-// in the error: 5, 6, 22, 31, 121, 995, 1167, 1617...); some give none and only time out, which
-// the exchange layer reports as silence.
+// in the error: 5, 6, 22, 31, 121, 995, 1167, 1617...). Some drivers give no error and reads
+// only time out; the exchange layer reports that as silence.
 
 #include "serial_device.h"
 
@@ -79,8 +79,8 @@ bool configure(HANDLE handle, int baud, DWORD *error)
     dcb.fErrorChar = FALSE;
     dcb.fNull = FALSE;
     dcb.fAbortOnError = FALSE;
-    // DTR and RTS on and left so: some adapters power their RS-485 driver from them, and RTS
-    // toggling is the adapter's business, never ours.
+    // DTR and RTS are turned on and left on: some adapters power their RS-485 driver from them,
+    // and toggling RTS is the adapter's job, never ours.
     dcb.fDtrControl = DTR_CONTROL_ENABLE;
     dcb.fRtsControl = RTS_CONTROL_ENABLE;
     if (!::SetCommState(handle, &dcb)) {
@@ -118,7 +118,7 @@ public:
 
     ~WinSerialDevice() override
     {
-        m_alive.reset(); // reports still on their way find this device gone
+        m_alive.reset(); // reports still queued will find this device gone
         release();
     }
 
@@ -162,8 +162,8 @@ public:
         return m_received.size();
     }
 
-    // What the reader holds or is reading goes too: its read is ended and the system's buffer
-    // emptied while it waits, so that nothing from before comes after.
+    // Also discards what the reader holds or is reading: its read is cancelled and the system's
+    // buffer purged while it waits, so no byte from before the discard is delivered after it.
     void discardInput() override
     {
         if (m_handle == INVALID_HANDLE_VALUE)
@@ -171,10 +171,10 @@ public:
         std::unique_lock lock(m_mutex);
         m_received.clear();
         m_target = 0;
-        // Between exchanges the reader waits for a single byte: while that read has not ended,
-        // no byte has come (one would have ended it), so nothing waits in the system either.
-        // Ending the read and purging would only cost time, under Wine more than a millisecond
-        // of each exchange.
+        // Between exchanges the reader waits for a single byte. While that read is pending, no
+        // byte has arrived (one would have ended it), so the system's buffer is empty as well.
+        // Cancelling the read and purging would only cost time: under Wine, more than a
+        // millisecond per exchange.
         if (m_reading && m_readingFor == 1 && !HasOverlappedIoCompleted(&m_readOv))
             return;
         ++m_epoch;
@@ -189,8 +189,8 @@ public:
     {
         std::unique_lock lock(m_mutex);
         m_target = std::clamp(bytes, 1, kMostInOneRead);
-        // A read under way for more than is now wanted would wait past the reply: it starts
-        // again.
+        // A pending read for more bytes than are now wanted would wait past the end of the
+        // reply, so it is restarted.
         if (m_reading && m_readingFor > m_target - int(m_received.size())) {
             holdReader(lock);
             m_held = false;
@@ -200,8 +200,8 @@ public:
     }
 
 private:
-    // Ends the reader's read and waits until it stands still (lock held throughout but for the
-    // wait); the caller lets it go again.
+    // Cancels the reader's read and waits until the reader stops (the lock is held except
+    // during the wait). The caller resumes the reader afterwards.
     void holdReader(std::unique_lock<std::mutex> &lock)
     {
         m_held = true;
@@ -242,8 +242,8 @@ private:
                 ok = ::GetOverlappedResult(m_handle, &m_readOv, &got, TRUE);
                 error = ok ? 0 : ::GetLastError();
             }
-            // A read that ran out of time is no failure: Windows ends it well with what came,
-            // Wine with ERROR_TIMEOUT (STATUS_TIMEOUT) and what came.
+            // A read that times out is not a failure: Windows completes it successfully with the
+            // bytes received, Wine with ERROR_TIMEOUT (STATUS_TIMEOUT) and the bytes received.
             if (!ok && error == ERROR_TIMEOUT) {
                 ok = TRUE;
                 error = 0;
@@ -252,7 +252,7 @@ private:
             DWORD lineErrors = 0;
             DWORD clearError = 0;
             if (ok && got == 0 && !::ClearCommError(m_handle, &lineErrors, &status))
-                clearError = ::GetLastError(); // a time-out: is the port still there?
+                clearError = ::GetLastError(); // a time-out: checks the port is still there
 
             lock.lock();
             m_reading = false;
@@ -277,7 +277,7 @@ private:
         }
     }
 
-    // Runs what on the event loop's thread, unless this device is gone by then.
+    // Runs `what` on the event loop's thread, unless this device has been deleted by then.
     template<typename What> void report(What what)
     {
         QMetaObject::invokeMethod(
@@ -301,8 +301,8 @@ private:
             arrived(); // last: it may close and delete this device
     }
 
-    // The reader's failure, on the event loop's thread: the device closes and says why once.
-    // The callback may delete this device.
+    // Handles the reader's failure on the event loop's thread: closes the device and reports
+    // the reason once. The callback may delete this device.
     void fail(const QString &reason)
     {
         if (m_handle == INVALID_HANDLE_VALUE)
@@ -312,8 +312,8 @@ private:
     }
 
     // A failure inside the caller's call (a write): the device closes now, and the failure is
-    // reported later from the event loop. The report is queued before release() lets the
-    // relay go, so it still reaches the relay.
+    // reported later from the event loop. The report is queued before release() deletes the
+    // relay, so it still reaches the relay.
     void failLater(const QString &reason)
     {
         if (m_handle == INVALID_HANDLE_VALUE)
@@ -344,8 +344,8 @@ private:
         m_changed.notify_all();
         if (m_reader.joinable())
             m_reader.join();
-        // The port as it was before we came. After a failure these calls fail too, which
-        // changes nothing.
+        // Restores the port's settings from before the open. After a failure these calls fail
+        // too, which does no harm.
         if (m_restore.known) {
             ::SetCommState(m_handle, &m_restore.dcb);
             ::SetCommTimeouts(m_handle, &m_restore.timeouts);
@@ -354,9 +354,9 @@ private:
         m_handle = INVALID_HANDLE_VALUE;
         ::CloseHandle(m_readDone);
         ::CloseHandle(m_writeDone);
-        // Reports still on their way find a closed device and do nothing (or, for a failure,
-        // say it once). The relay goes once they are through (this may run inside one of
-        // them).
+        // Reports still queued find the device closed and do nothing (a failure is still
+        // reported once). deleteLater() deletes the relay after they have run (this code may
+        // run inside one of them).
         m_relay->deleteLater();
         m_relay = nullptr;
         m_received.clear();
@@ -374,8 +374,8 @@ private:
     mutable std::mutex m_mutex; // guards all below
     std::condition_variable m_changed;
     QByteArray m_received; // read and not yet taken
-    int m_target = 1;      // m_received's size at which the reader need not read on at once
-    quint64 m_epoch = 0;   // a discard's number: a read begun before it brings nothing
+    int m_target = 1;      // the reader requests the bytes missing to this size of m_received
+    quint64 m_epoch = 0;   // counts discards: bytes of a read begun before one are dropped
     OVERLAPPED m_readOv{};
     bool m_reading = false;
     int m_readingFor = 0;

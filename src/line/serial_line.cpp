@@ -116,7 +116,7 @@ void SerialLine::setReadWakeThreshold(int bytes)
         m_device->setReadWakeThreshold(bytes);
 }
 
-// The device has closed itself already; it goes, and the line says why once.
+// The device has already closed itself; it is deleted, and the line reports the reason once.
 void SerialLine::onFailed(const QString &reason)
 {
     qCDebug(lcLine) << m_path << "failed:" << reason;

@@ -1,8 +1,8 @@
 #pragma once
 
 // A byte line on a serial port of this computer, at 8N1 (serial_device.h does the system's
-// part). The port opens, or not, within open(): isOpen() says so as soon as open() returns,
-// and the answer (opened() or openFailed()) follows from the event loop as on every line.
+// part). open() opens the port or fails at once: isOpen() tells which as soon as open()
+// returns. The signal (opened() or openFailed()) is emitted from the event loop, as on every line.
 
 #include "byte_line.h"
 #include "serial_device.h"
@@ -38,7 +38,7 @@ private:
 
     QString m_path;
     std::unique_ptr<SerialDevice> m_device;
-    quint64 m_openRound = 0; // an open's answer is dropped once a close or a later open came
+    quint64 m_openRound = 0; // an open's signal is dropped after a later close() or open()
 };
 
 } // namespace line

@@ -7,14 +7,14 @@ namespace line {
 
 QString serialLockFile(const QString &devicePath)
 {
-    // A port is locked by the device it leads to: a COMn link, a /dev/serial/by-id/ name and
-    // /dev/ttyUSB0 are one port, so they share one lock. A path that leads nowhere keeps its
-    // own name.
+    // The lock is named after the device the path resolves to: a COMn link, a /dev/serial/by-id/
+    // name and /dev/ttyUSB0 are one port, so they share one lock. A path that resolves to
+    // nothing keeps its own name.
     const QString canonical = QFileInfo(devicePath).canonicalFilePath();
     const QString device = canonical.isEmpty() ? devicePath : canonical;
-    // The lock's name is the device's path without "/dev/", with '/' made '_'. The folder is
-    // the first of these that can be read and either holds that file already or can be
-    // written.
+    // The lock's name is the device's path without "/dev/", with '/' replaced by '_'. The
+    // folder is the first of these that is readable and either already holds that file or is
+    // writable.
     QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     name.prepend(QLatin1String("/LCK.."));

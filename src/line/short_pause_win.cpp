@@ -6,8 +6,8 @@
 
 namespace line {
 
-// Waited out, giving the core to any other thread that wants it meanwhile: at most two
-// milliseconds before a request.
+// Busy-waits, yielding the core to any other thread that wants it meanwhile. It lasts at most
+// two milliseconds before a request.
 void pauseShortly(qint64 ns)
 {
     QElapsedTimer clock;

@@ -36,9 +36,9 @@ QString TcpLine::where() const
     return QStringLiteral("%1 port %2").arg(m_address.host).arg(m_address.port);
 }
 
-// Everything of an open hangs off one context object, deleted by a close, and every answer
-// that comes later through the event loop checks that its open is still the one under way:
-// a close (or another open) cuts off a look-up or a connect, and their answers go nowhere.
+// All objects of an open are children of one context object (m_round), which close() deletes.
+// Every answer that arrives later through the event loop checks that its open is still current:
+// a close() (or another open()) cancels a look-up or a connect, and their answers are ignored.
 void TcpLine::open(const LineOptions &options)
 {
     close();
@@ -100,7 +100,8 @@ void TcpLine::onConnected()
     emit opened();
 }
 
-// While opening, an error moves on to the next address; once open, the connection is gone.
+// While opening, an error makes the line try the next address; once open, it means the
+// connection is lost.
 void TcpLine::onSocketError()
 {
     const QString reason = m_socket->errorString();
@@ -114,8 +115,8 @@ void TcpLine::onSocketError()
         return;
     }
     // The socket may report the error inside a write() (its flush). The line closes now, so
-    // that the write returns -1, and says why from the event loop. A close or a new open
-    // before then drops the report.
+    // that the write returns -1, and reports the reason from the event loop. A close() or a new
+    // open() before then drops the report.
     qCDebug(lcLine) << describe() << "dropped:" << reason;
     close();
     const QString why = QStringLiteral("the connection to %1 ended (%2)").arg(where(), reason);
@@ -142,10 +143,10 @@ void TcpLine::close()
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
-        m_socket = nullptr; // its context below deletes it
+        m_socket = nullptr; // deleted with its parent, m_round, below
     }
     if (m_round) {
-        m_round->deleteLater(); // not now: close() may be called from one of its sockets' signals
+        m_round->deleteLater(); // later: close() may run inside a signal of one of its sockets
         m_round = nullptr;
     }
 }

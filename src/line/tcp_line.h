@@ -3,9 +3,9 @@
 // A byte line over a TCP stream: to a Modbus TCP gateway (tcp://, MBAP frames) or to a serial
 // server in raw mode (rtu+tcp://, RTU frames with their CRC). The rate is the far end's.
 //
-// Opening looks the host up (a literal address needs no look-up), then connects to each of
-// its addresses in turn until one takes the connection; the connect time-out covers it all.
-// Every reason it gives names the host and the port.
+// open() resolves the host (a literal address needs no look-up), then tries each of its
+// addresses in turn until one accepts the connection; the connect time-out covers all of this.
+// Every failure reason names the host and the port.
 
 #include "byte_line.h"
 #include "line_address.h"
@@ -19,9 +19,9 @@
 
 namespace line {
 
-// Looks a host name up. done gets the addresses, or none and the system's reason; it is
-// called from the event loop, and not at all once context is gone. Tests give their own, so
-// that no made-up name ever reaches the system's resolver.
+// Resolves a host name. done receives the addresses, or none and the system's reason. It is
+// called from the event loop, and never once context is deleted. Tests pass their own resolver,
+// so that no made-up name ever reaches the system's resolver.
 using HostLookupDone
     = std::function<void(const QList<QHostAddress> &addresses, const QString &error)>;
 using HostResolver
@@ -35,7 +35,7 @@ class TcpLine final : public ByteLine
     Q_OBJECT
 
 public:
-    // address is a tcp:// or rtu+tcp:// (or, as the stream under a session, rfc2217://) one.
+    // address is tcp:// or rtu+tcp://, or rfc2217:// when this line carries a session's stream.
     explicit TcpLine(LineAddress address, HostResolver resolver = systemResolver(),
                      QObject *parent = nullptr);
     ~TcpLine() override;
@@ -64,7 +64,7 @@ private:
 
     LineAddress m_address;
     HostResolver m_resolver;
-    QTcpSocket *m_socket = nullptr; // a new one for every attempt: an aborted one may still speak
+    QTcpSocket *m_socket = nullptr; // new for every attempt: an aborted one may still emit signals
     QTimer m_connectTimer;
     QList<QHostAddress> m_candidates;
     QString m_lastError;

@@ -7,8 +7,8 @@ namespace line::telnet {
 namespace {
 
 // The longest subnegotiation we read: the option, the command and a rate, with room for a
-// server's signature text. Longer ones are cut: a broken or hostile server cannot make us
-// hold its stream.
+// server's signature text. Longer ones are truncated, so that a broken or hostile server
+// cannot make us buffer its whole stream.
 constexpr int kMaxSubnegotiation = 64;
 
 QByteArray bytes(std::initializer_list<quint8> list)
@@ -124,7 +124,7 @@ Received Rfc2217Codec::receive(const QByteArray &bytes)
                 onSubnegotiation(out);
                 m_state = State::Data;
             } else {
-                // A command inside a subnegotiation: the server dropped it; take the command.
+                // A command inside a subnegotiation: the server abandoned it; handle the command.
                 m_state = State::Iac;
                 const Received rest = receive(QByteArray(1, c));
                 out.data += rest.data;
@@ -141,7 +141,7 @@ void Rfc2217Codec::onOption(quint8 verb, quint8 option, Received &out)
 {
     Option &o = m_options[option];
     switch (verb) {
-    case kWill: // he will, or agrees to our DO
+    case kWill: // the server will, or agrees to our DO
         if (heMay(option)) {
             if (!o.his && !o.hisAsked)
                 out.answer += command(kDo, option);
@@ -157,7 +157,7 @@ void Rfc2217Codec::onOption(quint8 verb, quint8 option, Received &out)
         o.his = false;
         o.hisAsked = false;
         break;
-    case kDo: // he wants us to, or agrees to our WILL
+    case kDo: // the server asks us to, or agrees to our WILL
         if (weMay(option)) {
             if (!o.ours && !o.oursAsked)
                 out.answer += command(kWill, option);

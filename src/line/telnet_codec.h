@@ -1,8 +1,8 @@
 #pragma once
 
-// The bytes of a Telnet session with COM-port control (RFC 2217), without any I/O: received
-// bytes in, the serial line's data, what the client must answer and what the server said
-// out; the serial line's data out, escaped.
+// The bytes of a Telnet session with COM-port control (RFC 2217), without any I/O. It takes
+// received bytes and returns the serial line's data, what the client must answer and what the
+// server reported; it takes the serial line's data and returns it escaped.
 //
 //   client: IAC WILL COM-PORT-OPTION, IAC WILL/DO BINARY, IAC WILL/DO SUPPRESS-GO-AHEAD
 //   server: IAC DO COM-PORT-OPTION          (or DONT: the server has no port control)
@@ -10,10 +10,10 @@
 //           STOPSIZE likewise
 //   server: the same subnegotiations with 100 added to the command: the values it now has
 //
-// A 0xFF in the data goes as IAC IAC both ways. Options other than these the client refuses
-// (DONT to a WILL, WONT to a DO), as every Telnet client may; Telnet commands without meaning
-// for a serial line (NOP, GA, AYT, ...) are passed over, as are the server's line and modem
-// state notifications. Binary mode both ways keeps a CR in the data from becoming CR NUL.
+// A 0xFF in the data is sent as IAC IAC in both directions. The client refuses all other
+// options (DONT to a WILL, WONT to a DO), as every Telnet client may. Telnet commands that mean
+// nothing for a serial line (NOP, GA, AYT, ...) are skipped, as are the server's line and modem
+// state notifications. Binary mode in both directions keeps a CR in the data from becoming CR NUL.
 
 #include <QByteArray>
 
@@ -68,7 +68,7 @@ struct Received
 class Rfc2217Codec
 {
 public:
-    // What the client sends first: its wishes for the options above.
+    // What the client sends first: its requests for the options above.
     QByteArray start();
     // Bytes from the server, in whatever chunks they come; a command split between chunks is
     // completed by the next.
@@ -82,7 +82,7 @@ public:
 private:
     enum class State { Data, Iac, Option, Sub, SubIac };
     // Per option: whether it is on at each end, and whether this end asked for it (an answer
-    // to an own request is not answered again: that is how Telnet avoids loops).
+    // to our own request is not answered again: that is how Telnet avoids loops).
     struct Option
     {
         bool ours = false, oursAsked = false;
