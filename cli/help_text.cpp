@@ -40,7 +40,7 @@ QString programDescription(ports::PortSystem system)
         "  assess   [--reference PPM] [--days N] [--tolerance PPM[,PPM]] [--labels FILE]\n"
         "           [--report FILE.html] FILE... | --prometheus URL\n"
         "           from a week of readings (read's rows, the window's recordings, or the\n"
-        "           monitor's series in Prometheus): which sensor has drifted and needs\n"
+        "           building's series in Prometheus): which sensor has drifted and needs\n"
         "           calibrating, and how often each room changes its air\n"
         "\n");
     if (system == ports::PortSystem::Windows) {
@@ -115,7 +115,7 @@ QString programEpilogue(ports::PortSystem system)
         "    co2ctl -p rfc2217://192.0.2.12:4002 -b 19200 read --count 0\n"
         "%3"
         "  Which sensor has drifted, and how well each room is aired, from a week of logs;\n"
-        "  from the monitor's readings in Prometheus, with a page for the facility manager:\n"
+        "  from the building's readings in Prometheus, with a page for the facility manager:\n"
         "    co2ctl assess --labels rooms.csv floor2-*.csv\n"
         "    co2ctl assess --prometheus http://localhost:9090 --report week.html\n"
         "\n"
