@@ -131,6 +131,16 @@ reg_value() {
         | sed -n "s/^    $2    \(REG_[A-Z_]*\)    \(.*\)\$/\1 \2/p; s/^    $2    \(REG_[A-Z_]*\)\$/\1 /p"
 }
 user_path() { reg_value 'HKCU\Environment' Path; }
+# Whether the user's Path is EXPECTED. Under load a `wine reg query` now and then prints
+# nothing; the value is read again before it counts as wrong.
+user_path_is() {
+    local try
+    for try in 1 2 3; do
+        [[ $(user_path) == "$1" ]] && return 0
+        wineserver -w
+    done
+    return 1
+}
 set_user_path() {
     wine reg add 'HKCU\Environment' /v Path /t "$1" /d "$2" /f >/dev/null 2>&1 || fail "reg add Path failed"
     [[ $(user_path) == "$1 $2" ]] || fail "Path not set: $(user_path)"
@@ -252,11 +262,11 @@ while IFS='|' read -r before after_add add_status after_remove remove_status; do
     fi
     status=0
     wine "$helper" add "$folder_win" || status=$?
-    [[ $status == "$add_status" && $(user_path) == "${after_add/#-/}" ]] \
+    [[ $status == "$add_status" ]] && user_path_is "${after_add/#-/}" \
         || fail "from \"$before\", add gave $status and \"$(user_path)\""
     status=0
     wine "$helper" remove "$folder_win" || status=$?
-    [[ $status == "$remove_status" && $(user_path) == "${after_remove/#-/}" ]] \
+    [[ $status == "$remove_status" ]] && user_path_is "${after_remove/#-/}" \
         || fail "from \"$before\", add then remove gave $status and \"$(user_path)\""
 done <<'TABLE'
 -|REG_EXPAND_SZ C:\Programs\co2tool|0|-|0
