@@ -37,11 +37,8 @@ int runAssess(CommandContext &context)
             return ExitUsage;
     }
     QSaveFile reportFile(inv.reportFile);
-    if (!inv.reportFile.isEmpty() && !reportFile.open(QIODevice::WriteOnly)) {
-        context.console.error(
-            QStringLiteral("--report %1: %2").arg(inv.reportFile, reportFile.errorString()));
+    if (!openReportFile(context, reportFile))
         return ExitUsage;
-    }
 
     std::vector<std::unique_ptr<assess::ReadingSource>> sources;
     if (!inv.prometheusUrl.isEmpty()) {

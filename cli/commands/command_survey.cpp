@@ -179,11 +179,8 @@ int runSurvey(CommandContext &context)
             return ExitUsage;
     }
     QSaveFile reportFile(inv.reportFile);
-    if (!inv.reportFile.isEmpty() && !reportFile.open(QIODevice::WriteOnly)) {
-        context.console.error(
-            QStringLiteral("--report %1: %2").arg(inv.reportFile, reportFile.errorString()));
+    if (!openReportFile(context, reportFile))
         return ExitUsage;
-    }
 
     // Without -s, the stations a label file names are the ones to look for: on a floor's
     // bus the answers to the address request collide.

@@ -39,4 +39,13 @@ std::optional<commissioning::ExpectFile> readExpectFile(CommandContext &context,
     return readFile<commissioning::ExpectFile>(context, path, "--expect");
 }
 
+bool openReportFile(CommandContext &context, QSaveFile &file)
+{
+    if (file.fileName().isEmpty() || file.open(QIODevice::WriteOnly))
+        return true;
+    context.console.error(
+        QStringLiteral("--report %1: %2").arg(file.fileName(), file.errorString()));
+    return false;
+}
+
 } // namespace commands

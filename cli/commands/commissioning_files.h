@@ -8,6 +8,8 @@
 #include "commissioning/expect_file.h"
 #include "commissioning/label_file.h"
 
+#include <QSaveFile>
+
 #include <optional>
 
 namespace commands {
@@ -15,5 +17,10 @@ namespace commands {
 std::optional<commissioning::LabelFile> readLabelFile(CommandContext &context, const QString &path);
 std::optional<commissioning::ExpectFile> readExpectFile(CommandContext &context,
                                                         const QString &path);
+
+// Opens --report's file (named by file.fileName(); none named: nothing to open) before
+// anything is read or sent, so that a folder that cannot take it costs no bus time. false
+// when it does not open, the reason said on stderr (exit status 2).
+bool openReportFile(CommandContext &context, QSaveFile &file);
 
 } // namespace commands
