@@ -420,41 +420,14 @@ QString commandDescription(Command command, ports::PortSystem system)
     case Command::Doctor:
         break;
     }
-    if (windows)
-        return QStringLiteral(
-            "Checks what keeps a module from answering on the port of -p (else the port\n"
-            "comm.set names, else COM1), one row each: check,result,detail. result is ok,\n"
-            "warning, problem or skipped (a check the port's state left undone); detail says\n"
-            "what was found and, for a warning or problem, what to do.\n"
-            "  device      Windows lists the port (COMn as mapped), or where to look for it\n"
-            "              (Device Manager, Ports (COM & LPT))\n"
-            "  holder      skipped: Windows does not say which program holds a port (the echo\n"
-            "              check says so when one does)\n"
-            "  latency     an FTDI adapter's latency timer above 1 ms, which adds to every\n"
-            "              exchange (set in Device Manager, with administrator rights)\n"
-            "  echo        a request no station answers is sent: an adapter that sends it back\n"
-            "              echoes, which garbles every reply (over rtu+tcp:// and rfc2217://,\n"
-            "              the serial server's RS-485 side)\n"
-            "  module      a module answers the address request at -b's rate or another;\n"
-            "              behind a Modbus TCP gateway, the stations of -s (else 1-15) answer\n"
-            "              a read\n"
-            "The last two open the port. On a network port the device's checks are skipped and\n"
-            "name and connection come first. Exit status 0 when no check found a problem, else\n"
-            "1.");
-    return QStringLiteral(
+    // The checks both builds make frame the ones that differ: Windows has no permissions,
+    // holders or brltty to look at.
+    const QString head = QStringLiteral(
         "Checks what keeps a module from answering on the port of -p (else the port\n"
         "comm.set names, else COM1), one row each: check,result,detail. result is ok,\n"
         "warning, problem or skipped (a check the port's state left undone); detail says\n"
-        "what was found and, for a warning or problem, what to do.\n"
-        "  device      the device is there (COMn as mapped; its stable by-id name)\n"
-        "  permission  this user may open it; if not, whether the user is in its group\n"
-        "              (dialout) and the command that adds them\n"
-        "  holder      another process has it open or holds its lock file (which one, as\n"
-        "              /proc and the lock file tell)\n"
-        "  brltty      brltty installed with its udev rule, which takes CH340 and CP210x\n"
-        "              adapters for braille displays\n"
-        "  latency     an FTDI adapter's latency timer above 1 ms, which adds to every\n"
-        "              exchange\n"
+        "what was found and, for a warning or problem, what to do.\n");
+    const QString tail = QStringLiteral(
         "  echo        a request no station answers is sent: an adapter that sends it back\n"
         "              echoes, which garbles every reply (over rtu+tcp:// and rfc2217://,\n"
         "              the serial server's RS-485 side)\n"
@@ -464,6 +437,27 @@ QString commandDescription(Command command, ports::PortSystem system)
         "The last two open the port. On a network port the device's checks are skipped and\n"
         "name and connection come first. Exit status 0 when no check found a problem, else\n"
         "1.");
+    if (windows) {
+        const QString windowsChecks = QStringLiteral(
+            "  device      Windows lists the port (COMn as mapped), or where to look for it\n"
+            "              (Device Manager, Ports (COM & LPT))\n"
+            "  holder      skipped: Windows does not say which program holds a port (the echo\n"
+            "              check says so when one does)\n"
+            "  latency     an FTDI adapter's latency timer above 1 ms, which adds to every\n"
+            "              exchange (set in Device Manager, with administrator rights)\n");
+        return head + windowsChecks + tail;
+    }
+    const QString linuxChecks = QStringLiteral(
+        "  device      the device is there (COMn as mapped; its stable by-id name)\n"
+        "  permission  this user may open it; if not, whether the user is in its group\n"
+        "              (dialout) and the command that adds them\n"
+        "  holder      another process has it open or holds its lock file (which one, as\n"
+        "              /proc and the lock file tell)\n"
+        "  brltty      brltty installed with its udev rule, which takes CH340 and CP210x\n"
+        "              adapters for braille displays\n"
+        "  latency     an FTDI adapter's latency timer above 1 ms, which adds to every\n"
+        "              exchange\n");
+    return head + linuxChecks + tail;
 }
 
 } // namespace cli
